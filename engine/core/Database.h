@@ -1,0 +1,144 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QHash>
+#include <QVariant>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace quill {
+
+// An engine error that no check foresaw: carries the statement and the driver's words
+// so the window that ends the operation can show them.
+class DbError : public std::runtime_error {
+public:
+    DbError(const QString &message, const QString &sql = {}, const QString &driverMessage = {});
+    QString message() const { return m_message; }
+    QString sql() const { return m_sql; }
+    QString driverMessage() const { return m_driver; }
+    // What a person is shown: the message, then the driver's words and the statement.
+    QString userText() const;
+
+private:
+    QString m_message, m_sql, m_driver;
+};
+
+// A database file that cannot be used, with a message fit for the user.
+class OpenError : public std::runtime_error {
+public:
+    enum class Kind { Missing, NotDatabase, Damaged, Foreign, OldWindowsVersion, ReadOnly, Locked, Other };
+    OpenError(Kind kind, const QString &message);
+    Kind kind() const { return m_kind; }
+    QString message() const { return m_message; }
+
+private:
+    Kind m_kind;
+    QString m_message;
+};
+
+enum class FieldType { Text, Long, Integer, Single, Currency, Date, YesNo, Counter };
+
+struct FieldDef {
+    QString name;
+    FieldType type = FieldType::Text;
+    int width = 0;          // text only; 0 means a long text
+    bool primaryKey = false; // Long only: the record number
+};
+
+struct FieldInfo {
+    QString name;
+    FieldType type = FieldType::Text;
+    int width = 0;
+    QString declaredType;
+};
+
+// One open SQLite file through Qt SQL. Opening never creates: the file is checked first,
+// and a missing, foreign, damaged or read-only file is refused with an OpenError.
+class Database {
+public:
+    enum class Mode { ReadWrite, ReadOnly };
+
+    static constexpr int kApplicationId = 0x5155494C; // "QUIL"
+    static constexpr int kSchemaVersion = 1;
+
+    Database();
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Throws OpenError. requireOurSchema: refuse a database that is neither stamped as
+    // ours nor holds the core tables (another program's file).
+    void open(const QString &path, Mode mode = Mode::ReadWrite, bool requireOurSchema = true);
+    // Creates a new, empty file (only the template builder and tests make files).
+    void create(const QString &path);
+    void close();
+    bool isOpen() const;
+    QString path() const { return m_path; }
+    Mode mode() const { return m_mode; }
+    QSqlDatabase handle() const;
+
+    // Checks a file on disk without opening it: missing, not SQLite, old Windows version.
+    static void CheckFile(const QString &path);
+
+    // Rows. Every value from a person or a row is bound, never spliced into the text.
+    QSqlQuery exec(const QString &sql, const QVariantList &binds = {});
+    QVariant scalar(const QString &sql, const QVariantList &binds = {});
+    QSqlQuery prepare(const QString &sql);
+    void run(QSqlQuery &query, const QVariantList &binds = {});
+    // A prepared statement kept for the life of the connection: for the small lookups
+    // that run once per row of a big operation.
+    QSqlQuery &cached(const QString &sql);
+
+    // Catalogue. Names compare without regard to case; the engine's own tables are never listed.
+    QStringList tables();
+    QStringList views();
+    bool hasTable(const QString &name);
+    bool hasView(const QString &name);
+    std::vector<FieldInfo> fields(const QString &table);
+    std::optional<FieldInfo> field(const QString &table, const QString &name);
+    void createTable(const QString &name, const std::vector<FieldDef> &fields);
+    void addField(const QString &table, const FieldDef &field);
+    void createOrReplaceView(const QString &name, const QString &selectSql);
+
+    int applicationId();
+    int userVersion();
+    void stampAsOurs();
+
+    static QString Quote(const QString &name); // [Name] -> "Name"
+    static QString DeclaredType(const FieldDef &f);
+
+private:
+    void applyPragmas();
+    friend class Transaction;
+    QString m_connection;
+    QString m_path;
+    int m_savepointDepth = 0;
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_cache;
+    Mode m_mode = Mode::ReadWrite;
+};
+
+// One transaction over a block of work: committed by commit(), rolled back otherwise.
+// Guards nest (savepoints), so an operation may call another that guards its own work.
+class Transaction {
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+private:
+    Database &m_db;
+    QString m_name;
+    bool m_done = false;
+};
+
+// Yes/No values as the database stores them.
+inline QVariant YesNo(bool v) { return v ? -1 : 0; }
+inline bool IsYes(const QVariant &v) { return !v.isNull() && v.toLongLong() != 0; }
+
+} // namespace quill

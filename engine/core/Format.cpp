@@ -1,0 +1,77 @@
+#include "Format.h"
+
+namespace quill {
+
+QString CutTo(const QString &text, int width)
+{
+    if (width < 0 || text.size() <= width)
+        return text;
+    // Never leave half of a surrogate pair behind.
+    qsizetype n = width;
+    if (n > 0 && text[n - 1].isHighSurrogate())
+        --n;
+    return text.left(n);
+}
+
+QString FormatFixed(const QString &text, const QString &pattern)
+{
+    if (pattern.startsWith(u'!')) {
+        const int width = int(pattern.size() - 1);
+        return CutTo(text, width).leftJustified(width, u' ');
+    }
+    if (!pattern.isEmpty() && pattern.front() == u'0')
+        return FormatFixed(text.toLongLong(), pattern);
+    const int width = int(pattern.size());
+    return CutTo(text, width).rightJustified(width, u' ');
+}
+
+QString FormatFixed(qint64 number, const QString &pattern)
+{
+    if (!pattern.isEmpty() && pattern.front() == u'0') {
+        const bool neg = number < 0;
+        QString digits = QString::number(neg ? -number : number).rightJustified(pattern.size(), u'0');
+        return neg ? QStringLiteral("-") + digits : digits;
+    }
+    // A number in a text column: aligned but never cut.
+    const QString s = QString::number(number);
+    const int width = int(pattern.startsWith(u'!') ? pattern.size() - 1 : pattern.size());
+    return pattern.startsWith(u'!') ? s.leftJustified(width, u' ') : s.rightJustified(width, u' ');
+}
+
+namespace {
+std::optional<qint64> parseWhole(const QString &text)
+{
+    const QString s = text.trimmed();
+    if (s.isEmpty() || s.size() > 20)
+        return std::nullopt;
+    qsizetype i = (s[0] == u'-' || s[0] == u'+') ? 1 : 0;
+    if (i == s.size())
+        return std::nullopt;
+    for (qsizetype k = i; k < s.size(); ++k)
+        if (s[k] < u'0' || s[k] > u'9')
+            return std::nullopt;
+    bool ok = false;
+    const qint64 v = s.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+} // namespace
+
+std::optional<qint32> ParseInt32(const QString &text, qint32 min, qint32 max)
+{
+    auto v = parseWhole(text);
+    if (!v || *v < min || *v > max)
+        return std::nullopt;
+    return qint32(*v);
+}
+
+std::optional<qint16> ParseInt16(const QString &text, qint16 min, qint16 max)
+{
+    auto v = parseWhole(text);
+    if (!v || *v < min || *v > max)
+        return std::nullopt;
+    return qint16(*v);
+}
+
+} // namespace quill

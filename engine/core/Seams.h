@@ -1,0 +1,60 @@
+#pragma once
+#include <QDate>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QObject;
+
+namespace quill {
+
+class PrintSurface;
+
+// The save dialog. Cancel (or any failure of the dialog) is an empty optional, never thrown.
+struct SaveFileRequest {
+    QString title;
+    QString filter;        // "Backup Files (*.bak)|*.bak|All Files (*.*)|*.*|"
+    QString defaultExtension;
+    QString proposedName;  // a file name, or a full path
+    bool askBeforeReplace = false;
+};
+
+class FileChooser {
+public:
+    virtual ~FileChooser() = default;
+    virtual std::optional<QString> chooseSaveFile(const SaveFileRequest &request) = 0;
+};
+
+// The print dialog: a surface on the chosen printer (or PDF file), or nothing when cancelled.
+class PrintChooser {
+public:
+    virtual ~PrintChooser() = default;
+    virtual std::unique_ptr<PrintSurface> choosePrinter(QObject *window) = 0;
+};
+
+// The help viewer. An empty topic opens the start page.
+class HelpViewer {
+public:
+    virtual ~HelpViewer() = default;
+    virtual void showHelpTopic(QObject *window, const QString &topic) = 0;
+};
+
+// The clock: today's date, as the system clock reads it now.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual QDate currentDate() const { return QDate::currentDate(); }
+};
+
+// A clock that stands on one day (tests, demos).
+class FixedClock : public Clock {
+public:
+    explicit FixedClock(QDate d) : m_date(d) {}
+    QDate currentDate() const override { return m_date; }
+    void setDate(QDate d) { m_date = d; }
+
+private:
+    QDate m_date;
+};
+
+} // namespace quill

@@ -1,0 +1,49 @@
+#pragma once
+#include "Database.h"
+#include "Prompter.h"
+#include "Seams.h"
+#include <QDate>
+#include <QString>
+
+namespace quill {
+
+// The program's globals, one instance for the whole run, created by Main and handed to
+// every window and engine operation. The names are the system's own.
+struct Session {
+    Database Db;
+    QDate Today;                 // the date when the program started
+    QString DatabasePath;        // full path of quillbook.mdb
+    QString HelpFilePath;
+    QString WorkingDirectory;    // captured once at start-up; every derived file name uses it
+    QString ExecutableDirectory; // where empty.mdb lies
+    QString CharityName;
+    QString SortOrder;           // "Surname", or anything else for donor number order
+    QString DefaultDateFormat = QStringLiteral("dd/mm/yyyy");
+    QString DefaultFundName = QStringLiteral("General");
+    qint16 Capitalisation = 1;
+    qint16 AddressLine1Width = 32;
+    qint16 AddressLine2Width = 32;
+    qint16 AddressLine3Width = 32;
+    qint16 TownWidth = 32;
+
+    // Seams; the program sets real ones, tests scripted ones.
+    Prompter *prompter = nullptr;
+    Clock *clock = nullptr;
+    FileChooser *fileChooser = nullptr;
+    PrintChooser *printChooser = nullptr;
+    HelpViewer *helpViewer = nullptr;
+
+    static inline const QString kDatabaseName = QStringLiteral("quillbook.mdb");
+    static inline const QString kTemplateName = QStringLiteral("empty.mdb");
+    static inline const QString kBackupName = QStringLiteral("quillbook.bak");
+    static inline const QString kNewName = QStringLiteral("quillbook.new");
+    static inline const QString kOldName = QStringLiteral("quillbook.old");
+
+    // A file in the working directory captured at start-up.
+    QString workingFile(const QString &name) const { return WorkingDirectory + QLatin1Char('/') + name; }
+    QString templatePath() const { return ExecutableDirectory + QLatin1Char('/') + kTemplateName; }
+    // "The current date of the system clock" (as opposed to Today, taken at start-up).
+    QDate currentDate() const { return clock ? clock->currentDate() : QDate::currentDate(); }
+};
+
+} // namespace quill

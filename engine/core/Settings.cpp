@@ -1,0 +1,40 @@
+#include "Settings.h"
+#include "Database.h"
+#include "Session.h"
+
+namespace quill {
+
+QString GetParameter(Database &db, const QString &name)
+{
+    const QVariant v = db.scalar(QStringLiteral("SELECT [Value] FROM [Parameters] WHERE [Name] = ? COLLATE NOCASE"), {name});
+    return v.isNull() ? QString() : v.toString();
+}
+
+void SetParameter(Database &db, const QString &name, const QString &value)
+{
+    Transaction t(db);
+    const QVariant rowid =
+        db.scalar(QStringLiteral("SELECT rowid FROM [Parameters] WHERE [Name] = ? COLLATE NOCASE LIMIT 1"), {name});
+    if (rowid.isNull())
+        db.exec(QStringLiteral("INSERT INTO [Parameters] ([Name], [Value]) VALUES (?, ?)"), {name, value});
+    else
+        db.exec(QStringLiteral("UPDATE [Parameters] SET [Name] = ?, [Value] = ? WHERE rowid = ?"), {name, value, rowid});
+    t.commit();
+}
+
+void LoadOptions(Session &s)
+{
+    s.DefaultDateFormat = GetParameter(s.Db, Param::DefaultDateFormat);
+    if (s.DefaultDateFormat.isEmpty())
+        s.DefaultDateFormat = QStringLiteral("dd/mm/yyyy");
+    s.DefaultFundName = GetParameter(s.Db, Param::DefaultFundName);
+    if (s.DefaultFundName.isEmpty())
+        s.DefaultFundName = QStringLiteral("General");
+    // A value that is not a number counts as 1 (on); any non-zero number means on.
+    const QString cap = GetParameter(s.Db, Param::Capitalisation).trimmed();
+    bool ok = false;
+    const int v = cap.toInt(&ok);
+    s.Capitalisation = (cap.isEmpty() || !ok || v != 0) ? 1 : 0;
+}
+
+} // namespace quill

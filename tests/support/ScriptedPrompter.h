@@ -1,0 +1,39 @@
+#pragma once
+#include "core/Prompter.h"
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace quill::test {
+
+// A prompter that expects exact messages in order and answers them. Any message it
+// was not told to expect fails the running test.
+class ScriptedPrompter : public Prompter {
+public:
+    struct Expected {
+        QString text;
+        Answer answer = Answer::Ok;
+        Buttons buttons = Buttons::Ok;
+        Icon icon = Icon::None;
+        QString title;
+        bool checkStyle = false;
+    };
+
+    // Expect a text; answer it. Buttons, icon and title are checked when given.
+    ScriptedPrompter &expect(const QString &text, Answer answer = Answer::Ok);
+    ScriptedPrompter &expect(const QString &text, Answer answer, Buttons buttons, Icon icon,
+                             const QString &title = {});
+
+    Answer ask(const QString &text, Buttons buttons, Icon icon, const QString &title) override;
+
+    // True when every expected message was shown; reports what was left over.
+    bool done() const;
+    QStringList shown() const { return m_shown; }
+    void clear() { m_queue.clear(); m_shown.clear(); }
+
+private:
+    QList<Expected> m_queue;
+    QStringList m_shown;
+};
+
+} // namespace quill::test
