@@ -85,6 +85,10 @@ void CreateDonorsTable(Database &db)
     db.createTable("Donors", DonorsFields());
     db.exec("CREATE INDEX IF NOT EXISTS \"Donors by name\" ON \"Donors\" (\"Surname\", \"First Names\")");
     db.exec("CREATE INDEX IF NOT EXISTS \"Donors by postcode\" ON \"Donors\" (\"PostCode\")");
+    // Start-up looks for donors without an end date; on a sound file this index is empty
+    // and the look costs nothing, where a scan would read every donor.
+    db.exec("CREATE INDEX IF NOT EXISTS \"Donors without declaration end\" ON \"Donors\" (\"Declaration To\") "
+            "WHERE \"Declaration To\" IS NULL");
 }
 
 void CreateDonationsTable(Database &db)
@@ -94,6 +98,9 @@ void CreateDonationsTable(Database &db)
     db.exec("CREATE INDEX IF NOT EXISTS \"Donations by date\" ON \"Donations\" "
             "(\"Date\", \"Amount\", \"Tax Recoverable\")");
     db.exec("CREATE INDEX IF NOT EXISTS \"Donations by donor\" ON \"Donations\" (\"Donor Number\", \"Date\")");
+    // Likewise for donations without a tax figure (a million rows on a large register).
+    db.exec("CREATE INDEX IF NOT EXISTS \"Donations without tax\" ON \"Donations\" (\"Tax Recoverable\") "
+            "WHERE \"Tax Recoverable\" IS NULL");
 }
 
 void CreateFundsTable(Database &db)
