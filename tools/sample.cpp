@@ -1,1 +1,86 @@
-int main() { return 0; }
+// quill_sample: writes a demonstration charity database made by the engine's own rules.
+#include "core/Database.h"
+#include "core/SampleData.h"
+#include "core/Session.h"
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quill_sample"));
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "Writes a realistic, repeatable sample charity database for trying Quillmere.\n"
+        "Example: quill_sample --out demo/quillbook.mdb --donors 500 --donations 5000\n"
+        "then start Quillmere in that folder: ./scripts/run demo"));
+    p.addHelpOption();
+    p.addOption({QStringLiteral("out"), QStringLiteral("Database file to write (must not exist)."), QStringLiteral("path"),
+                 QStringLiteral("quillbook.mdb")});
+    p.addOption({QStringLiteral("donors"), QStringLiteral("Number of donors."), QStringLiteral("n"), QStringLiteral("500")});
+    p.addOption({QStringLiteral("donations"), QStringLiteral("Number of donations."), QStringLiteral("n"),
+                 QStringLiteral("5000")});
+    p.addOption({QStringLiteral("seed"), QStringLiteral("Seed: the same seed gives the same data."), QStringLiteral("n"),
+                 QStringLiteral("1")});
+    p.addOption({QStringLiteral("today"), QStringLiteral("The day the data ends (yyyy-mm-dd); default today."),
+                 QStringLiteral("date")});
+    p.addOption({QStringLiteral("force"), QStringLiteral("Replace the output file if it exists.")});
+    p.process(app);
+
+    bool okD = false, okM = false, okS = false;
+    quill::SampleOptions o;
+    o.donors = p.value(QStringLiteral("donors")).toInt(&okD);
+    o.donations = p.value(QStringLiteral("donations")).toInt(&okM);
+    o.seed = p.value(QStringLiteral("seed")).toUInt(&okS);
+    if (!okD || !okM || !okS || o.donors < 0 || o.donations < 0 || (o.donors == 0 && o.donations > 0)) {
+        std::fprintf(stderr, "quill_sample: --donors, --donations and --seed take whole numbers "
+                             "(donations need at least one donor)\n");
+        return 2;
+    }
+    if (p.isSet(QStringLiteral("today"))) {
+        o.today = QDate::fromString(p.value(QStringLiteral("today")), Qt::ISODate);
+        if (!o.today.isValid()) {
+            std::fprintf(stderr, "quill_sample: --today takes a date as yyyy-mm-dd\n");
+            return 2;
+        }
+    }
+
+    const QString out = QFileInfo(p.value(QStringLiteral("out"))).absoluteFilePath();
+    const QString templ = QCoreApplication::applicationDirPath() + QLatin1Char('/') + quill::Session::kTemplateName;
+    if (QFileInfo::exists(out) && !p.isSet(QStringLiteral("force"))) {
+        std::fprintf(stderr, "quill_sample: %s exists; give --force to replace it\n", qPrintable(out));
+        return 1;
+    }
+    QDir().mkpath(QFileInfo(out).absolutePath());
+    const QString tmp = out + QStringLiteral(".tmp");
+    QFile::remove(tmp);
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        if (!QFile::copy(templ, tmp))
+            throw std::runtime_error(("cannot copy the template " + templ).toStdString());
+        QFile::setPermissions(tmp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                       | QFileDevice::ReadOther);
+        {
+            quill::Database db;
+            db.open(tmp);
+            quill::GenerateSampleData(db, o);
+            db.close();
+        }
+        QFile::remove(out);
+        if (!QFile::rename(tmp, out))
+            throw std::runtime_error("cannot move the new database into place");
+    } catch (const std::exception &e) {
+        QFile::remove(tmp);
+        std::fprintf(stderr, "quill_sample: %s\n", e.what());
+        return 1;
+    }
+    std::printf("Wrote %s: %d donors, %d donations in %.1f s\n", qPrintable(out), o.donors, o.donations,
+                timer.elapsed() / 1000.0);
+    return 0;
+}

@@ -9,14 +9,24 @@ namespace quill {
 
 QString Initials(const QString &text)
 {
-    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
-    QStringList out;
-    for (const QString &w : words) {
+    QString out;
+    bool atWordStart = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u' ') {
+            atWordStart = true;
+            continue;
+        }
+        if (!atWordStart)
+            continue;
+        atWordStart = false;
+        if (!out.isEmpty())
+            out += u' ';
         // A letter may be two UTF-16 units; keep it whole.
-        const qsizetype len = (w.size() > 1 && w[0].isHighSurrogate()) ? 2 : 1;
-        out << w.left(len).toUpper();
+        const qsizetype len = (c.isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        out += text.mid(i, len).toUpper();
     }
-    return out.join(u' ');
+    return out;
 }
 
 QString FormatDonorName(const QString &title, const QString &surname, const QString &firstNames)
@@ -65,9 +75,17 @@ QString DonorDisplayName(Database &db, qint32 donor)
 
 QString DonorListText(qint32 number, bool oneOff, bool declaration, const QString &name, const QString &address)
 {
-    const QString flag = oneOff ? QStringLiteral(" 1 ") : declaration ? QStringLiteral(" Y ") : QStringLiteral(" N ");
-    return FormatFixed(number, QStringLiteral("00000")) + flag + QStringLiteral("   ")
-         + FormatFixed(name, QStringLiteral("!") + QString(32, u'@')) + address;
+    constexpr int kNameColumn = 32;
+    QString line;
+    line.reserve(16 + kNameColumn + address.size());
+    line += FormatFixed(number, QStringLiteral("00000"));
+    line += oneOff ? QLatin1String(" 1 ") : declaration ? QLatin1String(" Y ") : QLatin1String(" N ");
+    line += QLatin1String("   ");
+    const QString cut = CutTo(name, kNameColumn);
+    line += cut;
+    line += QString(kNameColumn - cut.size(), u' ');
+    line += address;
+    return line;
 }
 
 std::vector<DonorListLine> DonorListLines(Database &db, int mode, const QString &sortOrder)
@@ -82,12 +100,30 @@ std::vector<DonorListLine> DonorListLines(Database &db, int mode, const QString 
     sql += sortOrder == QLatin1String("Surname") ? QStringLiteral("ORDER BY [Surname],[First Names]")
                                                  : QStringLiteral("ORDER BY [Donor Number]");
     std::vector<DonorListLine> lines;
+    lines.reserve(size_t(db.scalar(QStringLiteral("SELECT count(*) FROM [Donors]")).toLongLong()));
     QSqlQuery q = db.exec(sql);
-    auto str = [&q](int i) { return q.value(i).toString(); }; // a null reads as the empty text
+    // The main window refills this list on every return to it, so the line is built in
+    // place rather than through the general helpers (same layout as DonorListText).
+    QString name, address;
     while (q.next()) {
         const qint32 number = qint32(q.value(0).toLongLong());
-        const QString name = FormatDonorName(str(3), str(4), str(5));
-        const QString address = FormatAddress(str(6), str(7), str(8), str(9), str(10));
+        name.clear();
+        name += q.value(4).toString();
+        name += QLatin1String(", ");
+        name += q.value(3).toString();
+        name += u' ';
+        name += Initials(q.value(5).toString());
+        address.clear();
+        for (int i = 6; i <= 8; ++i) {
+            const QString line = q.value(i).toString();
+            if (!line.isEmpty()) {
+                address += line;
+                address += QLatin1String(", ");
+            }
+        }
+        address += q.value(9).toString();
+        address += QLatin1String("  ");
+        address += q.value(10).toString();
         lines.push_back({DonorListText(number, IsYes(q.value(1)), IsYes(q.value(2)), name, address), number});
     }
     return lines;

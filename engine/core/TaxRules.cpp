@@ -38,16 +38,19 @@ bool DeclarationValid(Database &db, qint32 donor, const QDate &d)
     }
     const bool continuing = IsYes(q.value(0));
     const QDate from = DateFromDb(q.value(1));
-    QDate to = DateFromDb(q.value(2));
+    const QDate to = DateFromDb(q.value(2));
     const bool oneOff = IsYes(q.value(3));
     q.finish();
+    return DeclarationCovers(oneOff, continuing, from, to, d);
+}
+
+bool DeclarationCovers(bool oneOff, bool continuing, const QDate &from, const QDate &to, const QDate &d)
+{
     if (oneOff)
         return true;
     if (!continuing || !from.isValid())
         return false;
-    if (!to.isValid())
-        to = OpenEndedDate();
-    return from <= d && d <= to;
+    return from <= d && d <= (to.isValid() ? to : OpenEndedDate());
 }
 
 Money TaxRecoverable(Money amount, int rate)

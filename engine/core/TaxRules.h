@@ -19,6 +19,8 @@ qint16 TaxRateForDate(Database &db, const QDate &d);
 // Whether the donor's declaration covers d. No such donor, or a continuing declaration
 // without a start date: false. No end date counts as 31 December 2199.
 bool DeclarationValid(Database &db, qint32 donor, const QDate &d);
+// The same rule on a donor's values already in hand.
+bool DeclarationCovers(bool oneOff, bool continuing, const QDate &from, const QDate &to, const QDate &d);
 
 // amount x rate / (100 - rate), to the penny, an exact half going to the even penny.
 // Computed in whole numbers: 0.30 at 20% is 0.08 and 0.10 at 20% is 0.02.

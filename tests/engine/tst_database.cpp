@@ -1,0 +1,271 @@
+// The database layer: opening refuses what it cannot use and never writes to it; the
+// template holds the schema; the catalogue, transactions and errors behave.
+#include "TestSession.h"
+#include "core/Database.h"
+#include "core/Schema.h"
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSqlError>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quill;
+using quill::test::TestSession;
+
+namespace {
+QByteArray fileHash(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+} // namespace
+
+class TestDatabase : public QObject {
+    Q_OBJECT
+private slots:
+    void refusesWhatItCannotUse_data();
+    void refusesWhatItCannotUse();
+    void neverCreatesAMissingFile();
+    void readOnlyOpenAndPragmas();
+    void templateHoldsTheSchema();
+    void fieldWidths_data();
+    void fieldWidths();
+    void viewReadsDonorNumber();
+    void catalogue();
+    void transactionsNestAndRollBack();
+    void errorsCarryStatementAndDriverMessage();
+    void textComparesWithoutCase();
+};
+
+void TestDatabase::refusesWhatItCannotUse_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("text file") << "text" << int(OpenError::Kind::NotDatabase);
+    QTest::newRow("empty file") << "empty" << int(OpenError::Kind::NotDatabase);
+    QTest::newRow("old Windows version") << "jet" << int(OpenError::Kind::OldWindowsVersion);
+    QTest::newRow("another program's database") << "foreign" << int(OpenError::Kind::Foreign);
+    QTest::newRow("cut short") << "short" << int(OpenError::Kind::Damaged);
+    QTest::newRow("damaged pages") << "damaged" << int(OpenError::Kind::Damaged);
+}
+
+void TestDatabase::refusesWhatItCannotUse()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("quillbook.mdb");
+    if (kind == "text") {
+        writeFile(path, "Donor,Amount\r\nSmith,10.00\r\n");
+    } else if (kind == "empty") {
+        writeFile(path, "");
+    } else if (kind == "jet") {
+        QByteArray jet(4096, '\0');
+        jet.replace(0, 19, QByteArray("\x00\x01\x00\x00Standard Jet DB", 19));
+        writeFile(path, jet);
+    } else if (kind == "foreign") {
+        Database other;
+        other.create(path);
+        other.exec("CREATE TABLE recipes (name TEXT)");
+        other.close();
+    } else if (kind == "short") {
+        QFile t(TestSession::templatePath());
+        QVERIFY(t.open(QIODevice::ReadOnly));
+        writeFile(path, t.read(60));
+    } else if (kind == "damaged") {
+        QFile t(TestSession::templatePath());
+        QVERIFY(t.open(QIODevice::ReadOnly));
+        QByteArray bytes = t.readAll();
+        // Keep the header, wreck the schema page.
+        for (int i = 100; i < 4096 && i < bytes.size(); ++i)
+            bytes[i] = char(0xA5);
+        writeFile(path, bytes);
+    }
+    const QByteArray before = fileHash(path);
+    Database db;
+    try {
+        db.open(path);
+        QFAIL("the file was opened");
+    } catch (const OpenError &e) {
+        QCOMPARE(int(e.kind()), expected);
+        QVERIFY2(e.message().contains(QFileInfo(path).fileName()), qPrintable(e.message()));
+    }
+    QVERIFY(!db.isOpen());
+    QCOMPARE(fileHash(path), before);
+    QVERIFY(!QFile::exists(path + "-journal"));
+}
+
+void TestDatabase::neverCreatesAMissingFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("quillbook.mdb");
+    Database db;
+    try {
+        db.open(path);
+        QFAIL("a missing file was opened");
+    } catch (const OpenError &e) {
+        QCOMPARE(e.kind(), OpenError::Kind::Missing);
+        QVERIFY(e.message().contains("does not exist"));
+    }
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestDatabase::readOnlyOpenAndPragmas()
+{
+    TestSession t;
+    QCOMPARE(t.s.Db.scalar("PRAGMA journal_mode").toString(), QString("delete"));
+    QCOMPARE(t.s.Db.scalar("PRAGMA synchronous").toInt(), 2); // FULL
+    QCOMPARE(t.s.Db.scalar("PRAGMA foreign_keys").toInt(), 0);
+    QCOMPARE(t.s.Db.applicationId(), Database::kApplicationId);
+
+    Database ro;
+    ro.open(t.s.DatabasePath, Database::Mode::ReadOnly);
+    QCOMPARE(ro.scalar("SELECT count(*) FROM [Funds]").toInt(), 1);
+    QVERIFY_THROWS_EXCEPTION(DbError, ro.exec("INSERT INTO [Funds] ([Fund Name]) VALUES ('Roof')"));
+}
+
+void TestDatabase::templateHoldsTheSchema()
+{
+    Database db;
+    db.open(TestSession::templatePath(), Database::Mode::ReadOnly);
+    QStringList tables = db.tables();
+    tables.sort();
+    QCOMPARE(tables, QStringList({"Donations", "Donors", "Funds", "Parameters", "Regular Donations",
+                                  "Small Donations", "Tax Rates"}));
+    QStringList views = db.views();
+    views.sort();
+    QCOMPARE(views, QStringList({"Donors and Donations", "Selected Donations"}));
+    // One fund; no settings or rates that a rebuild could let override the user's own.
+    QCOMPARE(db.scalar("SELECT group_concat([Fund Name]) FROM [Funds]").toString(), QString("General"));
+    QCOMPARE(db.scalar("SELECT count(*) FROM [Parameters]").toInt(), 0);
+    QCOMPARE(db.scalar("SELECT count(*) FROM [Tax Rates]").toInt(), 0);
+    QCOMPARE(db.userVersion(), Database::kSchemaVersion);
+}
+
+void TestDatabase::fieldWidths_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("width");
+    using T = FieldType;
+    QTest::newRow("surname") << "Donors" << "Surname" << int(T::Text) << 16;
+    QTest::newRow("first names") << "Donors" << "First Names" << int(T::Text) << 32;
+    QTest::newRow("address, other case") << "Donors" << "Address line 1" << int(T::Text) << 32;
+    QTest::newRow("town") << "Donors" << "Town or County" << int(T::Text) << 32;
+    QTest::newRow("one off") << "Donors" << "One Off?" << int(T::YesNo) << 0;
+    QTest::newRow("declaration to") << "Donors" << "Declaration to" << int(T::Date) << 0;
+    QTest::newRow("reference") << "Donations" << "Reference" << int(T::Text) << 12;
+    QTest::newRow("fund") << "Donations" << "Fund" << int(T::Text) << 16;
+    QTest::newRow("amount") << "Donations" << "Amount" << int(T::Currency) << 0;
+    QTest::newRow("tax year") << "Donations" << "Tax Year" << int(T::Integer) << 0;
+    QTest::newRow("fund name") << "Funds" << "Fund Name" << int(T::Text) << 32;
+    QTest::newRow("details") << "Small Donations" << "Details" << int(T::Text) << 35;
+    QTest::newRow("rd reference") << "Regular Donations" << "RD Reference" << int(T::Long) << 0;
+}
+
+void TestDatabase::fieldWidths()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, field);
+    QFETCH(int, type);
+    QFETCH(int, width);
+    Database db;
+    db.open(TestSession::templatePath(), Database::Mode::ReadOnly);
+    const auto f = db.field(table, field);
+    QVERIFY(f.has_value());
+    QCOMPARE(int(f->type), type);
+    QCOMPARE(f->width, width);
+}
+
+void TestDatabase::viewReadsDonorNumber()
+{
+    TestSession t;
+    t.addDonor(7, "Smith", "John", "Mr");
+    t.s.Db.exec("INSERT INTO [Donations] ([Donation Number],[Donor Number],[Date],[Amount]) VALUES (1,7,'2004-06-12',1000000)");
+    QSqlQuery q = t.s.Db.exec("SELECT * FROM [Donors and Donations]");
+    QVERIFY(q.next());
+    QCOMPARE(q.value("Donor Number").toInt(), 7);
+    QCOMPARE(q.value("Surname").toString(), QString("Smith"));
+    QCOMPARE(q.value("Amount").toLongLong(), 1000000LL);
+    QSqlQuery sel = t.s.Db.exec("SELECT [Donor Number], [Donation Number] FROM [Selected Donations]");
+    QVERIFY(sel.next());
+    QCOMPARE(sel.value(0).toInt(), 7);
+}
+
+void TestDatabase::catalogue()
+{
+    TestSession t;
+    Database &db = t.s.Db;
+    QVERIFY(db.hasTable("donors"));
+    QVERIFY(db.hasView("selected donations"));
+    QVERIFY(!db.tables().join(',').contains("sqlite_"));
+    db.createTable("Extra", {{"Name", FieldType::Text, 20}, {"When", FieldType::Date}});
+    db.addField("Extra", {"Done?", FieldType::YesNo});
+    db.exec("INSERT INTO [Extra] ([Name]) VALUES ('x')");
+    QCOMPARE(db.scalar("SELECT [Done?] FROM [Extra]").toInt(), 0); // never without a value
+    QCOMPARE(db.field("extra", "NAME")->width, 20);
+    db.createOrReplaceView("Selected Donations", "SELECT * FROM [Donors and Donations] WHERE 0");
+    db.createOrReplaceView("Selected Donations", "SELECT * FROM [Donors and Donations] WHERE 1");
+    QVERIFY(db.scalar("SELECT sql FROM sqlite_master WHERE name='Selected Donations'").toString().endsWith("WHERE 1"));
+}
+
+void TestDatabase::transactionsNestAndRollBack()
+{
+    TestSession t;
+    Database &db = t.s.Db;
+    {
+        Transaction outer(db);
+        db.exec("INSERT INTO [Funds] ([Fund Name]) VALUES ('Roof')");
+        {
+            Transaction inner(db);
+            db.exec("INSERT INTO [Funds] ([Fund Name]) VALUES ('Organ')");
+            // dropped without commit: only the inner work is undone
+        }
+        outer.commit();
+    }
+    QCOMPARE(db.scalar("SELECT group_concat([Fund Name]) FROM (SELECT [Fund Name] FROM [Funds] ORDER BY 1)").toString(),
+             QString("General,Roof"));
+    {
+        Transaction t2(db);
+        db.exec("DELETE FROM [Funds]");
+    }
+    QCOMPARE(db.scalar("SELECT count(*) FROM [Funds]").toInt(), 2);
+}
+
+void TestDatabase::errorsCarryStatementAndDriverMessage()
+{
+    TestSession t;
+    try {
+        t.s.Db.exec("SELECT [No Such Field] FROM [Donors]");
+        QFAIL("no error");
+    } catch (const DbError &e) {
+        QVERIFY(e.sql().contains("No Such Field"));
+        QVERIFY2(e.driverMessage().contains("no such column"), qPrintable(e.driverMessage()));
+        QVERIFY(e.userText().contains(e.sql()));
+    }
+}
+
+void TestDatabase::textComparesWithoutCase()
+{
+    TestSession t;
+    t.addDonor(1, "smith");
+    t.addDonor(2, "Smith");
+    t.addDonor(3, "SMITHSON");
+    QCOMPARE(t.s.Db.scalar("SELECT count(*) FROM [Donors] WHERE [Surname] = 'SMITH'").toInt(), 2);
+    QCOMPARE(t.s.Db.scalar("SELECT count(*) FROM (SELECT DISTINCT [Surname] FROM [Donors])").toInt(), 2);
+    // A null postcode is not matched by "anything"; the empty text is.
+    t.s.Db.exec("UPDATE [Donors] SET [PostCode] = NULL WHERE [Donor Number] = 1");
+    QCOMPARE(t.s.Db.scalar("SELECT count(*) FROM [Donors] WHERE [PostCode] LIKE '%'").toInt(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"

@@ -1,0 +1,191 @@
+// Money, dates, whole numbers and fixed-width columns: what a UK user types and sees.
+#include "core/Dates.h"
+#include "core/Format.h"
+#include "core/Money.h"
+#include <QTest>
+
+using namespace quill;
+
+class TestValues : public QObject {
+    Q_OBJECT
+private slots:
+    void moneyParse_data();
+    void moneyParse();
+    void moneyFormat_data();
+    void moneyFormat();
+    void parseDate_data();
+    void parseDate();
+    void formatDate_data();
+    void formatDate();
+    void wholeNumbers_data();
+    void wholeNumbers();
+    void fixedWidth_data();
+    void fixedWidth();
+    void cutKeepsCharactersWhole();
+};
+
+void TestValues::moneyParse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<qlonglong>("units");
+    QTest::newRow("plain") << "12" << true << 120000LL;
+    QTest::newRow("pence") << "1,234.50" << true << 12345000LL;
+    QTest::newRow("pound sign") << QString::fromUtf8("£12") << true << 120000LL;
+    QTest::newRow("blanks") << " 12 " << true << 120000LL;
+    QTest::newRow("four decimals") << "0.0001" << true << 1LL;
+    QTest::newRow("leading point") << ".5" << true << 5000LL;
+    QTest::newRow("negative") << "-3.25" << true << -32500LL;
+    QTest::newRow("negative pounds") << QString::fromUtf8("-£3") << true << -30000LL;
+    QTest::newRow("millions") << "1,000,000.00" << true << 10000000000LL;
+    QTest::newRow("exponent") << "1e3" << false << 0LL;
+    QTest::newRow("double comma") << "1,,2" << false << 0LL;
+    QTest::newRow("bad grouping") << "12,34" << false << 0LL;
+    QTest::newRow("five decimals") << "1.23456" << false << 0LL;
+    QTest::newRow("letters") << "12a" << false << 0LL;
+    QTest::newRow("empty") << "" << false << 0LL;
+    QTest::newRow("only sign") << "-" << false << 0LL;
+    QTest::newRow("only point") << "." << false << 0LL;
+    QTest::newRow("two points") << "1.2.3" << false << 0LL;
+    QTest::newRow("absurd magnitude") << "9999999999999999" << false << 0LL;
+}
+
+void TestValues::moneyParse()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(qlonglong, units);
+    const auto m = Money::parse(text);
+    QCOMPARE(m.has_value(), valid);
+    if (valid)
+        QCOMPARE(m->units(), units);
+}
+
+void TestValues::moneyFormat_data()
+{
+    QTest::addColumn<qlonglong>("units");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("zero") << 0LL << "0.00";
+    QTest::newRow("thousands") << 12345000LL << "1,234.50";
+    QTest::newRow("million") << 12345678900LL << "1,234,567.89";
+    QTest::newRow("half up") << 125LL << "0.01";      // 0.0125 -> 0.01
+    QTest::newRow("half away") << 150LL << "0.02";    // 0.015 -> 0.02
+    QTest::newRow("negative half") << -150LL << "-0.02";
+    QTest::newRow("tiny negative") << -49LL << "0.00";
+}
+
+void TestValues::moneyFormat()
+{
+    QFETCH(qlonglong, units);
+    QFETCH(QString, shown);
+    QCOMPARE(Money::fromUnits(units).format(), shown);
+}
+
+void TestValues::parseDate_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("day first") << "1/2/2003" << QDate(2003, 2, 1);
+    QTest::newRow("two-digit 00s") << "5/4/05" << QDate(2005, 4, 5);
+    QTest::newRow("two-digit 29") << "1/1/29" << QDate(2029, 1, 1);
+    QTest::newRow("two-digit 30") << "1/1/30" << QDate(1930, 1, 1);
+    QTest::newRow("dashes") << "31-12-2004" << QDate(2004, 12, 31);
+    QTest::newRow("dots") << "31.12.2004" << QDate(2004, 12, 31);
+    QTest::newRow("month name") << "6 April 2000" << QDate(2000, 4, 6);
+    QTest::newRow("short month") << "31-Jan-2005" << QDate(2005, 1, 31);
+    QTest::newRow("short month spaces") << "31 jan 2005" << QDate(2005, 1, 31);
+    QTest::newRow("leap day") << "29/02/2004" << QDate(2004, 2, 29);
+    QTest::newRow("no such day") << "31/02/2004" << QDate();
+    QTest::newRow("not leap") << "29/02/2005" << QDate();
+    QTest::newRow("month 13") << "1/13/2004" << QDate();
+    QTest::newRow("words") << "yesterday" << QDate();
+    QTest::newRow("empty") << "" << QDate();
+    QTest::newRow("mixed separators") << "1/2-2003" << QDate();
+    QTest::newRow("number") << "2004" << QDate();
+}
+
+void TestValues::parseDate()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, date);
+    const auto d = ParseDate(text);
+    QCOMPARE(d.has_value(), date.isValid());
+    if (d)
+        QCOMPARE(*d, date);
+}
+
+void TestValues::formatDate_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("short") << "dd/mm/yyyy" << "31/01/2005";
+    QTest::newRow("long") << "dd-mmm-yyyy" << "31-Jan-2005";
+    QTest::newRow("other stored pattern") << "d mmmm yy" << "31 January 05";
+    QTest::newRow("day name") << "dddd d" << "Monday 31";
+    QTest::newRow("statement order") << "mm/dd/yyyy" << "01/31/2005";
+}
+
+void TestValues::formatDate()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, shown);
+    QCOMPARE(FormatDate(QDate(2005, 1, 31), pattern), shown);
+}
+
+void TestValues::wholeNumbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("int32");
+    QTest::addColumn<bool>("int16");
+    QTest::newRow("small") << "12" << true << true;
+    QTest::newRow("blanks") << " 7 " << true << true;
+    QTest::newRow("beyond 16 bits") << "40000" << true << false;
+    QTest::newRow("beyond 32 bits") << "3000000000" << false << false;
+    QTest::newRow("huge") << "99999999999999999999999" << false << false;
+    QTest::newRow("decimal") << "1.5" << false << false;
+    QTest::newRow("letters") << "12x" << false << false;
+    QTest::newRow("negative") << "-5" << true << true;
+    QTest::newRow("empty") << "" << false << false;
+}
+
+void TestValues::wholeNumbers()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, int32);
+    QFETCH(bool, int16);
+    QCOMPARE(ParseInt32(text).has_value(), int32);
+    QCOMPARE(ParseInt16(text).has_value(), int16);
+}
+
+void TestValues::fixedWidth_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("left padded") << "Smith" << "!@@@@@@@@" << "Smith   ";
+    QTest::newRow("left cut") << "Featherstonehaugh" << "!@@@@@" << "Feath";
+    QTest::newRow("right aligned") << "12.50" << "@@@@@@@@" << "   12.50";
+    QTest::newRow("right cut") << "abcdefghij" << "@@@@" << "abcd";
+    QTest::newRow("zeros") << "12" << "00000" << "00012";
+    QTest::newRow("six digits not cut") << "123456" << "00000" << "123456";
+    QTest::newRow("accents count as one") << QString::fromUtf8("Zoë") << "!@@@@" << QString::fromUtf8("Zoë ");
+}
+
+void TestValues::fixedWidth()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pattern);
+    QFETCH(QString, shown);
+    QCOMPARE(FormatFixed(text, pattern), shown);
+}
+
+void TestValues::cutKeepsCharactersWhole()
+{
+    const QString withEmoji = QStringLiteral("ab") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("c");
+    QCOMPARE(CutTo(withEmoji, 3), QStringLiteral("ab"));
+    QCOMPARE(CutTo(withEmoji, 4), withEmoji.left(4));
+    QCOMPARE(CutTo(QString::fromUtf8("Siân"), 3), QString::fromUtf8("Siâ"));
+}
+
+QTEST_GUILESS_MAIN(TestValues)
+#include "tst_values.moc"
