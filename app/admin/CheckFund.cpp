@@ -1,0 +1,33 @@
+#include "admin/CheckFund.h"
+#include "admin/ReportErrors.h"
+#include "admin/frmFunds.h"
+#include "core/RecordHelpers.h"
+#include "core/Session.h"
+
+namespace quill {
+
+QString CheckFund(Session &s, QWidget *owner, const QString &fund)
+{
+    std::optional<QString> stored;
+    if (!RunReportingErrors(s, [&] { stored = LookupFund(s.Db, fund); }))
+        return fund; // the message has been shown; leave the box as the user typed it
+    if (stored)
+        return *stored;
+
+    frmFunds *w = frmFunds::ForOwner(s, owner);
+    w->setWindowTitle(QStringLiteral("Unrecognised Fund"));
+    w->setFund(fund);
+    w->exec();
+    const QString chosen = w->fund().trimmed();
+    if (!owner)
+        delete w;
+    if (chosen.isEmpty())
+        return {};
+
+    // The window accepts a fund typed in any letter case; the caller gets the spelling the
+    // fund is stored under, as it would for a name found at once.
+    RunReportingErrors(s, [&] { stored = LookupFund(s.Db, chosen); });
+    return stored ? *stored : chosen;
+}
+
+} // namespace quill

@@ -1,0 +1,52 @@
+#include "admin/Funds.h"
+#include "core/Database.h"
+#include "core/Format.h"
+#include "core/Session.h"
+
+namespace quill {
+
+namespace {
+// [Fund Name] as declared in the schema; a stored text is cut to its field width.
+constexpr int kFundNameWidth = 32;
+} // namespace
+
+QStringList FundNames(Database &db)
+{
+    QStringList names;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT [Fund Name] FROM [Funds] ORDER BY [Fund Name]"));
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+bool FundExists(Database &db, const QString &name)
+{
+    return !db.scalar(QStringLiteral("SELECT 1 FROM [Funds] WHERE [Fund Name] = ? COLLATE NOCASE LIMIT 1"), {name})
+                .isNull();
+}
+
+bool AddFund(Session &s, const QString &name)
+{
+    const QString fund = CutTo(name.trimmed(), kFundNameWidth);
+    if (fund.isEmpty()) {
+        s.prompter->message(FundText::NoName);
+        return false;
+    }
+    if (FundExists(s.Db, fund)) {
+        s.prompter->message(FundText::AlreadyExists);
+        return false;
+    }
+    s.Db.exec(QStringLiteral("INSERT INTO [Funds] ([Fund Name]) VALUES (?)"), {fund});
+    return true;
+}
+
+bool AcceptFund(Session &s, const QString &name)
+{
+    const QString fund = name.trimmed();
+    if (fund.isEmpty() || FundExists(s.Db, fund))
+        return true;
+    s.prompter->message(FundText::MustAddOrCancel);
+    return false;
+}
+
+} // namespace quill

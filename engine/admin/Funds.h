@@ -1,0 +1,36 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace quill {
+
+class Database;
+struct Session;
+
+// The charity's funds: every donation is credited to one of the names in [Funds]. Funds are
+// only ever listed and added; none is changed or deleted.
+namespace FundText {
+inline const QString NoName = QStringLiteral("No Fund name");
+inline const QString AlreadyExists = QStringLiteral("Fund already exists");
+inline const QString MustAddOrCancel = QStringLiteral("You must add this fund or Cancel");
+} // namespace FundText
+
+// The width of the fund box; [Fund Name] itself holds 32, which older files may use.
+constexpr int kFundBoxWidth = 16;
+
+// Every fund name, in name order (letter case ignored, as the column sorts).
+QStringList FundNames(Database &db);
+
+// True when a fund of that name exists, compared without regard to case.
+bool FundExists(Database &db, const QString &name);
+
+// Adds a fund from the fund box: an empty name gives "No Fund name", a name that exists in
+// any case gives "Fund already exists"; otherwise the name is stored as typed (surrounding
+// blanks dropped, so " General" cannot become a second General). True when stored.
+bool AddFund(Session &s, const QString &name);
+
+// OK in the funds window: an empty box, or a fund that exists, may be accepted; any other
+// name gives "You must add this fund or Cancel". True when the window may close.
+bool AcceptFund(Session &s, const QString &name);
+
+} // namespace quill
