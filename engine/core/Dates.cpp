@@ -58,7 +58,7 @@ std::optional<QDate> ParseDate(const QString &text)
     } else {
         return std::nullopt;
     }
-    if (y < 100 || y > 9999 || !QDate::isValid(y, m, d))
+    if (y < 1000 || y > 9999 || !QDate::isValid(y, m, d))
         return std::nullopt;
     return QDate(y, m, d);
 }
@@ -91,7 +91,7 @@ QString FormatDate(const QDate &date, const QString &pattern)
             else out += QString::fromLatin1(kMonths[date.month() - 1]);
         } else {
             if (run <= 2) out += QString::number(date.year() % 100).rightJustified(2, u'0');
-            else out += QString::number(date.year());
+            else out += QString::number(date.year()).rightJustified(4, u'0');
         }
     }
     return out;

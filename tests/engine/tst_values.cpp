@@ -102,6 +102,7 @@ void TestValues::parseDate_data()
     QTest::newRow("empty") << "" << QDate();
     QTest::newRow("mixed separators") << "1/2-2003" << QDate();
     QTest::newRow("number") << "2004" << QDate();
+    QTest::newRow("three-figure year") << "30-Jan-0512" << QDate();
 }
 
 void TestValues::parseDate()
