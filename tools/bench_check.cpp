@@ -1,0 +1,114 @@
+// The start-up check on a current large register: it must only read a little, never scan
+// the donations, and write nothing.
+#include "bench.h"
+#include "core/Database.h"
+#include "core/Session.h"
+#include "core/ValidateDatabase.h"
+#include <QFile>
+#include <QStringList>
+#include <sqlite3.h>
+#include <cstdio>
+
+namespace quill::bench {
+namespace {
+
+// Any message here means the sample was not a current file: say so beside the figure.
+class CollectingPrompter : public Prompter {
+public:
+    Answer ask(const QString &text, Buttons, Icon, const QString &) override
+    {
+        shown << text;
+        return Answer::Ok;
+    }
+    QStringList shown;
+};
+
+qint64 scalar(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+        qFatal("%s: %s", sql, sqlite3_errmsg(db));
+    qint64 v = 0;
+    if (sqlite3_step(st) == SQLITE_ROW)
+        v = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return v;
+}
+
+void rows(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+        qFatal("%s: %s", sql, sqlite3_errmsg(db));
+    while (sqlite3_step(st) == SQLITE_ROW) {
+    }
+    sqlite3_finalize(st);
+}
+
+void checkSection(Context &c)
+{
+    const QString path = c.workDir + QStringLiteral("/check.mdb");
+    QFile::remove(path);
+    if (!QFile::copy(c.largeDb, path))
+        qFatal("cannot copy the large database");
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    CollectingPrompter prompter;
+    Session s;
+    s.prompter = &prompter;
+    s.Db.open(path);
+    const int emptyEnds =
+        s.Db.scalar(QStringLiteral("SELECT count(*) FROM [Donors] WHERE [Declaration To] IS NULL")).toInt();
+    const int emptyTax =
+        s.Db.scalar(QStringLiteral("SELECT count(*) FROM [Donations] WHERE [Tax Recoverable] IS NULL")).toInt();
+    // The first start on the copy may repair what the sample left empty; the figure is
+    // that of every start after it, on a file with nothing to do.
+    const double first = BestOf(1, [&] {
+        CheckDatabase(s);
+        RepairMissingValues(s.Db);
+    });
+    const QStringList firstMessages = prompter.shown;
+    prompter.shown.clear();
+    const double ours = BestOf(5, [&] {
+        CheckDatabase(s);
+        RepairMissingValues(s.Db);
+    });
+    if (!prompter.shown.isEmpty())
+        std::printf("  (the check showed messages on a current file: %s)\n",
+                    qPrintable(prompter.shown.join(QStringLiteral(" | "))));
+    s.Db.close();
+
+    // Baseline: the catalogue and the two Is Null looks by hand.
+    sqlite3 *raw = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &raw) != SQLITE_OK)
+        qFatal("cannot open %s", qPrintable(path));
+    auto probes = [&](bool scan) {
+        scalar(raw, "SELECT count(*) FROM sqlite_master");
+        rows(raw, "SELECT name, type FROM pragma_table_info('Donors')");
+        rows(raw, "SELECT name, type FROM pragma_table_info('Donations')");
+        if (scan) {
+            scalar(raw, "SELECT EXISTS (SELECT 1 FROM [Donors] NOT INDEXED WHERE [Declaration To] IS NULL)");
+            scalar(raw, "SELECT EXISTS (SELECT 1 FROM [Donations] NOT INDEXED WHERE [Tax Recoverable] IS NULL)");
+        } else {
+            scalar(raw, "SELECT EXISTS (SELECT 1 FROM [Donors] WHERE [Declaration To] IS NULL)");
+            scalar(raw, "SELECT EXISTS (SELECT 1 FROM [Donations] WHERE [Tax Recoverable] IS NULL)");
+        }
+    };
+    const double base = BestOf(5, [&] { probes(false); });
+    const double scanned = BestOf(3, [&] { probes(true); });
+    sqlite3_close(raw);
+    QFile::remove(path);
+
+    Report(QStringLiteral("CheckDatabase + RepairMissingValues, %1 donations").arg(c.donations), ours, base);
+    Report(QStringLiteral("  the same looks as table scans (no partial indexes)"), scanned, base);
+    Report(QStringLiteral("  first start, filling %1 + %2 empty values%3")
+               .arg(emptyEnds)
+               .arg(emptyTax)
+               .arg(firstMessages.isEmpty() ? QString() : QStringLiteral(" (showed: %1)").arg(firstMessages.join(", "))),
+           first, base);
+}
+
+QUILL_BENCH_SECTION("check", checkSection);
+
+} // namespace
+} // namespace quill::bench
