@@ -1,0 +1,207 @@
+#include "BackupRestore.h"
+#include "DatabaseFiles.h"
+#include "core/Dates.h"
+#include "core/Session.h"
+#include "core/Settings.h"
+#include "core/ValidateDatabase.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace quill {
+
+namespace {
+
+using Icon = Prompter::Icon;
+using Buttons = Prompter::Buttons;
+using Answer = Prompter::Answer;
+
+// Suffixes of the copies in the making; a crash may leave one, the next run removes it.
+const QString kBackupTemp = QStringLiteral("partial");
+const QString kRestoreTemp = QStringLiteral("restoring");
+const QString kKeepTemp = QStringLiteral("keeping");
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+// Keeps the live file under `keep`: a second name for it when the file system has hard links
+// (instant, and the live name is never touched), otherwise a checked copy made by the engine.
+void KeepCopyOfLive(Session &s, const QString &keep)
+{
+    DatabaseFiles::RemoveStaleTemps(keep, kKeepTemp);
+    const QString tmp = DatabaseFiles::TempPathBeside(keep, kKeepTemp);
+    const QByteArray live = QFile::encodeName(s.DatabasePath), t = QFile::encodeName(tmp);
+    try {
+        if (DatabaseFiles::Calls().link(live.constData(), t.constData()) != 0) {
+            const DatabaseFiles::RowCounts counts = DatabaseFiles::CountRows(s.Db);
+            DatabaseFiles::VacuumInto(s.Db, tmp);
+            DatabaseFiles::CheckDatabaseFile(tmp, &counts);
+        }
+        DatabaseFiles::SyncFile(tmp);
+        DatabaseFiles::Replace(tmp, keep);
+    } catch (...) {
+        DatabaseFiles::RemoveCopy(tmp);
+        throw;
+    }
+}
+
+} // namespace
+
+QString BackupText::OverwriteDatabase(const QString &databasePath, const QString &backupPath)
+{
+    return QStringLiteral("OK to overwrite ") + databasePath + QStringLiteral(" with ") + backupPath + QLatin1Char('?');
+}
+
+QString DefaultBackupPath(const Session &s)
+{
+    return s.workingFile(Session::kBackupName);
+}
+
+QString BeforeRestorePath(const Session &s)
+{
+    return s.DatabasePath + QStringLiteral(".before-restore");
+}
+
+void Backup(Session &s, const QString &backupPath)
+{
+    Prompter &p = *s.prompter;
+    if (!QFileInfo::exists(s.DatabasePath)) {
+        p.message(BackupText::DatabaseMissing);
+        return;
+    }
+    // A backup written over the database itself would be no backup at all.
+    if (DatabaseFiles::SameFile(backupPath, s.DatabasePath)) {
+        p.message(BackupText::Cancelled);
+        return;
+    }
+    if (QFileInfo::exists(backupPath) && p.ask(BackupText::OverwriteBackup, Buttons::YesNo) != Answer::Yes) {
+        p.message(BackupText::Cancelled);
+        return;
+    }
+
+    bool placed = false;
+    QString tmp;
+    try {
+        if (!DatabaseFiles::ReopenLive(s))
+            return;
+        DatabaseFiles::RemoveStaleTemps(backupPath, kBackupTemp);
+        const DatabaseFiles::RowCounts counts = DatabaseFiles::CountRows(s.Db);
+        tmp = DatabaseFiles::TempPathBeside(backupPath, kBackupTemp);
+        DatabaseFiles::VacuumInto(s.Db, tmp);
+        DatabaseFiles::CheckDatabaseFile(tmp, &counts);
+        DatabaseFiles::SyncFile(tmp);
+        DatabaseFiles::Replace(tmp, backupPath);
+        tmp.clear();
+        placed = true;
+        DatabaseFiles::SyncFolderOf(backupPath);
+        SetParameter(s.Db, Param::LastBackup, FormatDate(s.Today, kShortDateFormat));
+    } catch (const std::exception &e) {
+        if (!tmp.isEmpty())
+            DatabaseFiles::RemoveCopy(tmp);
+        DatabaseFiles::ReopenLive(s);
+        if (placed)
+            p.message(QStringLiteral("The backup is in %1, but the date of this backup could not be recorded:\r\n%2")
+                          .arg(shown(backupPath), DatabaseFiles::Describe(e)),
+                      Icon::Exclamation);
+        else
+            p.message(QStringLiteral("The backup could not be made:\r\n%1\r\n\r\nYour database and any earlier backup "
+                                     "file are unchanged.")
+                          .arg(DatabaseFiles::Describe(e)),
+                      Icon::Exclamation);
+        return;
+    }
+    p.message(BackupText::Completed);
+}
+
+void Restore(Session &s, const QString &backupPath)
+{
+    Prompter &p = *s.prompter;
+    if (p.ask(BackupText::RestoreWarning, Buttons::YesNo, Icon::Question) != Answer::Yes) {
+        p.message(BackupText::Abandoned, Icon::Information);
+        return;
+    }
+    if (!QFileInfo::exists(backupPath)) {
+        p.message(BackupText::BackupMissing);
+        return;
+    }
+    if (DatabaseFiles::SameFile(backupPath, s.DatabasePath)) {
+        p.message(BackupText::Cancelled);
+        return;
+    }
+    // Only a sound database of this program may take the place of the user's data.
+    try {
+        DatabaseFiles::CheckDatabaseFile(backupPath);
+    } catch (const FileOpError &e) {
+        p.message(QStringLiteral("%1\r\n\r\nThe backup file cannot be restored. Your database has not been changed.")
+                      .arg(e.message()),
+                  Icon::Exclamation);
+        return;
+    }
+    if (p.ask(BackupText::OverwriteDatabase(s.DatabasePath, backupPath), Buttons::YesNo) != Answer::Yes) {
+        p.message(BackupText::RestoreAbandoned);
+        return;
+    }
+
+    // Everything up to the rename works beside the database and can be thrown away.
+    QString tmp;
+    try {
+        if (!DatabaseFiles::ReopenLive(s))
+            return;
+        DatabaseFiles::RemoveStaleTemps(s.DatabasePath, kRestoreTemp);
+        tmp = DatabaseFiles::TempPathBeside(s.DatabasePath, kRestoreTemp);
+        {
+            Database source;
+            source.open(backupPath, Database::Mode::ReadOnly);
+            const DatabaseFiles::RowCounts counts = DatabaseFiles::CountRows(source);
+            DatabaseFiles::VacuumInto(source, tmp);
+            source.close();
+            // The repair of start-up runs on the copy, so the restored data takes the
+            // database's name already repaired, in the same single step.
+            Database restored;
+            restored.open(tmp);
+            RepairMissingValues(restored);
+            DatabaseFiles::CheckOpenDatabase(restored, QStringLiteral("main"), &counts, shown(backupPath));
+            restored.close();
+        }
+        DatabaseFiles::SyncFile(tmp);
+        KeepCopyOfLive(s, BeforeRestorePath(s));
+
+        s.Db.close();
+        // A journal left beside the old file would be played into the restored one.
+        DatabaseFiles::RemoveLeftoverJournal(s.DatabasePath);
+        DatabaseFiles::Replace(tmp, s.DatabasePath);
+        tmp.clear();
+        DatabaseFiles::SyncFolderOf(s.DatabasePath);
+    } catch (const std::exception &e) {
+        if (!tmp.isEmpty())
+            DatabaseFiles::RemoveCopy(tmp);
+        if (DatabaseFiles::ReopenLive(s))
+            p.message(QStringLiteral("The backup could not be restored:\r\n%1\r\n\r\nYour database has not been changed.")
+                          .arg(DatabaseFiles::Describe(e)),
+                      Icon::Exclamation);
+        return;
+    }
+
+    try {
+        s.Db.open(s.DatabasePath);
+    } catch (const OpenError &e) {
+        // The restored file was checked a moment ago; should it still not open, the user's
+        // previous database goes back in its place.
+        QString outcome;
+        try {
+            DatabaseFiles::Replace(BeforeRestorePath(s), s.DatabasePath);
+            s.Db.open(s.DatabasePath);
+            outcome = QStringLiteral("Your previous database has been put back.");
+        } catch (const std::exception &) {
+            outcome = QStringLiteral("Your previous database is kept as %1.").arg(shown(BeforeRestorePath(s)));
+        }
+        p.message(QStringLiteral("The restored database could not be opened:\r\n%1\r\n\r\n%2").arg(e.message(), outcome),
+                  Icon::Exclamation);
+        return;
+    }
+    p.message(BackupText::Completed);
+}
+
+} // namespace quill

@@ -1,0 +1,260 @@
+#include "DatabaseFiles.h"
+#include "core/Database.h"
+#include "core/Session.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quill {
+
+FileOpError::FileOpError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+
+namespace DatabaseFiles {
+
+namespace {
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+QString systemError(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// The core tables: a database of this program has held them in every version.
+bool hasCoreTables(Database &db, const QString &schema)
+{
+    const QString sql = QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE")
+                            .arg(Database::Quote(schema));
+    return db.scalar(sql, {QStringLiteral("Donors")}).toInt() > 0
+           && db.scalar(sql, {QStringLiteral("Donations")}).toInt() > 0;
+}
+
+} // namespace
+
+RowCounts CountRows(Database &db, const QString &schema)
+{
+    const QString s = Database::Quote(schema);
+    QStringList tables;
+    {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type='table' "
+                                             "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid").arg(s));
+        while (q.next())
+            tables << q.value(0).toString();
+    }
+    RowCounts counts;
+    for (const QString &t : tables)
+        counts.insert(t.toLower(),
+                      db.scalar(QStringLiteral("SELECT count(*) FROM %1.%2").arg(s, Database::Quote(t))).toLongLong());
+    return counts;
+}
+
+QString TempPathBeside(const QString &target, const QString &tag)
+{
+    const QFileInfo info(target);
+    for (;;) {
+        const QString candidate = info.absoluteFilePath() + QLatin1Char('.') + tag + QLatin1Char('-')
+                                  + QString::number(QRandomGenerator::global()->bounded(0x1000000), 16)
+                                        .rightJustified(6, QLatin1Char('0'));
+        if (!QFileInfo::exists(candidate) && !QFileInfo::exists(candidate + QStringLiteral("-journal")))
+            return candidate;
+    }
+}
+
+void RemoveStaleTemps(const QString &target, const QString &tag)
+{
+    const QFileInfo info(target);
+    const QString prefix = info.fileName() + QLatin1Char('.') + tag + QLatin1Char('-');
+    const QDir dir = info.absoluteDir();
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.startsWith(prefix))
+            QFile::remove(dir.filePath(name));
+    }
+}
+
+void RemoveCopy(const QString &path)
+{
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-journal"));
+}
+
+void VacuumInto(Database &db, const QString &dest)
+{
+    // The name goes in as a bound value: whatever it holds, it is only ever a file name.
+    try {
+        db.exec(QStringLiteral("VACUUM INTO ?"), {QFileInfo(dest).absoluteFilePath()});
+    } catch (const DbError &e) {
+        RemoveCopy(dest);
+        throw FileOpError(QStringLiteral("The copy to %1 could not be written: %2").arg(shown(dest), e.driverMessage()));
+    }
+}
+
+void CheckOpenDatabase(Database &db, const QString &schema, const RowCounts *expected, const QString &shownName)
+{
+    const QString s = Database::Quote(schema);
+    QStringList problems;
+    {
+        QSqlQuery q = db.exec(QStringLiteral("PRAGMA %1.integrity_check(10)").arg(s));
+        while (q.next())
+            problems << q.value(0).toString();
+    }
+    if (problems != QStringList{QStringLiteral("ok")})
+        throw FileOpError(QStringLiteral("%1 is damaged (%2).").arg(shownName, problems.join(QStringLiteral("; "))));
+
+    const int appId = db.scalar(QStringLiteral("PRAGMA %1.application_id").arg(s)).toInt();
+    if (appId != Database::kApplicationId && !hasCoreTables(db, schema))
+        throw FileOpError(QStringLiteral("%1 is not a Quillmere database.").arg(shownName));
+
+    if (expected) {
+        const RowCounts found = CountRows(db, schema);
+        for (auto it = expected->begin(); it != expected->end(); ++it) {
+            const qint64 have = found.value(it.key(), -1);
+            if (have != it.value())
+                throw FileOpError(QStringLiteral("%1 does not hold every row of the table %2 (%3 expected, %4 found).")
+                                      .arg(shownName, it.key()).arg(it.value()).arg(have < 0 ? 0 : have));
+        }
+    }
+}
+
+void CheckDatabaseFile(const QString &path, const RowCounts *expected)
+{
+    Database copy;
+    try {
+        copy.open(path, Database::Mode::ReadOnly);
+        CheckOpenDatabase(copy, QStringLiteral("main"), expected, shown(path));
+    } catch (const OpenError &e) {
+        throw FileOpError(e.message());
+    } catch (const DbError &e) {
+        throw FileOpError(QStringLiteral("%1 could not be checked: %2").arg(shown(path), e.driverMessage()));
+    }
+}
+
+void SyncFile(const QString &path)
+{
+    const QByteArray p = QFile::encodeName(path);
+    const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw FileOpError(QStringLiteral("%1 could not be opened to save it to disk: %2").arg(shown(path), systemError(errno)));
+    const int rc = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    if (rc != 0)
+        throw FileOpError(QStringLiteral("%1 could not be saved to disk: %2").arg(shown(path), systemError(err)));
+}
+
+void SyncFolderOf(const QString &path)
+{
+    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw FileOpError(QStringLiteral("The folder of %1 could not be opened: %2").arg(shown(path), systemError(errno)));
+    const int rc = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    // Some file systems cannot sync a folder; the rename itself has happened.
+    if (rc != 0 && err != EINVAL && err != ENOTSUP)
+        throw FileOpError(QStringLiteral("The folder of %1 could not be saved to disk: %2").arg(shown(path), systemError(err)));
+}
+
+FileSystemCalls &Calls()
+{
+    static FileSystemCalls calls{&::link, &::rename};
+    return calls;
+}
+
+void Replace(const QString &from, const QString &to)
+{
+    if (Calls().rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw FileOpError(QStringLiteral("%1 could not be renamed to %2: %3").arg(shown(from), shown(to), systemError(errno)));
+}
+
+void SwapIn(const QString &newFile, const QString &live, const QString &keep)
+{
+    const QByteArray n = QFile::encodeName(newFile), l = QFile::encodeName(live), k = QFile::encodeName(keep);
+    if (Calls().link(l.constData(), k.constData()) == 0) {
+        // The live file now has a second name; one rename replaces it.
+        if (Calls().rename(n.constData(), l.constData()) != 0) {
+            const int err = errno;
+            ::unlink(k.constData());
+            throw FileOpError(QStringLiteral("%1 could not take the place of %2: %3").arg(shown(newFile), shown(live), systemError(err)));
+        }
+        return;
+    }
+    if (errno == EEXIST)
+        throw FileOpError(QStringLiteral("%1 already exists.").arg(shown(keep)));
+
+    // No hard links here: two renames, the first undone when the second fails.
+    if (Calls().rename(l.constData(), k.constData()) != 0)
+        throw FileOpError(QStringLiteral("%1 could not be renamed to %2: %3").arg(shown(live), shown(keep), systemError(errno)));
+    if (Calls().rename(n.constData(), l.constData()) != 0) {
+        const int err = errno;
+        if (Calls().rename(k.constData(), l.constData()) != 0)
+            throw FileOpError(QStringLiteral("%1 could not take the place of %2 (%3), and the database could not be "
+                                             "given its name back: it is now %4. Rename it to %5 before you start "
+                                             "Quillmere again.")
+                                  .arg(shown(newFile), shown(live), systemError(err), shown(keep), shown(live)));
+        throw FileOpError(QStringLiteral("%1 could not take the place of %2: %3").arg(shown(newFile), shown(live), systemError(err)));
+    }
+}
+
+bool ReopenLive(Session &s)
+{
+    if (s.Db.isOpen() && SameFile(s.Db.path(), s.DatabasePath))
+        return true;
+    try {
+        s.Db.open(s.DatabasePath);
+        return true;
+    } catch (const OpenError &e) {
+        s.prompter->message(e.message(), Prompter::Icon::Exclamation);
+        return false;
+    }
+}
+
+QString Describe(const std::exception &e)
+{
+    if (auto f = dynamic_cast<const FileOpError *>(&e))
+        return f->message();
+    if (auto o = dynamic_cast<const OpenError *>(&e))
+        return o->message();
+    if (auto d = dynamic_cast<const DbError *>(&e))
+        return d->userText();
+    return QString::fromLocal8Bit(e.what());
+}
+
+bool SameFile(const QString &a, const QString &b)
+{
+    struct stat sa {}, sb {};
+    const bool ea = ::stat(QFile::encodeName(a).constData(), &sa) == 0;
+    const bool eb = ::stat(QFile::encodeName(b).constData(), &sb) == 0;
+    if (ea && eb)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    auto resolved = [](const QString &p) {
+        const QFileInfo info(p);
+        QString dir = QFileInfo(info.absolutePath()).canonicalFilePath();
+        if (dir.isEmpty())
+            dir = info.absolutePath();
+        return QDir::cleanPath(dir + QLatin1Char('/') + info.fileName());
+    };
+    return resolved(a) == resolved(b);
+}
+
+void RemoveLeftoverJournal(const QString &dbPath)
+{
+    for (const char *suffix : {"-journal", "-wal", "-shm"}) {
+        const QString p = dbPath + QLatin1String(suffix);
+        if (QFileInfo::exists(p) && !QFile::remove(p))
+            throw FileOpError(QStringLiteral("%1 could not be removed.").arg(shown(p)));
+    }
+}
+
+} // namespace DatabaseFiles
+} // namespace quill

@@ -1,0 +1,86 @@
+#pragma once
+#include <QMap>
+#include <QString>
+#include <stdexcept>
+
+namespace quill {
+
+class Database;
+struct Session;
+
+// A file operation on a database copy that failed, worded for the user.
+class FileOpError : public std::runtime_error {
+public:
+    explicit FileOpError(const QString &message);
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The pieces from which backup, restore and rebuild are made. A database file is only ever
+// replaced by a complete, checked and synced copy, moved into place by one rename: a crash or
+// a full disk at any moment leaves the old file or the new one, never a mix and never nothing.
+// None of these opens a database file with anything but SQLite while a connection is open on
+// it (on Linux a second descriptor on the file, once closed, silently drops SQLite's locks).
+namespace DatabaseFiles {
+
+// Rows per table (the engine's own tables left out), keyed by table name in lower case.
+using RowCounts = QMap<QString, qint64>;
+RowCounts CountRows(Database &db, const QString &schema = QStringLiteral("main"));
+
+// A fresh name in the folder of `target` for a copy in the making: "<target>.<tag>-XXXXXX".
+// Nothing of that shape is ever taken for the database itself.
+QString TempPathBeside(const QString &target, const QString &tag);
+// Removes copies in the making that a crash left beside `target` (and their journals).
+void RemoveStaleTemps(const QString &target, const QString &tag);
+
+// Removes a copy in the making with whatever journal the engine kept beside it.
+void RemoveCopy(const QString &path);
+
+// A consistent copy of the database open on `db`, written by SQLite to `dest`, which must not
+// exist yet. Works on a read-only connection too.
+void VacuumInto(Database &db, const QString &dest);
+
+// Checks a database (open on `db`, under `schema`): the engine's integrity check, ours by
+// application id or by the core tables, and, when given, the rows of every table.
+void CheckOpenDatabase(Database &db, const QString &schema, const RowCounts *expected, const QString &shownName);
+// Opens `path` read-only and checks it as above; throws FileOpError.
+void CheckDatabaseFile(const QString &path, const RowCounts *expected = nullptr);
+
+// fsync of a file (never the live database while it is open) and of a folder.
+void SyncFile(const QString &path);
+void SyncFolderOf(const QString &path);
+
+// Renames `from` over `to` in one step (replacing `to`); throws FileOpError.
+void Replace(const QString &from, const QString &to);
+// Puts `newFile` in the place of `live` and keeps the file it replaces as `keep`, which must
+// not exist. With hard links the live name never goes missing, even for a moment; without
+// them (some file systems) two renames are made and the first is undone when the second fails.
+void SwapIn(const QString &newFile, const QString &live, const QString &keep);
+
+// True when both names lead to the same file: the same path spelled another way, a symbolic
+// link or a hard link. A name that does not exist yet is compared by its resolved folder.
+bool SameFile(const QString &a, const QString &b);
+
+// Removes what a closed connection may have left beside a database: a journal or write-ahead
+// log that would otherwise be applied to whatever file takes the name next. Only to be called
+// when no connection is open on `dbPath`.
+void RemoveLeftoverJournal(const QString &dbPath);
+
+// Puts the live database (Session::DatabasePath) back in use as Db when it is not; tells the
+// user and returns false when it cannot be opened.
+bool ReopenLive(Session &s);
+
+// What went wrong, in words for the user, from any error these operations throw.
+QString Describe(const std::exception &e);
+
+// The file-system calls that can fail part-way through a swap; tests put failing ones in.
+struct FileSystemCalls {
+    int (*link)(const char *from, const char *to);
+    int (*rename)(const char *from, const char *to);
+};
+FileSystemCalls &Calls();
+
+} // namespace DatabaseFiles
+} // namespace quill

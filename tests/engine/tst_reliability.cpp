@@ -1,0 +1,550 @@
+// What a user's trust rests on: a backup, a restore or a rebuild killed at any moment leaves
+// the database whole (as it was, or as the operation made it, never a mix); a file that is not
+// a sound database of this program is never restored over the data; a full disk is reported
+// and leaves no half file; the database itself is never taken as its own backup.
+//
+// The kill tests run this same program as a child (QUILL_RELIABILITY_CHILD set) that performs
+// one operation on a sample register with a prompter answering Yes, and kill it with SIGKILL
+// at a random moment.
+#include "DatabaseSnapshot.h"
+#include "TestSession.h"
+#include "admin/BackupRestore.h"
+#include "admin/DatabaseFiles.h"
+#include "admin/UpdateDatabase.h"
+#include "core/Database.h"
+#include "core/SampleData.h"
+#include "core/Settings.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/mount.h>
+#include <unistd.h>
+
+using namespace quill;
+using quill::test::AnsweringPrompter;
+using quill::test::ContentChecksum;
+using quill::test::FileHash;
+using quill::test::TestSession;
+using Icon = Prompter::Icon;
+
+namespace {
+
+const char *kChildVariable = "QUILL_RELIABILITY_CHILD";
+const QDate kToday(2024, 3, 7);
+
+// ---- the child: one operation, every question answered Yes, every message on stdout ----
+
+class ChildPrompter : public Prompter {
+public:
+    Answer ask(const QString &text, Buttons buttons, Icon, const QString &) override
+    {
+        std::printf("message: %s\n", qPrintable(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" | "))));
+        std::fflush(stdout);
+        return buttons == Buttons::Ok ? Answer::Ok : Answer::Yes;
+    }
+};
+
+int RunChild(const QString &spec)
+{
+    const QString op = spec.section(QLatin1Char('|'), 0, 0);
+    const QString dir = spec.section(QLatin1Char('|'), 1);
+    ChildPrompter prompter;
+    FixedClock clock(kToday);
+    Session s;
+    s.WorkingDirectory = dir;
+    s.ExecutableDirectory = dir + QStringLiteral("/bin");
+    s.DatabasePath = s.workingFile(Session::kDatabaseName);
+    s.Today = kToday;
+    s.prompter = &prompter;
+    s.clock = &clock;
+    try {
+        s.Db.open(s.DatabasePath);
+    } catch (const OpenError &e) {
+        std::printf("cannot open: %s\n", qPrintable(e.message()));
+        return 3;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    QElapsedTimer timer;
+    timer.start();
+    if (op == QLatin1String("backup"))
+        Backup(s, s.workingFile(Session::kBackupName));
+    else if (op == QLatin1String("restore"))
+        Restore(s, dir + QStringLiteral("/source.bak"));
+    else if (op == QLatin1String("rebuild"))
+        UpdateAndCompact(s);
+    else
+        return 2;
+    std::printf("done in %lld ms\n", timer.elapsed());
+    return 0;
+}
+
+// ---- helpers of the parent ----
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// Bytes of the live file, read with no connection open on it.
+QByteArray liveBytesHash(Session &s)
+{
+    s.Db.close();
+    const QByteArray h = FileHash(s.DatabasePath);
+    s.Db.open(s.DatabasePath);
+    return h;
+}
+
+QStringList filesIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// A copy in the making that a kill may leave: named so that nothing takes it for a database.
+bool isTemporaryCopy(const QString &name)
+{
+    for (const char *tag : {".partial-", ".restoring-", ".keeping-"})
+        if (name.contains(QLatin1String(tag)))
+            return true;
+    return false;
+}
+
+// A tmpfs of a given size mounted on a fresh folder, for the full-disk tests.
+class SmallDisk {
+public:
+    explicit SmallDisk(qint64 bytes)
+    {
+        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+        if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, options.constData()) == 0)
+            m_mounted = true;
+        else
+            m_errno = errno;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    bool notPermitted() const { return m_errno == EPERM || m_errno == EACCES; }
+    QString error() const { return QString::fromLocal8Bit(std::strerror(m_errno)); }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+    int m_errno = 0;
+};
+
+} // namespace
+
+class TestReliability : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void killedPartWay_data();
+    void killedPartWay();
+    void restoreRefusesUnsoundFile_data();
+    void restoreRefusesUnsoundFile();
+    void fullDisk_data();
+    void fullDisk();
+    void databaseIsNeverItsOwnBackup_data();
+    void databaseIsNeverItsOwnBackup();
+
+private:
+    QTemporaryDir m_work;
+    QString m_sample;      // a register of some 50,000 donations
+    QString m_source;      // a backup of another state of it, for the restores
+    QString m_template;    // the template with one more fund, so a rebuild changes the data
+    QByteArray m_sampleSum;
+    void prepareRun(const QString &op, const QString &dir);
+};
+
+void TestReliability::initTestCase()
+{
+    QElapsedTimer t;
+    t.start();
+    m_sample = m_work.filePath(QStringLiteral("sample.mdb"));
+    QVERIFY(QFile::copy(TestSession::templatePath(), m_sample));
+    QFile::setPermissions(m_sample, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    {
+        Database db;
+        db.open(m_sample);
+        SampleOptions o;
+        o.donors = 5000;
+        o.donations = 50000;
+        o.today = kToday;
+        GenerateSampleData(db, o);
+        QVERIFY(db.scalar(QStringLiteral("SELECT count(*) FROM [Donations]")).toInt() >= 50000);
+        m_sampleSum = ContentChecksum(db);
+
+        m_source = m_work.filePath(QStringLiteral("source.bak"));
+        db.exec(QStringLiteral("VACUUM INTO ?"), {m_source});
+    }
+    {
+        Database src;
+        src.open(m_source);
+        src.exec(QStringLiteral("DELETE FROM [Donations] WHERE [Donation Number] % 7 = 0"));
+        src.exec(QStringLiteral("UPDATE [Donors] SET [Surname] = 'Restored' WHERE [Donor Number] % 11 = 0"));
+    }
+    m_template = m_work.filePath(QStringLiteral("empty.mdb"));
+    QVERIFY(QFile::copy(TestSession::templatePath(), m_template));
+    QFile::setPermissions(m_template, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    {
+        Database tpl;
+        tpl.open(m_template);
+        tpl.exec(QStringLiteral("INSERT INTO [Funds] ([Fund Name]) VALUES ('Kill Test Fund')"));
+    }
+    qInfo("sample register of %lld bytes made in %lld ms", QFileInfo(m_sample).size(), t.elapsed());
+}
+
+void TestReliability::prepareRun(const QString &op, const QString &dir)
+{
+    QDir().mkpath(dir + QStringLiteral("/bin"));
+    const QString live = dir + QStringLiteral("/quillbook.mdb");
+    QVERIFY(QFile::copy(m_sample, live));
+    QFile::setPermissions(live, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QVERIFY(QFile::copy(m_template, dir + QStringLiteral("/bin/empty.mdb")));
+    if (op == QLatin1String("backup"))
+        writeFile(dir + QStringLiteral("/quillbook.bak"), "an older backup that must survive a failed one");
+    if (op == QLatin1String("restore"))
+        QVERIFY(QFile::copy(m_source, dir + QStringLiteral("/source.bak")));
+}
+
+void TestReliability::killedPartWay_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::newRow("backup") << "backup";
+    QTest::newRow("restore") << "restore";
+    QTest::newRow("rebuild") << "rebuild";
+}
+
+void TestReliability::killedPartWay()
+{
+    QFETCH(QString, op);
+    const int runs = qEnvironmentVariableIntValue("QUILL_KILL_RUNS") > 0 ? qEnvironmentVariableIntValue("QUILL_KILL_RUNS")
+                                                                          : 30;
+    const QString program = QCoreApplication::applicationFilePath();
+    auto child = [&](const QString &dir) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kChildVariable), op + QLatin1Char('|') + dir);
+        p->setProcessEnvironment(env);
+        p->setProgram(program);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        return p;
+    };
+
+    // Runs to the end: the state they leave, and how long the operation itself takes.
+    const QString full = m_work.filePath(op + QStringLiteral("-full"));
+    QList<qint64> times;
+    for (int i = 0; i < 3; ++i) {
+        QDir(full).removeRecursively();
+        prepareRun(op, full);
+        auto p = child(full);
+        p->start();
+        QVERIFY(p->waitForFinished(60000));
+        const QString out = QString::fromUtf8(p->readAll());
+        QCOMPARE(p->exitCode(), 0);
+        QVERIFY2(out.contains(BackupText::Completed) || out.contains(UpdateText::Completed), qPrintable(out));
+        static const QRegularExpression doneIn(QStringLiteral("done in (\\d+) ms"));
+        times << doneIn.match(out).captured(1).toLongLong();
+    }
+    std::sort(times.begin(), times.end());
+    const qint64 duration = std::max<qint64>(times[1], 1);
+    const QByteArray before = m_sampleSum;
+    const QByteArray after = ContentChecksum(full + QStringLiteral("/quillbook.mdb"));
+    QVERIFY(!after.isEmpty());
+    QVERIFY(after != before);
+
+    QRandomGenerator random(quint32(QDateTime::currentMSecsSinceEpoch()));
+    int killedBefore = 0, killedAfter = 0, finished = 0, leftCopy = 0, leftJournal = 0;
+    for (int run = 0; run < runs; ++run) {
+        const QString dir = m_work.filePath(QStringLiteral("%1-%2").arg(op).arg(run));
+        prepareRun(op, dir);
+        const QByteArray olderBackup = FileHash(dir + QStringLiteral("/quillbook.bak"));
+        const QByteArray sourceBytes = FileHash(dir + QStringLiteral("/source.bak"));
+        // Kill moments spread over the whole operation; every other one falls in its last
+        // third, where the copy is checked and takes its place.
+        const double from = run % 2 ? 0.65 : 0.0, to = 1.05;
+        const qint64 delayUs = qint64(duration * 1000 * (from + (to - from) * random.generateDouble()));
+
+        auto p = child(dir);
+        p->start();
+        QByteArray said;
+        while (!said.contains("ready\n") && p->state() != QProcess::NotRunning && p->waitForReadyRead(10000))
+            said += p->readAll();
+        QVERIFY2(said.contains("ready\n"), said.constData());
+        QThread::usleep(quint64(delayUs));
+        p->kill();
+        QVERIFY(p->waitForFinished(30000));
+        const QString out = QString::fromUtf8(said + p->readAll());
+        const bool ended = p->exitStatus() == QProcess::NormalExit;
+
+        const QString what = QStringLiteral("%1 run %2, killed after %3 ms, it had said: %4")
+                                 .arg(op).arg(run).arg(delayUs / 1000).arg(out.trimmed());
+
+        // Before anything is opened: beside the database only known names and copies in the
+        // making, never a file or journal that could be taken for the database.
+        for (const QString &name : filesIn(dir)) {
+            const bool known = name == QLatin1String("quillbook.mdb") || name == QLatin1String("quillbook.bak")
+                               || name == QLatin1String("source.bak") || name == QLatin1String("quillbook.new")
+                               || name == QLatin1String("quillbook.old")
+                               || name == QLatin1String("quillbook.mdb.before-restore")
+                               // the database's own journal of a write cut short: rolled back on opening
+                               || (name == QLatin1String("quillbook.mdb-journal") && op == QLatin1String("backup"))
+                               || isTemporaryCopy(name);
+            QVERIFY2(known, qPrintable(QStringLiteral("unexpected file %1 after %2").arg(name, what)));
+        }
+        leftCopy += filesIn(dir).filter(QRegularExpression(QStringLiteral("\\.(partial|restoring|keeping)-"))).isEmpty() ? 0 : 1;
+        leftJournal += filesIn(dir).contains(QStringLiteral("quillbook.mdb-journal")) ? 1 : 0;
+
+        // The database: whole, and either as it was or as the operation made it.
+        QString why;
+        const QByteArray now = ContentChecksum(dir + QStringLiteral("/quillbook.mdb"), &why);
+        QVERIFY2(!now.isEmpty(), qPrintable(why + QStringLiteral(" after ") + what));
+        QVERIFY2(now == before || now == after, qPrintable(QStringLiteral("a mixed database after ") + what));
+        if (ended)
+            ++finished;
+        else if (now == before)
+            ++killedBefore;
+        else
+            ++killedAfter;
+
+        // The files beside it: each whole, or absent, or untouched.
+        if (op == QLatin1String("backup")) {
+            const QString bak = dir + QStringLiteral("/quillbook.bak");
+            QVERIFY2(FileHash(bak) == olderBackup || ContentChecksum(bak) == before,
+                     qPrintable(QStringLiteral("a broken backup after ") + what));
+        } else if (op == QLatin1String("restore")) {
+            const QString kept = dir + QStringLiteral("/quillbook.mdb.before-restore");
+            QVERIFY2(!QFileInfo::exists(kept) || ContentChecksum(kept) == before,
+                     qPrintable(QStringLiteral("a broken safety copy after ") + what));
+            QCOMPARE(FileHash(dir + QStringLiteral("/source.bak")), sourceBytes);
+        } else {
+            const QString nw = dir + QStringLiteral("/quillbook.new"), old = dir + QStringLiteral("/quillbook.old");
+            QVERIFY2(!QFileInfo::exists(nw) || ContentChecksum(nw) == after,
+                     qPrintable(QStringLiteral("a broken quillbook.new after ") + what));
+            QVERIFY2(!QFileInfo::exists(old) || ContentChecksum(old) == before,
+                     qPrintable(QStringLiteral("a broken quillbook.old after ") + what));
+        }
+
+        // The next run of the operation goes through and clears what the killed one left.
+        if (run == runs - 1) {
+            auto again = child(dir);
+            again->start();
+            QVERIFY(again->waitForFinished(60000));
+            QCOMPARE(again->exitCode(), 0);
+            for (const QString &name : filesIn(dir))
+                QVERIFY2(!isTemporaryCopy(name) && !name.endsWith(QLatin1String("-journal")),
+                         qPrintable(QStringLiteral("%1 left after a further %2").arg(name, op)));
+        }
+        QDir(dir).removeRecursively();
+    }
+    qInfo("%s: %d kills during an operation of about %lld ms: %d left the database as it was, %d as the operation "
+          "made it, %d came after the end; %d left a copy in the making beside it (removed by the next run), %d a "
+          "journal of the database's own (rolled back on opening)",
+          qPrintable(op), runs, duration, killedBefore, killedAfter, finished, leftCopy, leftJournal);
+}
+
+void TestReliability::restoreRefusesUnsoundFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a text file") << "text" << "not a Quillmere database";
+    QTest::newRow("an empty file") << "empty" << "empty";
+    QTest::newRow("a database cut short") << "truncated" << "damaged";
+    QTest::newRow("a database with damaged pages") << "damaged" << "damaged";
+    QTest::newRow("another program's database") << "foreign" << "another program";
+    QTest::newRow("the old Windows version's file") << "jet" << "old Windows version";
+}
+
+void TestReliability::restoreRefusesUnsoundFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    TestSession ts;
+    ts.addDonor(1, QStringLiteral("Abbott"));
+    const QString candidate = ts.dir() + QStringLiteral("/candidate.bak");
+    if (kind == QLatin1String("text")) {
+        writeFile(candidate, "Donor Number,Surname\r\n1,Abbott\r\n");
+    } else if (kind == QLatin1String("empty")) {
+        writeFile(candidate, {});
+    } else if (kind == QLatin1String("truncated") || kind == QLatin1String("damaged")) {
+        Database db;
+        db.open(m_sample, Database::Mode::ReadOnly);
+        db.exec(QStringLiteral("VACUUM INTO ?"), {candidate});
+        db.close();
+        QFile f(candidate);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        if (kind == QLatin1String("truncated")) {
+            QVERIFY(f.resize(f.size() / 2));
+        } else {
+            f.seek(f.size() / 3);
+            f.write(QByteArray(8192, '\x5a'));
+        }
+    } else if (kind == QLatin1String("foreign")) {
+        Database other;
+        other.create(candidate);
+        other.exec(QStringLiteral("CREATE TABLE recipes (name TEXT, method TEXT)"));
+        other.exec(QStringLiteral("INSERT INTO recipes VALUES ('scones', 'bake')"));
+    } else {
+        QByteArray jet("\x00\x01\x00\x00Standard Jet DB\x00", 20);
+        jet += QByteArray(4076, '\0');
+        writeFile(candidate, jet);
+    }
+    const QByteArray candidateBytes = FileHash(candidate);
+    const QByteArray liveBefore = liveBytesHash(ts.s);
+    const QStringList filesBefore = filesIn(ts.dir());
+
+    AnsweringPrompter answers;
+    ts.s.prompter = &answers;
+    Restore(ts.s, candidate);
+
+    QCOMPARE(answers.shown.size(), 2);
+    QCOMPARE(answers.shown[0].text, BackupText::RestoreWarning);
+    const QString refusal = answers.shown[1].text;
+    QVERIFY2(refusal.contains(reason) && refusal.contains(QStringLiteral("cannot be restored")), qPrintable(refusal));
+    QCOMPARE(answers.shown[1].icon, Icon::Exclamation);
+    QVERIFY(ts.s.Db.isOpen());
+    QCOMPARE(liveBytesHash(ts.s), liveBefore);
+    QCOMPARE(FileHash(candidate), candidateBytes);
+    QCOMPARE(filesIn(ts.dir()), filesBefore);
+}
+
+void TestReliability::fullDisk_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::newRow("backup onto a full disk") << "backup";
+    QTest::newRow("rebuild on a full disk") << "rebuild";
+}
+
+void TestReliability::fullDisk()
+{
+    QFETCH(QString, op);
+    const qint64 sampleSize = QFileInfo(m_sample).size();
+    // Room for the database and a little, not for a second copy of it.
+    SmallDisk disk(op == QLatin1String("backup") ? sampleSize / 3 : sampleSize + sampleSize / 4);
+    if (!disk.mounted()) {
+        if (disk.notPermitted())
+            QSKIP(qPrintable(QStringLiteral("mounting a small tmpfs is not permitted here (%1); the full-disk test needs "
+                                            "root with the right to mount (CAP_SYS_ADMIN)")
+                                 .arg(disk.error())));
+        QFAIL(qPrintable(QStringLiteral("cannot mount a tmpfs: ") + disk.error()));
+    }
+
+    QTemporaryDir home;
+    const QString dir = op == QLatin1String("backup") ? home.path() : disk.path();
+    QDir().mkpath(home.path() + QStringLiteral("/bin"));
+    QVERIFY(QFile::copy(m_template, home.path() + QStringLiteral("/bin/empty.mdb")));
+    Session s;
+    FixedClock clock(kToday);
+    AnsweringPrompter answers;
+    s.WorkingDirectory = dir;
+    s.ExecutableDirectory = home.path() + QStringLiteral("/bin");
+    s.DatabasePath = s.workingFile(Session::kDatabaseName);
+    s.Today = kToday;
+    s.prompter = &answers;
+    s.clock = &clock;
+    QVERIFY(QFile::copy(m_sample, s.DatabasePath));
+    QFile::setPermissions(s.DatabasePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString olderBackup = disk.path() + QStringLiteral("/quillbook.bak");
+    if (op == QLatin1String("backup"))
+        writeFile(olderBackup, QByteArray(20000, 'b'));
+    const QByteArray liveBefore = FileHash(s.DatabasePath);
+    const QByteArray backupBefore = FileHash(olderBackup);
+    const QStringList diskBefore = filesIn(disk.path());
+    s.Db.open(s.DatabasePath);
+
+    if (op == QLatin1String("backup")) {
+        Backup(s, olderBackup);
+        QCOMPARE(answers.texts().first(), BackupText::OverwriteBackup);
+        QVERIFY2(answers.texts().last().startsWith(QStringLiteral("The backup could not be made")),
+                 qPrintable(answers.texts().join(QStringLiteral(" / "))));
+        QCOMPARE(GetParameter(s.Db, Param::LastBackup), QString());
+    } else {
+        UpdateAndCompact(s);
+        QVERIFY2(answers.texts().last().startsWith(QStringLiteral("The database could not be rebuilt")),
+                 qPrintable(answers.texts().join(QStringLiteral(" / "))));
+        QVERIFY(!answers.texts().contains(UpdateText::Copied));
+    }
+    QVERIFY2(answers.texts().last().contains(QStringLiteral("full")), qPrintable(answers.texts().last()));
+    QCOMPARE(answers.shown.last().icon, Icon::Exclamation);
+    QVERIFY(!answers.texts().contains(BackupText::Completed));
+    QVERIFY(s.Db.isOpen());
+    s.Db.close();
+    QCOMPARE(FileHash(s.DatabasePath), liveBefore);
+    QCOMPARE(FileHash(olderBackup), backupBefore);
+    QCOMPARE(filesIn(disk.path()).join(QLatin1Char(' ')), diskBefore.join(QLatin1Char(' ')));
+}
+
+void TestReliability::databaseIsNeverItsOwnBackup_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("spelling");
+    for (const char *op : {"backup", "restore"})
+        for (const char *spelling : {"same path", "another spelling", "symbolic link", "hard link"})
+            QTest::addRow("%s, %s", op, spelling) << op << spelling;
+}
+
+void TestReliability::databaseIsNeverItsOwnBackup()
+{
+    QFETCH(QString, op);
+    QFETCH(QString, spelling);
+    TestSession ts;
+    ts.addDonor(1, QStringLiteral("Abbott"));
+    QDir(ts.dir()).mkdir(QStringLiteral("sub"));
+    QString chosen = ts.s.DatabasePath;
+    if (spelling == QLatin1String("another spelling")) {
+        chosen = ts.dir() + QStringLiteral("/sub/.././quillbook.mdb");
+    } else if (spelling == QLatin1String("symbolic link")) {
+        chosen = ts.dir() + QStringLiteral("/sub/quillbook.bak");
+        QVERIFY(QFile::link(ts.s.DatabasePath, chosen));
+    } else if (spelling == QLatin1String("hard link")) {
+        chosen = ts.dir() + QStringLiteral("/sub/quillbook.bak");
+        QCOMPARE(::link(QFile::encodeName(ts.s.DatabasePath).constData(), QFile::encodeName(chosen).constData()), 0);
+    }
+    const QByteArray before = liveBytesHash(ts.s);
+
+    if (op == QLatin1String("restore"))
+        ts.prompter.expect(BackupText::RestoreWarning, Prompter::Answer::Yes);
+    ts.prompter.expect(BackupText::Cancelled, Prompter::Answer::Ok, Prompter::Buttons::Ok, Icon::None);
+    if (op == QLatin1String("backup"))
+        Backup(ts.s, chosen);
+    else
+        Restore(ts.s, chosen);
+    QVERIFY(ts.prompter.done());
+
+    QVERIFY(ts.s.Db.isOpen());
+    QCOMPARE(GetParameter(ts.s.Db, Param::LastBackup), QString());
+    QCOMPARE(liveBytesHash(ts.s), before);
+    QCOMPARE(filesIn(ts.dir()), QStringList({"quillbook.mdb"}));
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(kChildVariable)) {
+        QCoreApplication app(argc, argv);
+        return RunChild(qEnvironmentVariable(kChildVariable));
+    }
+    QCoreApplication app(argc, argv);
+    TestReliability test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_reliability.moc"

@@ -1,0 +1,307 @@
+// Rebuilding the database from the template: the questions and messages in their order, the
+// three merges, the rows and record numbers carried across, and what a refusal or a failed
+// rename leaves behind.
+#include "DatabaseSnapshot.h"
+#include "TestSession.h"
+#include "admin/DatabaseFiles.h"
+#include "admin/UpdateDatabase.h"
+#include "core/Database.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTest>
+#include <cerrno>
+#include <cstring>
+
+using namespace quill;
+using quill::test::AnsweringPrompter;
+using quill::test::ContentChecksum;
+using quill::test::FileHash;
+using quill::test::TestSession;
+using Answer = Prompter::Answer;
+using Buttons = Prompter::Buttons;
+using Icon = Prompter::Icon;
+
+namespace {
+
+// A session whose program folder holds its own template: the real one plus a rate for the
+// year ended 2005 and a setting, so the merges have something to keep.
+struct UpdateFixture {
+    TestSession ts;
+    QString bin, live, oldFile, newFile;
+
+    UpdateFixture()
+    {
+        bin = ts.dir() + QStringLiteral("/bin");
+        QDir().mkpath(bin);
+        const QString tpl = bin + QStringLiteral("/empty.mdb");
+        QFile::copy(TestSession::templatePath(), tpl);
+        QFile::setPermissions(tpl, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        {
+            Database t;
+            t.open(tpl);
+            t.exec(QStringLiteral("INSERT INTO [Tax Rates] ([Year Ended], [Tax Rate]) VALUES (2005, 22)"));
+            t.exec(QStringLiteral("INSERT INTO [Parameters] ([Name], [Value]) VALUES ('Default Date Format', 'dd/mm/yyyy')"));
+        }
+        ts.s.ExecutableDirectory = bin;
+        live = ts.s.DatabasePath;
+        oldFile = ts.dir() + QStringLiteral("/quillbook.old");
+        newFile = ts.dir() + QStringLiteral("/quillbook.new");
+        fillOldData();
+    }
+
+    // A file an earlier version and a careless hand could have left: funds that differ only
+    // in case (the unique index came later), a field and a table the template does not know.
+    void fillOldData()
+    {
+        Database &db = ts.s.Db;
+        ts.addDonor(1, QStringLiteral("Abbott"), QStringLiteral("Anne"), {}, true, QDate(2004, 5, 1));
+        ts.addDonor(2, QStringLiteral("Brontë"), QStringLiteral("Zoë"));
+        db.exec(QStringLiteral("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Fund], "
+                               "[Amount], [Tax Recoverable], [Claimed?]) VALUES "
+                               "(10, 1, '2004-06-12', 2005, 'roof', 1000000, 282100, -1), "
+                               "(11, 2, '2005-01-02', 2005, 'General', 50000, 0, 0)"));
+        db.exec(QStringLiteral("INSERT INTO [Regular Donations] ([RD Reference], [Donor Number], [Next Payment], "
+                               "[Interval], [Amount]) VALUES (5, 1, '2005-04-01', 'm', 100000), "
+                               "(9, 2, '2005-05-01', 'yyyy', 250000)"));
+        db.exec(QStringLiteral("INSERT INTO [Small Donations] ([Donation Number], [Details], [Date from], [Date to], "
+                               "[Amount]) VALUES (3, 'Collection box', '2004-04-06', '2005-04-05', 123400)"));
+        db.exec(QStringLiteral("DROP INDEX \"Funds by name\""));
+        db.exec(QStringLiteral("UPDATE [Funds] SET [Fund Name] = 'general'"));
+        db.exec(QStringLiteral("INSERT INTO [Funds] ([Fund Name]) VALUES ('Roof'), ('ROOF'), ('Organ')"));
+        db.exec(QStringLiteral("INSERT INTO [Tax Rates] ([Year Ended], [Tax Rate]) VALUES (2005, 23), (2006, 22)"));
+        db.exec(QStringLiteral("INSERT INTO [Parameters] ([Name], [Value]) VALUES ('default date format', 'dd-mmm-yyyy'), "
+                               "('Charity Name', 'St Aldhelm''s'), ('Last Backup', '01/03/2005')"));
+        db.exec(QStringLiteral("ALTER TABLE [Donors] ADD COLUMN [Fax] VARCHAR(20)"));
+        db.exec(QStringLiteral("UPDATE [Donors] SET [Fax] = '01632 960000'"));
+        db.exec(QStringLiteral("CREATE TABLE [Mailing Notes] ([Donor Number] INTEGER, [Note] VARCHAR(80) COLLATE NOCASE)"));
+        db.exec(QStringLiteral("CREATE INDEX [Notes by donor] ON [Mailing Notes] ([Donor Number])"));
+        db.exec(QStringLiteral("INSERT INTO [Mailing Notes] VALUES (1, 'Large print, please')"));
+    }
+
+    QByteArray liveChecksum() { return ContentChecksum(ts.s.Db); }
+
+    QStringList column(const QString &sql)
+    {
+        QStringList out;
+        QSqlQuery q = ts.s.Db.exec(sql);
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+};
+
+int failRenameOfNew(const char *from, const char *to)
+{
+    if (QByteArray(from).endsWith("quillbook.new")) {
+        errno = EACCES;
+        return -1;
+    }
+    return ::rename(from, to);
+}
+
+int noHardLinks(const char *, const char *)
+{
+    errno = EPERM;
+    return -1;
+}
+
+} // namespace
+
+class TestUpdateDatabase : public QObject {
+    Q_OBJECT
+private slots:
+    void stopsBeforeChangingAnything_data();
+    void stopsBeforeChangingAnything();
+    void templateNotOursIsRefusedBeforeOldIsDeleted();
+    void rebuilds();
+    void declinedAtTheEndLeavesNewFileBeside();
+    void secondUpdateAsksToDeleteOldFile();
+    void failedRenameIsUndone_data();
+    void failedRenameIsUndone();
+};
+
+void TestUpdateDatabase::stopsBeforeChangingAnything_data()
+{
+    QTest::addColumn<bool>("backupTaken");
+    QTest::addColumn<bool>("templatePresent");
+    QTest::addColumn<bool>("deleteOld");
+    QTest::newRow("no backup taken: no message") << false << true << false;
+    QTest::newRow("quillbook.old present, deletion refused") << true << true << false;
+    // The template is looked for before quillbook.old is offered for deletion.
+    QTest::newRow("template missing") << true << false << false;
+}
+
+void TestUpdateDatabase::stopsBeforeChangingAnything()
+{
+    QFETCH(bool, backupTaken);
+    QFETCH(bool, templatePresent);
+    QFETCH(bool, deleteOld);
+    UpdateFixture f;
+    {
+        QFile old(f.oldFile);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the previous database");
+    }
+    const QString tpl = f.ts.s.templatePath();
+    if (!templatePresent)
+        QVERIFY(QFile::remove(tpl));
+    const QByteArray before = f.liveChecksum();
+
+    f.ts.prompter.expect(UpdateText::TakenBackup, backupTaken ? Answer::Yes : Answer::No, Buttons::YesNo, Icon::None);
+    if (backupTaken && !templatePresent)
+        f.ts.prompter.expect(UpdateText::TemplateMissing(tpl), Answer::Ok, Buttons::Ok, Icon::None);
+    else if (backupTaken)
+        f.ts.prompter.expect(UpdateText::DeleteOld, deleteOld ? Answer::Yes : Answer::No, Buttons::YesNo, Icon::None)
+            .expect(UpdateText::Abandoning, Answer::Ok, Buttons::Ok, Icon::None);
+    UpdateAndCompact(f.ts.s);
+    QVERIFY(f.ts.prompter.done());
+
+    QVERIFY(f.ts.s.Db.isOpen());
+    QCOMPARE(f.liveChecksum(), before);
+    QVERIFY(QFileInfo::exists(f.oldFile));
+    QVERIFY(!QFileInfo::exists(f.newFile));
+}
+
+void TestUpdateDatabase::templateNotOursIsRefusedBeforeOldIsDeleted()
+{
+    UpdateFixture f;
+    QFile::remove(f.ts.s.templatePath());
+    {
+        Database other;
+        other.create(f.ts.s.templatePath());
+        other.exec(QStringLiteral("CREATE TABLE notes (body TEXT)"));
+    }
+    QFile(f.oldFile).open(QIODevice::WriteOnly);
+    AnsweringPrompter answers;
+    f.ts.s.prompter = &answers;
+    UpdateAndCompact(f.ts.s);
+    QCOMPARE(answers.shown.size(), 2);
+    QCOMPARE(answers.shown[0].text, UpdateText::TakenBackup);
+    const QString refusal = answers.shown[1].text;
+    QVERIFY2(refusal.startsWith(QStringLiteral("The file ") + f.ts.s.templatePath() + QStringLiteral(" is not a usable template"))
+                 && refusal.endsWith(QStringLiteral("- operation abandoned")),
+             qPrintable(refusal));
+    QVERIFY(QFileInfo::exists(f.oldFile));
+    QVERIFY(!QFileInfo::exists(f.newFile));
+}
+
+void TestUpdateDatabase::rebuilds()
+{
+    UpdateFixture f;
+    const QByteArray before = f.liveChecksum();
+    const QStringList donations = f.column(QStringLiteral("SELECT [Donation Number] || ' ' || [Fund] || ' ' || [Amount] "
+                                                          "|| ' ' || [Claimed?] FROM [Donations] ORDER BY 1"));
+
+    f.ts.prompter.expect(UpdateText::TakenBackup, Answer::Yes, Buttons::YesNo, Icon::None)
+        .expect(UpdateText::Copied, Answer::Yes, Buttons::YesNo, Icon::None)
+        .expect(UpdateText::Completed, Answer::Ok, Buttons::Ok, Icon::None);
+    UpdateAndCompact(f.ts.s);
+    QVERIFY(f.ts.prompter.done());
+
+    QVERIFY(f.ts.s.Db.isOpen());
+    QCOMPARE(f.ts.s.Db.path(), f.live);
+    QCOMPARE(f.ts.s.Db.applicationId(), Database::kApplicationId);
+    // The template's fund and rate and setting win; the old ones are added only when new.
+    QCOMPARE(f.column(QStringLiteral("SELECT [Fund Name] FROM [Funds] ORDER BY rowid")),
+             QStringList({"General", "Roof", "Organ"}));
+    QCOMPARE(f.column(QStringLiteral("SELECT [Year Ended] || '=' || [Tax Rate] FROM [Tax Rates] ORDER BY 1")),
+             QStringList({"2005=22", "2006=22"}));
+    QCOMPARE(f.column(QStringLiteral("SELECT [Name] || '=' || [Value] FROM [Parameters] ORDER BY 1")),
+             QStringList({"Charity Name=St Aldhelm's", "Default Date Format=dd/mm/yyyy", "Last Backup=01/03/2005"}));
+    // Every other row as it was, record numbers included.
+    QCOMPARE(f.column(QStringLiteral("SELECT [Donation Number] || ' ' || [Fund] || ' ' || [Amount] || ' ' || [Claimed?] "
+                                     "FROM [Donations] ORDER BY 1")),
+             donations);
+    QCOMPARE(f.column(QStringLiteral("SELECT [Surname] || ',' || [First Names] FROM [Donors] ORDER BY [Donor Number]")),
+             QStringList({"Abbott,Anne", "Brontë,Zoë"}));
+    QCOMPARE(f.column(QStringLiteral("SELECT [RD Reference] FROM [Regular Donations] ORDER BY 1")), QStringList({"5", "9"}));
+    QCOMPARE(f.column(QStringLiteral("SELECT [Details] FROM [Small Donations]")), QStringList({"Collection box"}));
+    // A field the template lacks is left out; a table it lacks comes across with its rows.
+    QVERIFY(!f.ts.s.Db.field(QStringLiteral("Donors"), QStringLiteral("Fax")));
+    QCOMPARE(f.column(QStringLiteral("SELECT [Note] FROM [Mailing Notes]")), QStringList({"Large print, please"}));
+    // The template's schema: the unique fund index is back, the views are there.
+    QVERIFY(f.ts.s.Db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'Funds by name'")).toInt() == 1);
+    QVERIFY(f.ts.s.Db.hasView(QStringLiteral("Donors and Donations")));
+
+    QCOMPARE(ContentChecksum(f.oldFile), before);
+    QVERIFY(!QFileInfo::exists(f.newFile));
+    QCOMPARE(QDir(f.ts.dir()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"quillbook.mdb", "quillbook.old"}));
+}
+
+void TestUpdateDatabase::declinedAtTheEndLeavesNewFileBeside()
+{
+    UpdateFixture f;
+    const QByteArray before = f.liveChecksum();
+    f.ts.prompter.expect(UpdateText::TakenBackup, Answer::Yes)
+        .expect(UpdateText::Copied, Answer::No)
+        .expect(UpdateText::Declined);
+    UpdateAndCompact(f.ts.s);
+    QVERIFY(f.ts.prompter.done());
+
+    QVERIFY(f.ts.s.Db.isOpen());
+    QCOMPARE(f.liveChecksum(), before);
+    QVERIFY(!QFileInfo::exists(f.oldFile));
+    Database rebuilt;
+    rebuilt.open(f.newFile, Database::Mode::ReadOnly);
+    QCOMPARE(rebuilt.scalar(QStringLiteral("SELECT count(*) FROM [Donations]")).toInt(), 2);
+    QCOMPARE(rebuilt.scalar(QStringLiteral("SELECT [Tax Rate] FROM [Tax Rates] WHERE [Year Ended] = 2005")).toInt(), 22);
+}
+
+void TestUpdateDatabase::secondUpdateAsksToDeleteOldFile()
+{
+    UpdateFixture f;
+    f.ts.prompter.expect(UpdateText::TakenBackup, Answer::Yes)
+        .expect(UpdateText::Copied, Answer::Yes)
+        .expect(UpdateText::Completed);
+    UpdateAndCompact(f.ts.s);
+    const QByteArray afterFirst = f.liveChecksum();
+
+    f.ts.prompter.expect(UpdateText::TakenBackup, Answer::Yes)
+        .expect(UpdateText::DeleteOld, Answer::Yes)
+        .expect(UpdateText::Copied, Answer::Yes)
+        .expect(UpdateText::Completed);
+    UpdateAndCompact(f.ts.s);
+    QVERIFY(f.ts.prompter.done());
+    // Rebuilding a rebuilt file changes no row; the old file is now the first result.
+    QCOMPARE(f.liveChecksum(), afterFirst);
+    QCOMPARE(ContentChecksum(f.oldFile), afterFirst);
+}
+
+void TestUpdateDatabase::failedRenameIsUndone_data()
+{
+    QTest::addColumn<bool>("hardLinks");
+    QTest::newRow("hard links: the replacing rename fails") << true;
+    QTest::newRow("no hard links: the second rename fails") << false;
+}
+
+void TestUpdateDatabase::failedRenameIsUndone()
+{
+    QFETCH(bool, hardLinks);
+    UpdateFixture f;
+    const QByteArray before = f.liveChecksum();
+    AnsweringPrompter answers;
+    f.ts.s.prompter = &answers;
+    auto &calls = DatabaseFiles::Calls();
+    const DatabaseFiles::FileSystemCalls saved = calls;
+    calls.rename = &failRenameOfNew;
+    if (!hardLinks)
+        calls.link = &noHardLinks;
+    UpdateAndCompact(f.ts.s);
+    calls = saved;
+
+    QCOMPARE(answers.shown.size(), 3);
+    QCOMPARE(answers.shown[1].text, UpdateText::Copied);
+    QVERIFY2(answers.shown[2].text.startsWith(QStringLiteral("The new database could not take the place of the old one")),
+             qPrintable(answers.shown[2].text));
+    QCOMPARE(answers.shown[2].icon, Icon::Exclamation);
+    QVERIFY(f.ts.s.Db.isOpen());
+    QCOMPARE(f.liveChecksum(), before);
+    QVERIFY(!QFileInfo::exists(f.oldFile));
+    QVERIFY(QFileInfo::exists(f.newFile));
+}
+
+QTEST_GUILESS_MAIN(TestUpdateDatabase)
+#include "tst_updatedatabase.moc"
