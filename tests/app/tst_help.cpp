@@ -1,0 +1,180 @@
+// The help window: each topic opens its page, a topic without a page opens the contents with
+// a note, the contents reach every page, and every link leads somewhere.
+#include "TestSession.h"
+#include "help/HelpTopics.h"
+#include "help/HelpWindow.h"
+#include "help/QtHelpViewer.h"
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+
+using namespace quill;
+using namespace quill::test;
+
+namespace {
+
+QString FileOf(const QUrl &url) { return url.fileName(); }
+
+struct Link {
+    QString href;
+    int position = 0;
+};
+
+// The links of a page, in reading order.
+QList<Link> Links(QTextDocument *doc)
+{
+    QList<Link> links;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const QString href = f.charFormat().anchorHref();
+            if (!href.isEmpty() && (links.isEmpty() || links.last().position != f.position()))
+                links.append({href, f.position()});
+        }
+    }
+    return links;
+}
+
+QSet<QString> LinkedFiles(QTextDocument *doc)
+{
+    QSet<QString> files;
+    for (const Link &l : Links(doc))
+        files.insert(QUrl(l.href).fileName());
+    return files;
+}
+
+} // namespace
+
+class tst_help : public QObject {
+    Q_OBJECT
+private slots:
+    void topicOpensItsPage_data();
+    void topicOpensItsPage();
+    void oneWindowWithBackAndHome();
+    void contentsReachEveryPageAndEveryLinkLeadsToOne();
+    void clickingALinkFollowsIt();
+};
+
+void tst_help::topicOpensItsPage_data()
+{
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("note");
+    QTest::newRow("charity details") << "/Admin/Charity_Details" << "charity_details.html" << false;
+    QTest::newRow("funds") << "/Admin/Funds" << "funds.html" << false;
+    QTest::newRow("backup and restore") << "/Admin/Backup_and_restore" << "backup_restore.html" << false;
+    QTest::newRow("contents") << "" << "index.html" << false;
+    QTest::newRow("case and .htm ignored") << "admin/FUNDS.htm" << "funds.html" << false;
+    QTest::newRow("no page yet") << "/Donors/Donor_Form" << "index.html" << true;
+    QTest::newRow("blanks in a topic") << "/Donations/Amend Donation Form" << "index.html" << true;
+}
+
+void tst_help::topicOpensItsPage()
+{
+    QFETCH(QString, topic);
+    QFETCH(QString, page);
+    QFETCH(bool, note);
+    QtHelpViewer viewer;
+    QWidget caller;
+    caller.show();
+    viewer.showHelpTopic(&caller, topic);
+    HelpWindow *w = viewer.window();
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(FileOf(w->currentPage()), page);
+    // Never a blank window: the page has its heading and text.
+    QVERIFY(w->browser()->toPlainText().size() > 200);
+    QVERIFY(!w->browser()->documentTitle().isEmpty());
+    QLabel *lblNote = w->findChild<QLabel *>(QStringLiteral("lblNote"));
+    QVERIFY(lblNote);
+    QCOMPARE(lblNote->isVisible(), note);
+    if (note)
+        QVERIFY(lblNote->text().contains(topic));
+}
+
+void tst_help::oneWindowWithBackAndHome()
+{
+    TestSession t;
+    QtHelpViewer viewer;
+    t.s.helpViewer = &viewer;
+    QWidget caller;
+    caller.show();
+
+    ShowHelpTopic(t.s, &caller, QStringLiteral("/Admin/Funds"));
+    HelpWindow *w = viewer.window();
+    QVERIFY(w);
+    ShowHelpTopic(t.s, &caller, QStringLiteral("/Admin/Backup_and_restore"));
+    QCOMPARE(viewer.window(), w);
+    QCOMPARE(caller.findChildren<HelpWindow *>().size(), 1);
+    QCOMPARE(FileOf(w->currentPage()), QStringLiteral("backup_restore.html"));
+
+    auto *back = w->findChild<QPushButton *>(QStringLiteral("cmdBack"));
+    auto *home = w->findChild<QPushButton *>(QStringLiteral("cmdHome"));
+    QVERIFY(back && home);
+    QVERIFY(back->isEnabled());
+    back->click();
+    QCOMPARE(FileOf(w->currentPage()), QStringLiteral("funds.html"));
+    home->click();
+    QCOMPARE(FileOf(w->currentPage()), QStringLiteral("index.html"));
+
+    // Closed by the user, it comes back when help is asked for again.
+    w->close();
+    ShowHelpTopic(t.s, &caller, QStringLiteral("/Admin/Charity_Details"));
+    QVERIFY(viewer.window()->isVisible());
+    QCOMPARE(FileOf(viewer.window()->currentPage()), QStringLiteral("charity_details.html"));
+}
+
+void tst_help::contentsReachEveryPageAndEveryLinkLeadsToOne()
+{
+    QTextBrowser browser;
+    browser.setSource(HelpStartPage());
+    QSet<QString> all;
+    for (const QUrl &page : HelpPages())
+        all.insert(page.fileName());
+    QVERIFY(all.size() >= 7);
+    QSet<QString> others = all;
+    others.remove(QStringLiteral("index.html"));
+    QCOMPARE(LinkedFiles(browser.document()) & others, others);
+
+    for (const QUrl &page : HelpPages()) {
+        browser.setSource(page);
+        QVERIFY2(!browser.documentTitle().isEmpty(), qPrintable(page.toString()));
+        const QSet<QString> linked = LinkedFiles(browser.document());
+        for (const QString &file : linked)
+            QVERIFY2(QFile::exists(QStringLiteral(":/help/") + file),
+                     qPrintable(page.fileName() + QStringLiteral(" links to a missing page ") + file));
+        if (page != HelpStartPage())
+            QVERIFY2(linked.contains(QStringLiteral("index.html")), qPrintable(page.fileName()));
+    }
+}
+
+void tst_help::clickingALinkFollowsIt()
+{
+    QtHelpViewer viewer;
+    QWidget caller;
+    caller.show();
+    viewer.showHelpTopic(&caller, QString());
+    HelpWindow *w = viewer.window();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTextBrowser *b = w->browser();
+
+    Link funds;
+    for (const Link &l : Links(b->document()))
+        if (l.href == QLatin1String("funds.html"))
+            funds = l;
+    QVERIFY(!funds.href.isEmpty());
+    QTextCursor c(b->document());
+    c.setPosition(funds.position + 1);
+    b->setTextCursor(c);
+    b->ensureCursorVisible();
+    const QPoint at = b->cursorRect(c).center();
+    QTest::mouseClick(b->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(FileOf(w->currentPage()), QStringLiteral("funds.html"));
+}
+
+QTEST_MAIN(tst_help)
+#include "tst_help.moc"
