@@ -1,6 +1,7 @@
 #pragma once
 #include "core/Database.h"
 #include "core/Session.h"
+#include <exception>
 
 namespace quill {
 
@@ -16,6 +17,9 @@ bool RunReportingErrors(Session &s, Work &&work)
         s.prompter->message(e.userText(), Prompter::Icon::Exclamation);
     } catch (const OpenError &e) {
         s.prompter->message(e.message(), Prompter::Icon::Exclamation);
+    } catch (const std::exception &e) {
+        // Any other failure (a file operation, say) still ends the command with its words.
+        s.prompter->message(QString::fromUtf8(e.what()), Prompter::Icon::Exclamation);
     }
     return false;
 }

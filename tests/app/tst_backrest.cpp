@@ -1,0 +1,205 @@
+// The backup window's wiring (its controls, the backup path on each showing, Setup, and the
+// two buttons reaching the engine with the path shown) and the Update / Compress command.
+#include "ModalDriver.h"
+#include "ScriptedSeams.h"
+#include "TestSession.h"
+#include "admin/BackupRestore.h"
+#include "admin/UpdateCommand.h"
+#include "admin/UpdateDatabase.h"
+#include "admin/frmBackRest.h"
+#include "core/Settings.h"
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace quill;
+using namespace quill::test;
+using Answer = Prompter::Answer;
+using Buttons = Prompter::Buttons;
+using Icon = Prompter::Icon;
+
+namespace {
+
+QLineEdit *Box(QWidget *w, const char *name) { return w->findChild<QLineEdit *>(QLatin1String(name)); }
+QPushButton *Button(QWidget *w, const char *name) { return w->findChild<QPushButton *>(QLatin1String(name)); }
+
+// Remembers, for every message, whether the busy cursor was showing over it.
+class CursorWatchingPrompter : public ScriptedPrompter {
+public:
+    Answer ask(const QString &text, Buttons buttons, Icon icon, const QString &title) override
+    {
+        if (QApplication::overrideCursor())
+            busyOver << text;
+        return ScriptedPrompter::ask(text, buttons, icon, title);
+    }
+    QStringList busyOver;
+};
+
+struct Fixture {
+    TestSession t;
+    CursorWatchingPrompter prompter;
+    ScriptedFileChooser chooser;
+    RecordingHelpViewer help;
+    QWidget owner;
+    Fixture()
+    {
+        t.s.prompter = &prompter;
+        t.s.fileChooser = &chooser;
+        t.s.helpViewer = &help;
+    }
+    QString defaultBackup() const { return QDir::toNativeSeparators(t.dir() + QStringLiteral("/quillbook.bak")); }
+    int funds() { return t.s.Db.scalar(QStringLiteral("SELECT count(*) FROM [Funds]")).toInt(); }
+};
+
+} // namespace
+
+class tst_backrest : public QObject {
+    Q_OBJECT
+private slots:
+    void controls();
+    void setupAndActivation();
+    void backupAndRestoreUseTheChosenFile();
+    void restoreRefusedAtTheFirstQuestion();
+    void updateCommand();
+};
+
+void tst_backrest::controls()
+{
+    Fixture f;
+    WhenModal<frmBackRest>([&](frmBackRest *w) {
+        QCOMPARE(w->windowTitle(), QStringLiteral("Backup / Restore"));
+        const QList<std::pair<const char *, QString>> buttons = {{"cmdChangeFile", "Setup"},
+                                                                 {"cmdBackup", "Backup"},
+                                                                 {"cmdRestore", "Restore"},
+                                                                 {"cmdExit", "Exit"},
+                                                                 {"cmdhelp", "Help"}};
+        for (const auto &[name, text] : buttons) {
+            QVERIFY2(Button(w, name), name);
+            QCOMPARE(Button(w, name)->text(), text);
+            QCOMPARE(Button(w, name)->accessibleName(), text);
+        }
+        QCOMPARE(Button(w, "cmdChangeFile")->toolTip(), QStringLiteral("Change location of backup file"));
+        for (const auto &[name, label] : {std::pair{"txtDatabase", "Database file"}, std::pair{"txtBackup", "Backup file"}}) {
+            QVERIFY2(Box(w, name), name);
+            QVERIFY(Box(w, name)->isReadOnly());
+            QCOMPARE(Box(w, name)->accessibleName(), QLatin1String(label));
+        }
+        QCOMPARE(Box(w, "txtDatabase")->text(), QDir::toNativeSeparators(f.t.s.DatabasePath));
+        QCOMPARE(Box(w, "txtBackup")->text(), f.defaultBackup());
+        Button(w, "cmdhelp")->click();
+        QCOMPARE(f.help.topics, QStringList{QStringLiteral("/Admin/Backup_and_restore")});
+        Button(w, "cmdExit")->click();
+        QVERIFY(!w->isVisible());
+    });
+    ShowBackRest(f.t.s, &f.owner);
+    QVERIFY(f.prompter.done());
+}
+
+void tst_backrest::setupAndActivation()
+{
+    Fixture f;
+    const QString chosen = f.t.dir() + QStringLiteral("/stick/weekly.bak");
+    f.chooser.answer(chosen).cancel();
+    frmBackRest *first = nullptr;
+
+    WhenModal<frmBackRest>([&](frmBackRest *w) {
+        first = w;
+        Button(w, "cmdChangeFile")->click();
+        QCOMPARE(Box(w, "txtBackup")->text(), QDir::toNativeSeparators(chosen));
+        // Cancel in the dialog: nothing changes and nothing is said.
+        Button(w, "cmdChangeFile")->click();
+        QCOMPARE(Box(w, "txtBackup")->text(), QDir::toNativeSeparators(chosen));
+        Button(w, "cmdExit")->click();
+    });
+    ShowBackRest(f.t.s, &f.owner);
+    QCOMPARE(f.chooser.requests.size(), 2);
+    const SaveFileRequest &r = f.chooser.requests.first();
+    QCOMPARE(r.title, QStringLiteral("Backup file"));
+    QCOMPARE(r.filter, QStringLiteral("Backup Files (*.bak)|*.bak|All Files (*.*)|*.*|"));
+    QCOMPARE(r.defaultExtension, QStringLiteral("bak"));
+    QCOMPARE(r.proposedName, QStringLiteral("quillbook.bak"));
+
+    // Shown again (the same hidden window): the path is the default once more.
+    WhenModal<frmBackRest>([&](frmBackRest *w) {
+        QCOMPARE(w, first);
+        QCOMPARE(Box(w, "txtBackup")->text(), f.defaultBackup());
+        QTest::keyClick(w, Qt::Key_Escape);
+        QVERIFY(!w->isVisible());
+    });
+    ShowBackRest(f.t.s, &f.owner);
+    QCOMPARE(f.owner.findChildren<frmBackRest *>().size(), 1);
+    QVERIFY(f.prompter.done());
+}
+
+void tst_backrest::backupAndRestoreUseTheChosenFile()
+{
+    Fixture f;
+    QVERIFY(QDir(f.t.dir()).mkdir(QStringLiteral("stick")));
+    const QString chosen = f.t.dir() + QStringLiteral("/stick/weekly.bak");
+    f.chooser.answer(chosen);
+    f.prompter.expect(BackupText::Completed, Answer::Ok, Buttons::Ok, Icon::None);
+    f.prompter.expect(BackupText::RestoreWarning, Answer::Yes, Buttons::YesNo, Icon::Question);
+    f.prompter.expect(BackupText::OverwriteDatabase(f.t.s.DatabasePath, chosen), Answer::Yes, Buttons::YesNo,
+                      Icon::None);
+    f.prompter.expect(BackupText::Completed, Answer::Ok, Buttons::Ok, Icon::None);
+
+    WhenModal<frmBackRest>([&](frmBackRest *w) {
+        Button(w, "cmdChangeFile")->click();
+        Button(w, "cmdBackup")->click();
+        QVERIFY(QFile::exists(chosen));
+        QVERIFY(!QFile::exists(f.t.dir() + QStringLiteral("/quillbook.bak")));
+        QCOMPARE(GetParameter(f.t.s.Db, Param::LastBackup), QStringLiteral("07/03/2005"));
+
+        // A fund added after the backup is gone once the backup is restored.
+        f.t.s.Db.exec(QStringLiteral("INSERT INTO [Funds] ([Fund Name]) VALUES ('After Backup')"));
+        QCOMPARE(f.funds(), 2);
+        Button(w, "cmdRestore")->click();
+        QVERIFY(f.t.s.Db.isOpen());
+        QCOMPARE(f.funds(), 1);
+        QVERIFY(w->isVisible()); // the window stays for the next command
+        Button(w, "cmdExit")->click();
+    });
+    ShowBackRest(f.t.s, &f.owner);
+    QVERIFY(f.prompter.done());
+    // The busy cursor is gone by the time each message is shown, and after the work.
+    QCOMPARE(f.prompter.busyOver, QStringList{});
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void tst_backrest::restoreRefusedAtTheFirstQuestion()
+{
+    Fixture f;
+    f.prompter.expect(BackupText::RestoreWarning, Answer::No, Buttons::YesNo, Icon::Question);
+    f.prompter.expect(BackupText::Abandoned, Answer::Ok, Buttons::Ok, Icon::Information);
+    WhenModal<frmBackRest>([&](frmBackRest *w) {
+        Button(w, "cmdRestore")->click();
+        Button(w, "cmdExit")->click();
+    });
+    ShowBackRest(f.t.s, &f.owner);
+    QVERIFY(f.prompter.done());
+    QVERIFY(f.t.s.Db.isOpen());
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void tst_backrest::updateCommand()
+{
+    Fixture f;
+    f.t.s.Db.exec(QStringLiteral("INSERT INTO [Funds] ([Fund Name]) VALUES ('Roof Appeal')"));
+    f.prompter.expect(UpdateText::TakenBackup, Answer::Yes, Buttons::YesNo, Icon::None);
+    f.prompter.expect(UpdateText::Copied, Answer::Yes, Buttons::YesNo, Icon::None);
+    f.prompter.expect(UpdateText::Completed, Answer::Ok, Buttons::Ok, Icon::None);
+    RunUpdateAndCompact(f.t.s, &f.owner);
+    QVERIFY(f.prompter.done());
+    QVERIFY(QFile::exists(f.t.dir() + QStringLiteral("/quillbook.old")));
+    QVERIFY(f.t.s.Db.isOpen());
+    QCOMPARE(f.funds(), 2);
+    QCOMPARE(f.prompter.busyOver, QStringList{});
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+QTEST_MAIN(tst_backrest)
+#include "tst_backrest.moc"
