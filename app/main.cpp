@@ -1,10 +1,9 @@
 // Quillmere: the desktop program.
+#include "core/Program.h"
 #include <QApplication>
-#include <cstdio>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    std::puts("Quillmere: the engine is built; the windows are not yet part of this version.");
-    return 0;
+    return quill::RunProgram(app);
 }

@@ -1,0 +1,104 @@
+#include "core/frmOptions.h"
+#include "admin/ReportErrors.h"
+#include "core/Dates.h"
+#include "core/FocusOut.h"
+#include "core/Session.h"
+#include "core/Settings.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quill {
+
+frmOptions::frmOptions(Session &s, QWidget *parent) : QDialog(parent), m_s(s)
+{
+    setObjectName(QStringLiteral("frmOptions"));
+    setWindowTitle(kCaption);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    cmbDateFormat = new QComboBox(this);
+    cmbDateFormat->setObjectName(QStringLiteral("cmbDateFormat"));
+    cmbDateFormat->setAccessibleName(QStringLiteral("Date format"));
+    cmbDateFormat->addItems({kShortDateFormat, kLongDateFormat});
+
+    txtDefaultFundName = new QLineEdit(this);
+    txtDefaultFundName->setObjectName(QStringLiteral("txtDefaultFundName"));
+    txtDefaultFundName->setAccessibleName(QStringLiteral("Default Fund"));
+
+    chkCapitalisation = new QCheckBox(QStringLiteral("Capitalisation"), this);
+    chkCapitalisation->setObjectName(QStringLiteral("chkCapitalisation"));
+    chkCapitalisation->setAccessibleName(QStringLiteral("Capitalisation"));
+    chkCapitalisation->setLayoutDirection(Qt::RightToLeft); // its text to the left of the box
+
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setAccessibleName(QStringLiteral("OK"));
+    cmdOK->setDefault(true);
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setAccessibleName(QStringLiteral("Cancel"));
+
+    auto *form = new QFormLayout;
+    auto *dateLabel = new QLabel(QStringLiteral("Date format"), this);
+    dateLabel->setObjectName(QStringLiteral("lblDateFormat"));
+    dateLabel->setBuddy(cmbDateFormat);
+    auto *fundLabel = new QLabel(QStringLiteral("Default Fund"), this);
+    fundLabel->setObjectName(QStringLiteral("lblDefaultFund"));
+    fundLabel->setBuddy(txtDefaultFundName);
+    form->addRow(dateLabel, cmbDateFormat);
+    form->addRow(fundLabel, txtDefaultFundName);
+    auto *capitalisationRow = new QHBoxLayout;
+    capitalisationRow->addWidget(chkCapitalisation);
+    capitalisationRow->addStretch();
+    form->addRow(capitalisationRow);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addSpacing(6);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Loading: the options as they stand in the session.
+    txtDefaultFundName->setText(m_s.DefaultFundName);
+    chkCapitalisation->setChecked(m_s.Capitalisation != 0);
+    const int entry = cmbDateFormat->findText(m_s.DefaultDateFormat, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    cmbDateFormat->setCurrentIndex(entry >= 0 ? entry : 0);
+
+    m_focus = new FocusOut(this);
+    m_focus->command(cmdOK, [this] { RunReportingErrors(m_s, [this] { okClicked(); }); });
+    m_focus->command(cmdCancel, [this] { reject(); });
+}
+
+void frmOptions::okClicked()
+{
+    QString fund = txtDefaultFundName->text();
+    // An emptied box would leave no fund to propose until the next start, when "General"
+    // comes back anyway: give it at once.
+    if (fund.trimmed().isEmpty())
+        fund = QStringLiteral("General");
+    const QString dateFormat = cmbDateFormat->currentText();
+    const qint16 capitalisation = chkCapitalisation->isChecked() ? 1 : 0;
+    {
+        Transaction t(m_s.Db);
+        SetParameter(m_s.Db, Param::DefaultFundName, fund);
+        SetParameter(m_s.Db, Param::DefaultDateFormat, dateFormat);
+        SetParameter(m_s.Db, Param::Capitalisation, capitalisation ? QStringLiteral("1") : QStringLiteral("0"));
+        t.commit();
+    }
+    m_s.DefaultFundName = fund;
+    m_s.DefaultDateFormat = dateFormat;
+    m_s.Capitalisation = capitalisation;
+    accept();
+}
+
+} // namespace quill

@@ -1,0 +1,35 @@
+#pragma once
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace quill {
+
+struct Session;
+class FocusOut;
+
+// The user's options: how dates are shown, the fund proposed for an empty fund box, and
+// whether names and addresses are capitalised. They take effect at once and are stored.
+class frmOptions : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmOptions(Session &s, QWidget *parent = nullptr);
+
+    static inline const QString kCaption = QStringLiteral("Options");
+
+private:
+    void okClicked();
+
+    Session &m_s;
+    QComboBox *cmbDateFormat;
+    QLineEdit *txtDefaultFundName;
+    QCheckBox *chkCapitalisation;
+    QPushButton *cmdOK;
+    QPushButton *cmdCancel;
+    FocusOut *m_focus;
+};
+
+} // namespace quill

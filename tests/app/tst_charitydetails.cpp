@@ -1,0 +1,325 @@
+// The charity details and options windows: their controls, the checks of OK, and the
+// settings they store.
+#include "ScriptedPrompter.h"
+#include "ScriptedSeams.h"
+#include "TestSession.h"
+#include "core/Settings.h"
+#include "core/frmInitialise.h"
+#include "core/frmOptions.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace quill;
+using namespace quill::test;
+using Answer = Prompter::Answer;
+using Outcome = frmInitialise::Outcome;
+
+namespace {
+
+template <class T>
+T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QLatin1String(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+void click(QWidget *w, const char *name)
+{
+    QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton);
+}
+
+} // namespace
+
+class tst_CharityDetails : public QObject {
+    Q_OBJECT
+private slots:
+    void detailsWindowControls();
+    void detailsShowWhatIsStored();
+    void detailsOk_data();
+    void detailsOk();
+    void detailsOkOnEnter();
+    void detailsCancel_data();
+    void detailsCancel();
+    void detailsHelp();
+    void optionsWindowControls();
+    void optionsShowTheSession_data();
+    void optionsShowTheSession();
+    void optionsRoundTrip();
+    void optionsEmptiedFundGivesGeneral();
+    void optionsCancelChangesNothing();
+};
+
+void tst_CharityDetails::detailsWindowControls()
+{
+    TestSession t;
+    frmInitialise w(t.s);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Charity details"));
+    QCOMPARE(child<QLabel>(&w, "Label1")->text(), QStringLiteral("Please enter details of the charity"));
+    QCOMPARE(child<QLineEdit>(&w, "txtCharityName")->accessibleName(), QStringLiteral("Charity name"));
+    QCOMPARE(child<QLineEdit>(&w, "txtTaxReference")->accessibleName(), QStringLiteral("Tax reference"));
+    QCOMPARE(child<QPushButton>(&w, "cmdOK")->text(), QStringLiteral("OK"));
+    QVERIFY(child<QPushButton>(&w, "cmdOK")->isDefault());
+    QCOMPARE(child<QPushButton>(&w, "cmdCancel")->text(), QStringLiteral("Cancel"));
+    QCOMPARE(child<QPushButton>(&w, "cmdHelp")->text(), QStringLiteral("Help"));
+    // Top to bottom: the label, the name, the reference, the buttons.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const auto y = [&](const char *name) { return child<QWidget>(&w, name)->mapTo(&w, QPoint()).y(); };
+    QVERIFY(y("Label1") < y("txtCharityName"));
+    QVERIFY(y("txtCharityName") < y("txtTaxReference"));
+    QVERIFY(y("txtTaxReference") < y("cmdOK"));
+}
+
+void tst_CharityDetails::detailsShowWhatIsStored()
+{
+    TestSession t;
+    SetParameter(t.s.Db, Param::CharityName, QStringLiteral("Friends of the Mill"));
+    SetParameter(t.s.Db, Param::TaxReference, QStringLiteral("AB99"));
+    frmInitialise w(t.s);
+    w.show();
+    QCOMPARE(child<QLineEdit>(&w, "txtCharityName")->text(), QStringLiteral("Friends of the Mill"));
+    QCOMPARE(child<QLineEdit>(&w, "txtTaxReference")->text(), QStringLiteral("AB99"));
+}
+
+void tst_CharityDetails::detailsOk_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<Answer>("answer"); // to a Yes/No question
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("stores");
+
+    const QString forty(40, u'a');
+    QTest::newRow("40 characters") << forty << "XR1" << QStringList{} << Answer::Ok << true << true;
+    QTest::newRow("40 after trimming") << "  " + forty + " " << " XR1 " << QStringList{} << Answer::Ok << true << true;
+    QTest::newRow("41 characters") << forty + "b" << "XR1" << QStringList{frmInitialise::kNameTooLong} << Answer::Ok
+                                   << false << false;
+    QTest::newRow("no name") << "" << "XR1" << QStringList{frmInitialise::kNoName} << Answer::Ok << false << false;
+    QTest::newRow("a name of spaces") << "   " << "XR1" << QStringList{frmInitialise::kNoName} << Answer::Ok << false
+                                      << false;
+    QTest::newRow("blank reference, Yes") << "Mill Trust" << "" << QStringList{frmInitialise::kBlankReference}
+                                          << Answer::Yes << true << true;
+    QTest::newRow("reference of spaces, No") << "Mill Trust" << "  " << QStringList{frmInitialise::kBlankReference}
+                                             << Answer::No << true << false;
+    QTest::newRow("40-character reference") << "Mill Trust" << QString(40, u'9') << QStringList{} << Answer::Ok << true
+                                            << true;
+    QTest::newRow("41-character reference") << "Mill Trust" << QString(41, u'9')
+                                            << QStringList{frmInitialise::kReferenceTooLong} << Answer::Ok << false
+                                            << false;
+}
+
+void tst_CharityDetails::detailsOk()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reference);
+    QFETCH(QStringList, messages);
+    QFETCH(Answer, answer);
+    QFETCH(bool, closes);
+    QFETCH(bool, stores);
+
+    TestSession t;
+    SetParameter(t.s.Db, Param::CharityName, QStringLiteral("Old Name"));
+    SetParameter(t.s.Db, Param::TaxReference, QStringLiteral("OLD1"));
+    for (const QString &m : messages)
+        t.prompter.expect(m, m == frmInitialise::kBlankReference ? answer : Answer::Ok,
+                          m == frmInitialise::kBlankReference ? Prompter::Buttons::YesNo : Prompter::Buttons::Ok,
+                          Prompter::Icon::None);
+    frmInitialise w(t.s);
+    w.show();
+    child<QLineEdit>(&w, "txtCharityName")->setText(name);
+    child<QLineEdit>(&w, "txtTaxReference")->setText(reference);
+    click(&w, "cmdOK");
+    QVERIFY(t.prompter.done());
+    QCOMPARE(w.isVisible(), !closes);
+    QCOMPARE(w.outcome() == Outcome::Stored, stores);
+    QCOMPARE(GetParameter(t.s.Db, Param::CharityName), stores ? name.trimmed() : QStringLiteral("Old Name"));
+    QCOMPARE(GetParameter(t.s.Db, Param::TaxReference), stores ? reference.trimmed() : QStringLiteral("OLD1"));
+    // The caption of the main window takes a new name only at the next start.
+    QVERIFY(t.s.CharityName.isEmpty());
+}
+
+void tst_CharityDetails::detailsOkOnEnter()
+{
+    TestSession t;
+    t.prompter.expect(frmInitialise::kNoName);
+    frmInitialise w(t.s);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QLineEdit *name = child<QLineEdit>(&w, "txtCharityName");
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Return);
+    QVERIFY(t.prompter.done());
+    QVERIFY(w.isVisible());
+    QTest::keyClicks(name, QStringLiteral("Mill Trust"));
+    QTest::keyClicks(child<QLineEdit>(&w, "txtTaxReference"), QStringLiteral("XR1"));
+    QTest::keyClick(name, Qt::Key_Return);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(GetParameter(t.s.Db, Param::CharityName), QStringLiteral("Mill Trust"));
+}
+
+void tst_CharityDetails::detailsCancel_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("byCloseBox");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::newRow("no name stored") << "" << false << Outcome::FailedToInitialise;
+    QTest::newRow("no name stored, close box") << "" << true << Outcome::FailedToInitialise;
+    QTest::newRow("a name stored") << "Mill Trust" << false << Outcome::Closed;
+}
+
+void tst_CharityDetails::detailsCancel()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, byCloseBox);
+    QFETCH(Outcome, outcome);
+    TestSession t;
+    if (!stored.isEmpty())
+        SetParameter(t.s.Db, Param::CharityName, stored);
+    if (outcome == Outcome::FailedToInitialise)
+        t.prompter.expect(frmInitialise::kFailed);
+    frmInitialise w(t.s);
+    w.show();
+    child<QLineEdit>(&w, "txtCharityName")->setText(QStringLiteral("Typed but not kept"));
+    if (byCloseBox)
+        w.close();
+    else
+        click(&w, "cmdCancel");
+    QVERIFY(t.prompter.done());
+    QVERIFY(!w.isVisible());
+    QCOMPARE(w.outcome(), outcome);
+    QCOMPARE(GetParameter(t.s.Db, Param::CharityName), stored);
+}
+
+void tst_CharityDetails::detailsHelp()
+{
+    TestSession t;
+    RecordingHelpViewer help;
+    t.s.helpViewer = &help;
+    frmInitialise w(t.s);
+    w.show();
+    click(&w, "cmdHelp");
+    QCOMPARE(help.topics, QList<QString>{QStringLiteral("/Admin/Charity_Details")});
+    QCOMPARE(help.windows.value(0), &w);
+}
+
+void tst_CharityDetails::optionsWindowControls()
+{
+    TestSession t;
+    frmOptions w(t.s);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Options"));
+    auto *formats = child<QComboBox>(&w, "cmbDateFormat");
+    QVERIFY(!formats->isEditable());
+    QCOMPARE(formats->count(), 2);
+    QCOMPARE(formats->itemText(0), QStringLiteral("dd/mm/yyyy"));
+    QCOMPARE(formats->itemText(1), QStringLiteral("dd-mmm-yyyy"));
+    QCOMPARE(formats->accessibleName(), QStringLiteral("Date format"));
+    QCOMPARE(child<QLineEdit>(&w, "txtDefaultFundName")->accessibleName(), QStringLiteral("Default Fund"));
+    auto *capitalisation = child<QCheckBox>(&w, "chkCapitalisation");
+    QCOMPARE(capitalisation->text(), QStringLiteral("Capitalisation"));
+    QCOMPARE(capitalisation->layoutDirection(), Qt::RightToLeft); // its text left of the box
+    QCOMPARE(child<QPushButton>(&w, "cmdOK")->text(), QStringLiteral("OK"));
+    QCOMPARE(child<QPushButton>(&w, "cmdCancel")->text(), QStringLiteral("Cancel"));
+}
+
+void tst_CharityDetails::optionsShowTheSession_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("entry");
+    QTest::newRow("dd/mm/yyyy") << "dd/mm/yyyy" << 0;
+    QTest::newRow("dd-mmm-yyyy") << "dd-mmm-yyyy" << 1;
+    QTest::newRow("another case") << "DD-MMM-YYYY" << 0;
+    QTest::newRow("not an entry") << "yyyy-mm-dd" << 0;
+    QTest::newRow("empty") << "" << 0;
+}
+
+void tst_CharityDetails::optionsShowTheSession()
+{
+    QFETCH(QString, format);
+    QFETCH(int, entry);
+    TestSession t;
+    t.s.DefaultDateFormat = format;
+    t.s.DefaultFundName = QStringLiteral("Roof");
+    t.s.Capitalisation = 0;
+    frmOptions w(t.s);
+    QCOMPARE(child<QComboBox>(&w, "cmbDateFormat")->currentIndex(), entry);
+    QCOMPARE(child<QLineEdit>(&w, "txtDefaultFundName")->text(), QStringLiteral("Roof"));
+    QVERIFY(!child<QCheckBox>(&w, "chkCapitalisation")->isChecked());
+    // Showing the window changes nothing.
+    QCOMPARE(t.s.DefaultDateFormat, format);
+}
+
+void tst_CharityDetails::optionsRoundTrip()
+{
+    TestSession t;
+    LoadOptions(t.s);
+    {
+        frmOptions w(t.s);
+        w.show();
+        child<QComboBox>(&w, "cmbDateFormat")->setCurrentIndex(1);
+        child<QLineEdit>(&w, "txtDefaultFundName")->setText(QStringLiteral("Roof Appeal"));
+        child<QCheckBox>(&w, "chkCapitalisation")->setChecked(false);
+        click(&w, "cmdOK");
+        QVERIFY(!w.isVisible());
+    }
+    // At once in the session, and stored for the next start.
+    QCOMPARE(t.s.DefaultDateFormat, QStringLiteral("dd-mmm-yyyy"));
+    QCOMPARE(t.s.DefaultFundName, QStringLiteral("Roof Appeal"));
+    QCOMPARE(t.s.Capitalisation, qint16(0));
+    QCOMPARE(GetParameter(t.s.Db, Param::Capitalisation), QStringLiteral("0"));
+    Session next;
+    next.Db.open(t.s.DatabasePath);
+    LoadOptions(next);
+    QCOMPARE(next.DefaultDateFormat, QStringLiteral("dd-mmm-yyyy"));
+    QCOMPARE(next.DefaultFundName, QStringLiteral("Roof Appeal"));
+    QCOMPARE(next.Capitalisation, qint16(0));
+
+    frmOptions again(t.s);
+    QCOMPARE(child<QComboBox>(&again, "cmbDateFormat")->currentText(), QStringLiteral("dd-mmm-yyyy"));
+    QCOMPARE(child<QLineEdit>(&again, "txtDefaultFundName")->text(), QStringLiteral("Roof Appeal"));
+    QVERIFY(!child<QCheckBox>(&again, "chkCapitalisation")->isChecked());
+    again.show();
+    child<QCheckBox>(&again, "chkCapitalisation")->setChecked(true);
+    click(&again, "cmdOK");
+    QCOMPARE(t.s.Capitalisation, qint16(1));
+    QCOMPARE(GetParameter(t.s.Db, Param::Capitalisation), QStringLiteral("1"));
+}
+
+void tst_CharityDetails::optionsEmptiedFundGivesGeneral()
+{
+    TestSession t;
+    t.s.DefaultFundName = QStringLiteral("Roof");
+    frmOptions w(t.s);
+    w.show();
+    child<QLineEdit>(&w, "txtDefaultFundName")->setText(QStringLiteral("  "));
+    click(&w, "cmdOK");
+    QCOMPARE(t.s.DefaultFundName, QStringLiteral("General"));
+    QCOMPARE(GetParameter(t.s.Db, Param::DefaultFundName), QStringLiteral("General"));
+}
+
+void tst_CharityDetails::optionsCancelChangesNothing()
+{
+    TestSession t;
+    LoadOptions(t.s);
+    frmOptions w(t.s);
+    w.show();
+    child<QComboBox>(&w, "cmbDateFormat")->setCurrentIndex(1);
+    child<QLineEdit>(&w, "txtDefaultFundName")->setText(QStringLiteral("Roof"));
+    child<QCheckBox>(&w, "chkCapitalisation")->setChecked(false);
+    click(&w, "cmdCancel");
+    QVERIFY(!w.isVisible());
+    QCOMPARE(t.s.DefaultDateFormat, QStringLiteral("dd/mm/yyyy"));
+    QCOMPARE(t.s.DefaultFundName, QStringLiteral("General"));
+    QCOMPARE(t.s.Capitalisation, qint16(1));
+    QVERIFY(GetParameter(t.s.Db, Param::DefaultDateFormat).isEmpty());
+    QVERIFY(GetParameter(t.s.Db, Param::DefaultFundName).isEmpty());
+}
+
+QTEST_MAIN(tst_CharityDetails)
+#include "tst_charitydetails.moc"

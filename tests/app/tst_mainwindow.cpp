@@ -1,0 +1,293 @@
+// The main window: its list and menus, when the list is refilled, and closing it with the
+// exit question and the backup reminder.
+#include "ModalDriver.h"
+#include "ScriptedPrompter.h"
+#include "ScriptedSeams.h"
+#include "TestSession.h"
+#include "admin/frmAbout.h"
+#include "core/Activation.h"
+#include "core/Settings.h"
+#include "core/frmOptions.h"
+#include "donors/frmMain.h"
+#include <QAction>
+#include <QFontInfo>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+using namespace quill;
+using namespace quill::test;
+using Answer = Prompter::Answer;
+using Buttons = Prompter::Buttons;
+using Icon = Prompter::Icon;
+
+namespace {
+
+QStringList Lines(QListView *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        out << list->model()->index(i, 0).data().toString();
+    return out;
+}
+
+QList<qint32> Numbers(QListView *list)
+{
+    QList<qint32> out;
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        out << list->model()->index(i, 0).data(Qt::UserRole).toInt();
+    return out;
+}
+
+QAction *Item(QWidget *w, const char *name)
+{
+    auto *a = w->findChild<QAction *>(QLatin1String(name));
+    if (!a)
+        qFatal("no menu item %s", name);
+    return a;
+}
+
+struct MainFixture {
+    TestSession t;
+    frmMain w{t.s};
+    MainFixture()
+    {
+        t.s.CharityName = QStringLiteral("Friends of the Mill");
+        t.addDonor(1, QStringLiteral("Smith"), QStringLiteral("john robert"), QStringLiteral("Mr"), true,
+                   QDate(2004, 5, 1));
+        t.addDonor(2, QStringLiteral("Adams"), QStringLiteral("anne"), QStringLiteral("Mrs"));
+        t.addDonor(3, QStringLiteral("Jones"), QStringLiteral("bill"), {}, false, {}, {}, true);
+    }
+    QListView *list() { return w.donorList(); }
+};
+
+} // namespace
+
+class tst_MainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void controlsAndMenus();
+    void activationRefills();
+    void popupSorts();
+    void doubleClickOnEmptyList();
+    void resizingSizesTheList();
+    void exitCommandAsksOnlyAboutBackup();
+    void closeBoxAsksFirst_data();
+    void closeBoxAsksFirst();
+    void backupReminder_data();
+    void backupReminder();
+    void childWindowsReturnToARefilledList();
+};
+
+void tst_MainWindow::controlsAndMenus()
+{
+    MainFixture f;
+    QCOMPARE(f.w.windowTitle(), QStringLiteral("Gift Aid"));
+    QCOMPARE(f.w.findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("Donors"));
+    QListView *list = f.list();
+    QCOMPARE(list->objectName(), QStringLiteral("lstDonors"));
+    QCOMPARE(list->accessibleName(), QStringLiteral("Donors"));
+    QCOMPARE(list->toolTip(), QStringLiteral("Double click on a donor to edit his or her details"));
+    QVERIFY(list->uniformItemSizes());
+    QVERIFY(QFontInfo(list->font()).fixedPitch());
+    QCOMPARE(list->font().pointSizeF(), 8.25);
+
+    // The menu bar, in order, with the items whose windows exist.
+    QStringList bar;
+    for (QAction *menu : f.w.menuBar()->actions()) {
+        QStringList items;
+        for (QAction *item : menu->menu()->actions())
+            items << item->objectName() + u'=' + item->text();
+        bar << menu->menu()->objectName() + u':' + items.join(u',');
+    }
+    QCOMPARE(bar, (QStringList{
+                      "mnuFile:mnuExit=Exit",
+                      "mnuAdministration:mnuChangeDetails=Change Charity Details,mnuFunds=Funds,mnuOptions=Options",
+                      "mnuHelp:mnuHelpContents=Contents and Index,mnuAbout=About Quillmere",
+                  }));
+    // The pop-up menu of the list is not in the menu bar.
+    auto *popup = f.w.findChild<QMenu *>(QStringLiteral("mnuPopup"));
+    QVERIFY(popup);
+    QCOMPARE(popup->title(), QStringLiteral("Popup"));
+    QCOMPARE(Item(popup, "mnuSortRef")->text(), QStringLiteral("Sort by Reference"));
+    QCOMPARE(Item(popup, "mnuSortSurname")->text(), QStringLiteral("Sort by Surname"));
+    QVERIFY(!f.w.menuBar()->actions().contains(popup->menuAction()));
+}
+
+void tst_MainWindow::activationRefills()
+{
+    MainFixture f;
+    QCOMPARE(f.list()->model()->rowCount(), 0); // filled when first shown
+    f.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.w));
+    QCOMPARE(f.w.windowTitle(), QStringLiteral("Gift Aid - Friends of the Mill"));
+    QCOMPARE(Numbers(f.list()), (QList<qint32>{1, 2, 3}));
+    QCOMPARE(Lines(f.list()).value(0), QStringLiteral("00001 Y    Smith, Mr J R") + QString(19, u' ') + "  ");
+    QVERIFY(Lines(f.list()).value(2).startsWith(QStringLiteral("00003 1    Jones,  B")));
+
+    // Qt's window activation (after a message box, a dialog, another program) is not a
+    // return from a window this one opened: the list stays as it is.
+    f.t.addDonor(4, QStringLiteral("Brown"));
+    f.list()->setCurrentIndex(f.list()->model()->index(1, 0));
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&f.w, &activate);
+    f.w.hide();
+    f.w.show();
+    QCOMPARE(f.list()->model()->rowCount(), 3);
+    QCOMPARE(f.list()->currentIndex().row(), 1);
+
+    // A window it opened has closed: refilled.
+    OpenChildWindow(&f.w, [] {});
+    QCOMPARE(Numbers(f.list()), (QList<qint32>{1, 2, 3, 4}));
+}
+
+void tst_MainWindow::popupSorts()
+{
+    MainFixture f;
+    f.w.show();
+    Item(&f.w, "mnuSortSurname")->trigger();
+    QCOMPARE(f.t.s.SortOrder, QStringLiteral("Surname"));
+    QCOMPARE(Numbers(f.list()), (QList<qint32>{2, 3, 1}));
+    Item(&f.w, "mnuSortRef")->trigger();
+    QCOMPARE(f.t.s.SortOrder, QStringLiteral("Reference"));
+    QCOMPARE(Numbers(f.list()), (QList<qint32>{1, 2, 3}));
+}
+
+void tst_MainWindow::doubleClickOnEmptyList()
+{
+    TestSession t;
+    frmMain w(t.s);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::mouseDClick(w.donorList()->viewport(), Qt::LeftButton, {}, QPoint(20, 8));
+    QCOMPARE(w.donorList()->model()->rowCount(), 0);
+    QVERIFY(w.isVisible());
+    QVERIFY(t.prompter.done()); // no message either
+}
+
+void tst_MainWindow::resizingSizesTheList()
+{
+    MainFixture f;
+    f.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.w));
+    // At 96 dots per inch 400 twips are 27 pixels and 1500 twips 100.
+    const int dpi = f.w.logicalDpiX();
+    const QSize margin(qRound(400 * dpi / 1440.0), qRound(1500 * dpi / 1440.0));
+    QCOMPARE(f.w.ListSizeFor(QSize(800, 600)), std::optional<QSize>(QSize(800, 600) - margin));
+    QCOMPARE(f.w.ListSizeFor(margin + QSize(0, 10)), std::nullopt); // too narrow: nothing changes
+
+    f.w.resize(900, 640);
+    QTRY_COMPARE(f.list()->width(), f.w.ListSizeFor(f.w.frameGeometry().size() == f.w.size()
+                                                        ? f.w.size() + QSize(qRound(120 * dpi / 1440.0),
+                                                                             qRound(450 * dpi / 1440.0))
+                                                        : f.w.frameGeometry().size())
+                                        ->width());
+    // The list stays inside the window, and is refilled once the resizing is over.
+    QVERIFY(f.list()->geometry().bottom() < f.w.centralWidget()->height());
+    QVERIFY(f.list()->geometry().right() < f.w.centralWidget()->width());
+    f.t.addDonor(4, QStringLiteral("Brown"));
+    f.w.resize(700, 500);
+    QTRY_COMPARE(f.list()->model()->rowCount(), 4);
+}
+
+void tst_MainWindow::exitCommandAsksOnlyAboutBackup()
+{
+    MainFixture f;
+    f.w.show();
+    f.t.prompter.expect(frmMain::kNotBackedUp + "\r\n" + frmMain::kBackupQuestion, Answer::No, Buttons::YesNo,
+                        Icon::Exclamation);
+    Item(&f.w, "mnuExit")->trigger();
+    QVERIFY(f.t.prompter.done());
+    QVERIFY(!f.w.isVisible());
+}
+
+void tst_MainWindow::closeBoxAsksFirst_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::newRow("Yes") << Answer::Yes;
+    QTest::newRow("No") << Answer::No;
+}
+
+void tst_MainWindow::closeBoxAsksFirst()
+{
+    QFETCH(Answer, answer);
+    MainFixture f;
+    f.w.show();
+    f.t.prompter.expect(QStringLiteral("Do you wish to exit the Quillmere?"), answer, Buttons::YesNo,
+                        Icon::Exclamation);
+    if (answer == Answer::Yes)
+        f.t.prompter.expect(frmMain::kNotBackedUp + "\r\n" + frmMain::kBackupQuestion, Answer::No);
+    f.w.close();
+    QVERIFY(f.t.prompter.done());
+    QCOMPARE(f.w.isVisible(), answer == Answer::No);
+}
+
+void tst_MainWindow::backupReminder_data()
+{
+    QTest::addColumn<QString>("lastBackup");
+    QTest::addColumn<QString>("dateFormat");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Icon>("icon");
+    // Today is 7 March 2005.
+    QTest::newRow("never") << "" << "dd/mm/yyyy" << "Warning your data has not been backed up recently"
+                           << Icon::Exclamation;
+    QTest::newRow("not a date") << "soon" << "dd/mm/yyyy" << "Warning your data has not been backed up recently"
+                                << Icon::Exclamation;
+    QTest::newRow("today") << "07/03/2005" << "dd/mm/yyyy" << "Your data was last backed up on 07/03/2005"
+                           << Icon::Information;
+    QTest::newRow("10 days") << "25/02/2005" << "dd/mm/yyyy" << "Your data was last backed up on 25/02/2005"
+                             << Icon::Information;
+    QTest::newRow("10 days, long format") << "25/02/2005" << "dd-mmm-yyyy"
+                                          << "Your data was last backed up on 25-Feb-2005" << Icon::Information;
+    QTest::newRow("11 days") << "24/02/2005" << "dd/mm/yyyy"
+                             << "Warning your data has not been backed up for over ten days" << Icon::Exclamation;
+    QTest::newRow("a year") << "07/03/2004" << "dd/mm/yyyy"
+                            << "Warning your data has not been backed up for over ten days" << Icon::Exclamation;
+}
+
+void tst_MainWindow::backupReminder()
+{
+    QFETCH(QString, lastBackup);
+    QFETCH(QString, dateFormat);
+    QFETCH(QString, text);
+    QFETCH(Icon, icon);
+    MainFixture f;
+    if (!lastBackup.isEmpty())
+        SetParameter(f.t.s.Db, Param::LastBackup, lastBackup);
+    f.t.s.DefaultDateFormat = dateFormat;
+    f.w.show();
+    f.t.prompter.expect(text + "\r\nDo you wish to backup your data?", Answer::No, Buttons::YesNo, icon);
+    Item(&f.w, "mnuExit")->trigger();
+    QVERIFY(f.t.prompter.done());
+    QVERIFY(!f.w.isVisible());
+}
+
+void tst_MainWindow::childWindowsReturnToARefilledList()
+{
+    MainFixture f;
+    RecordingHelpViewer help;
+    f.t.s.helpViewer = &help;
+    f.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.w));
+
+    // Options and About open modally; the list is refilled when they close.
+    f.t.addDonor(4, QStringLiteral("Brown"));
+    WhenModal<frmOptions>([](frmOptions *o) { o->reject(); });
+    Item(&f.w, "mnuOptions")->trigger();
+    QCOMPARE(f.list()->model()->rowCount(), 4);
+
+    f.t.addDonor(5, QStringLiteral("Clark"));
+    WhenModal<frmAbout>([](frmAbout *a) { a->accept(); });
+    Item(&f.w, "mnuAbout")->trigger();
+    QCOMPARE(f.list()->model()->rowCount(), 5);
+
+    // Help opens the start page, beside the window.
+    Item(&f.w, "mnuHelpContents")->trigger();
+    QCOMPARE(help.topics, QList<QString>{QString()});
+    QCOMPARE(help.windows.value(0), &f.w);
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"

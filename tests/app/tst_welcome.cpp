@@ -1,0 +1,139 @@
+// The welcome window that gives way to the main window, and the about box.
+#include "ScriptedPrompter.h"
+#include "TestSession.h"
+#include "admin/frmAbout.h"
+#include "admin/frmWelcome.h"
+#include "core/Version.h"
+#include "donors/frmMain.h"
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace quill;
+using namespace quill::test;
+
+namespace {
+
+QList<frmMain *> MainWindows()
+{
+    QList<frmMain *> out;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *m = qobject_cast<frmMain *>(w))
+            out << m;
+    return out;
+}
+
+QString Text(QWidget *w, const char *name)
+{
+    auto *l = w->findChild<QLabel *>(QLatin1String(name));
+    return l ? l->text() : QStringLiteral("<no %1>").arg(QLatin1String(name));
+}
+
+} // namespace
+
+class tst_Welcome : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { qDeleteAll(MainWindows()); }
+    void welcomeWindow();
+    void clickOpensTheMainWindowOnce();
+    void timerOpensTheMainWindow();
+    void clickOnALabelIsNotAClickOnTheWindow();
+    void aboutBox();
+};
+
+void tst_Welcome::welcomeWindow()
+{
+    TestSession t;
+    frmWelcome w(t.s);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Welcome"));
+    QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(w.windowType(), Qt::SplashScreen); // no title bar, not in the task bar
+    QCOMPARE(Text(&w, "Label1"), QStringLiteral("Quillmere"));
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("Label1"))->palette().color(QPalette::Window), QColor(128, 255, 255));
+    QCOMPARE(Text(&w, "lblVersion"), QStringLiteral("Version %1.%2.%3").arg(Version::Major).arg(Version::Minor)
+                                         .arg(Version::Revision));
+    QVERIFY(Text(&w, "lblLegalNotice").contains(QStringLiteral("GNU GPL version 3 or later")));
+    QCOMPARE(w.findChild<QFrame *>(QStringLiteral("Shape1"))->lineWidth(), 4);
+    auto *timer = w.findChild<QTimer *>(QStringLiteral("Timer1"));
+    QVERIFY(timer);
+    QCOMPARE(timer->interval(), 2000);
+}
+
+void tst_Welcome::clickOpensTheMainWindowOnce()
+{
+    TestSession t;
+    t.s.CharityName = QStringLiteral("Mill Trust");
+    frmWelcome w(t.s);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(MainWindows().isEmpty());
+    QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(w.width() / 2, w.height() - 10));
+    QCOMPARE(MainWindows().size(), 1);
+    QVERIFY(MainWindows()[0]->isVisible());
+    QCOMPARE(MainWindows()[0]->windowTitle(), QStringLiteral("Gift Aid - Mill Trust"));
+    QVERIFY(!w.isVisible());
+    // The timer's two seconds pass: no second main window.
+    QTest::qWait(frmWelcome::kInterval + 300);
+    QCOMPARE(MainWindows().size(), 1);
+}
+
+void tst_Welcome::timerOpensTheMainWindow()
+{
+    TestSession t;
+    frmWelcome w(t.s);
+    w.show();
+    QTest::qWait(frmWelcome::kInterval / 2);
+    QVERIFY(MainWindows().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(MainWindows().size(), 1, frmWelcome::kInterval);
+    QVERIFY(!w.isVisible());
+    QTest::qWait(frmWelcome::kInterval + 300);
+    QCOMPARE(MainWindows().size(), 1);
+}
+
+void tst_Welcome::clickOnALabelIsNotAClickOnTheWindow()
+{
+    TestSession t;
+    frmWelcome w(t.s);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::mouseClick(w.findChild<QLabel *>(QStringLiteral("Label1")), Qt::LeftButton);
+    QVERIFY(MainWindows().isEmpty());
+    QVERIFY(w.isVisible());
+}
+
+void tst_Welcome::aboutBox()
+{
+    TestSession t;
+    frmAbout a(t.s);
+    QCOMPARE(a.windowTitle(), QStringLiteral("About Quillmere"));
+    QCOMPARE(Text(&a, "lblTitle"), QStringLiteral("Quillmere"));
+    QCOMPARE(Text(&a, "lblVersion"), Version::Text);
+    QCOMPARE(Text(&a, "lblLegalNotice"), Version::LegalNotice);
+    QCOMPARE(Text(&a, "lblDatabase"), QStringLiteral("Database: ") + t.s.DatabasePath);
+    QVERIFY(a.findChild<QFrame *>(QStringLiteral("Line1")));
+    QVERIFY(!(a.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    auto *ok = a.findChild<QPushButton *>(QStringLiteral("cmdOK"));
+    auto *sysInfo = a.findChild<QPushButton *>(QStringLiteral("cmdSysInfo"));
+    QCOMPARE(ok->text(), QStringLiteral("OK"));
+    QVERIFY(ok->isDefault());
+    QCOMPARE(sysInfo->text(), QStringLiteral("&System Info..."));
+    QCOMPARE(sysInfo->accessibleName(), QStringLiteral("System Info..."));
+
+    a.show();
+    QVERIFY(QTest::qWaitForWindowActive(&a));
+    t.prompter.expect(QStringLiteral("System Information Is Unavailable At This Time"), Prompter::Answer::Ok,
+                      Prompter::Buttons::Ok, Prompter::Icon::None);
+    QTest::keyClick(&a, Qt::Key_S, Qt::AltModifier);
+    QTRY_COMPARE(t.prompter.shown().size(), 1); // the access key clicks the button
+    QVERIFY(t.prompter.done());
+    QVERIFY(a.isVisible());
+    QTest::keyClick(&a, Qt::Key_Escape);
+    QVERIFY(!a.isVisible());
+}
+
+QTEST_MAIN(tst_Welcome)
+#include "tst_welcome.moc"
