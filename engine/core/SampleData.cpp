@@ -183,7 +183,7 @@ void GenerateSampleData(Database &db, const SampleOptions &o)
         }
         db.run(insDonor, {n, title, surname, first, salutation, CutTo(l1, 32), CutTo(l2, 32), CutTo(l3, 32),
                           CutTo(town, 32), postcode(r, townIndex), YesNo(d.oneOff), YesNo(d.continuing), DateToDb(declDate),
-                          DateToDb(d.from), DateToDb(d.continuing ? d.to : QDate())});
+                          DateToDb(d.from), DateToDb(d.continuing ? d.to : OpenEndedDate())});
     }
 
     // Claims were made once a year, a few months after each tax year ended, up to the

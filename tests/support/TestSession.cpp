@@ -37,7 +37,7 @@ void TestSession::addDonor(qint32 number, const QString &surname, const QString 
                              "[Declaration From], [Declaration To], [One Off?], [Address Line 1], [Address Line 2], "
                              "[Address Line 3], [Town or County], [PostCode]) VALUES (?,?,?,?,?,?,?,?,'','','','','')"),
               {number, surname, firstNames, title, YesNo(declaration), DateToDb(from),
-               DateToDb(to.isValid() ? to : (declaration ? OpenEndedDate() : QDate())), YesNo(oneOff)});
+               DateToDb(to.isValid() ? to : OpenEndedDate()), YesNo(oneOff)});
 }
 
 void TestSession::setRate(int yearEnded, int rate)
