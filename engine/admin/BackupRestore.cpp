@@ -102,7 +102,7 @@ void Backup(Session &s, const QString &backupPath)
             DatabaseFiles::RemoveCopy(tmp);
         DatabaseFiles::ReopenLive(s);
         if (placed)
-            p.message(QStringLiteral("The backup is in %1, but the date of this backup could not be recorded:\r\n%2")
+            p.message(QStringLiteral("The backup is in %1, but it could not be finished:\r\n%2")
                           .arg(shown(backupPath), DatabaseFiles::Describe(e)),
                       Icon::Exclamation);
         else
@@ -146,6 +146,7 @@ void Restore(Session &s, const QString &backupPath)
 
     // Everything up to the rename works beside the database and can be thrown away.
     QString tmp;
+    bool swapped = false;
     try {
         if (!DatabaseFiles::ReopenLive(s))
             return;
@@ -173,11 +174,17 @@ void Restore(Session &s, const QString &backupPath)
         DatabaseFiles::RemoveLeftoverJournal(s.DatabasePath);
         DatabaseFiles::Replace(tmp, s.DatabasePath);
         tmp.clear();
+        swapped = true;
         DatabaseFiles::SyncFolderOf(s.DatabasePath);
     } catch (const std::exception &e) {
         if (!tmp.isEmpty())
             DatabaseFiles::RemoveCopy(tmp);
-        if (DatabaseFiles::ReopenLive(s))
+        DatabaseFiles::ReopenLive(s);
+        if (swapped)
+            p.message(QStringLiteral("The backup has been restored, but it could not be finished:\r\n%1")
+                          .arg(DatabaseFiles::Describe(e)),
+                      Icon::Exclamation);
+        else
             p.message(QStringLiteral("The backup could not be restored:\r\n%1\r\n\r\nYour database has not been changed.")
                           .arg(DatabaseFiles::Describe(e)),
                       Icon::Exclamation);

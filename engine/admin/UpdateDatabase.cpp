@@ -305,16 +305,24 @@ void UpdateAndCompact(Session &s)
         return;
     }
 
+    bool swapped = false;
     try {
         s.Db.close();
         // A journal left beside the old file would be played into the new one.
         DatabaseFiles::RemoveLeftoverJournal(s.DatabasePath);
         DatabaseFiles::SwapIn(newPath, s.DatabasePath, oldPath);
+        swapped = true;
         DatabaseFiles::SyncFolderOf(s.DatabasePath);
         if (QFileInfo(oldPath).absolutePath() != QFileInfo(s.DatabasePath).absolutePath())
             DatabaseFiles::SyncFolderOf(oldPath);
     } catch (const std::exception &e) {
-        if (DatabaseFiles::ReopenLive(s))
+        DatabaseFiles::ReopenLive(s);
+        if (swapped)
+            p.message(QStringLiteral("The new database has taken the place of the old one, which is now quillbook.old, "
+                                     "but the change could not be finished:\r\n%1")
+                          .arg(DatabaseFiles::Describe(e)),
+                      Icon::Exclamation);
+        else
             p.message(QStringLiteral("The new database could not take the place of the old one:\r\n%1\r\n\r\n"
                                      "Your old database is unchanged and still in use.")
                           .arg(DatabaseFiles::Describe(e)),
