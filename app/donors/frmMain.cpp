@@ -1,7 +1,9 @@
 #include "donors/frmMain.h"
 #include "admin/ReportErrors.h"
 #include "admin/frmAbout.h"
+#include "admin/frmBackRest.h"
 #include "admin/frmFunds.h"
+#include "admin/UpdateCommand.h"
 #include "core/Activation.h"
 #include "core/Dates.h"
 #include "core/DonorList.h"
@@ -42,6 +44,9 @@ const std::vector<frmMain::MenuCommand> &frmMain::Commands()
         {admin, "mnuAdministration", "mnuChangeDetails", QStringLiteral("Change Charity Details"),
          &frmMain::mnuChangeDetails_Click},
         {admin, "mnuAdministration", "mnuFunds", QStringLiteral("Funds"), &frmMain::mnuFunds_Click},
+        {admin, "mnuAdministration", "mnuUpdateDatabase", QStringLiteral("Update / Compress database"),
+         &frmMain::mnuUpdateDatabase_Click},
+        {admin, "mnuAdministration", "mnuBackRest", QStringLiteral("Backup/Restore"), &frmMain::mnuBackRest_Click},
         {admin, "mnuAdministration", "mnuOptions", QStringLiteral("Options"), &frmMain::mnuOptions_Click},
         {help, "mnuHelp", "mnuHelpContents", QStringLiteral("Contents and Index"), &frmMain::mnuHelpContents_Click},
         {help, "mnuHelp", "mnuAbout", QStringLiteral("About Quillmere"), &frmMain::mnuAbout_Click},
@@ -252,7 +257,7 @@ bool frmMain::backupReminder()
     if (!m_s.prompter->yes(text + QStringLiteral("\r\n") + kBackupQuestion, icon))
         return true;
     // Yes: the backup window; afterwards the main window stays open.
-    RunReportingErrors(m_s, [this] { OpenChildWindow(this, [this] { /*ShowBackRest(m_s, this);*/ }); });
+    RunReportingErrors(m_s, [this] { OpenChildWindow(this, [this] { ShowBackRest(m_s, this); }); });
     return false;
 }
 
@@ -282,12 +287,12 @@ void frmMain::mnuFunds_Click()
 
 void frmMain::mnuUpdateDatabase_Click()
 {
-    OpenChildWindow(this, [this] { /*RunUpdateAndCompact(m_s, this);*/ });
+    OpenChildWindow(this, [this] { RunUpdateAndCompact(m_s, this); });
 }
 
 void frmMain::mnuBackRest_Click()
 {
-    OpenChildWindow(this, [this] { /*ShowBackRest(m_s, this);*/ });
+    OpenChildWindow(this, [this] { ShowBackRest(m_s, this); });
 }
 
 void frmMain::mnuOptions_Click()

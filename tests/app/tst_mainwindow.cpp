@@ -4,7 +4,9 @@
 #include "ScriptedPrompter.h"
 #include "ScriptedSeams.h"
 #include "TestSession.h"
+#include "admin/UpdateDatabase.h"
 #include "admin/frmAbout.h"
+#include "admin/frmBackRest.h"
 #include "core/Activation.h"
 #include "core/Settings.h"
 #include "core/frmOptions.h"
@@ -15,6 +17,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 
 using namespace quill;
@@ -78,7 +81,9 @@ private slots:
     void closeBoxAsksFirst();
     void backupReminder_data();
     void backupReminder();
+    void backupReminderYesOpensTheBackupWindow();
     void childWindowsReturnToARefilledList();
+    void updateCommandRefillsTheList();
 };
 
 void tst_MainWindow::controlsAndMenus()
@@ -104,7 +109,8 @@ void tst_MainWindow::controlsAndMenus()
     }
     QCOMPARE(bar, (QStringList{
                       "mnuFile:mnuExit=Exit",
-                      "mnuAdministration:mnuChangeDetails=Change Charity Details,mnuFunds=Funds,mnuOptions=Options",
+                      "mnuAdministration:mnuChangeDetails=Change Charity Details,mnuFunds=Funds,"
+                      "mnuUpdateDatabase=Update / Compress database,mnuBackRest=Backup/Restore,mnuOptions=Options",
                       "mnuHelp:mnuHelpContents=Contents and Index,mnuAbout=About Quillmere",
                   }));
     // The pop-up menu of the list is not in the menu bar.
@@ -262,6 +268,45 @@ void tst_MainWindow::backupReminder()
     Item(&f.w, "mnuExit")->trigger();
     QVERIFY(f.t.prompter.done());
     QVERIFY(!f.w.isVisible());
+}
+
+void tst_MainWindow::backupReminderYesOpensTheBackupWindow()
+{
+    MainFixture f;
+    f.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.w));
+    const QString reminder = frmMain::kNotBackedUp + "\r\n" + frmMain::kBackupQuestion;
+    f.t.prompter.expect(reminder, Answer::Yes);
+    f.t.addDonor(4, QStringLiteral("Brown"));
+    bool shown = false;
+    WhenModal<frmBackRest>([&](frmBackRest *b) {
+        shown = true;
+        QTest::mouseClick(b->findChild<QPushButton *>(QStringLiteral("cmdExit")), Qt::LeftButton);
+    });
+    Item(&f.w, "mnuExit")->trigger();
+    QVERIFY(f.t.prompter.done());
+    QVERIFY(shown);
+    // Back from the backup window: the main window stays, with its list refilled.
+    QVERIFY(f.w.isVisible());
+    QCOMPARE(f.list()->model()->rowCount(), 4);
+
+    // Closing it again asks again.
+    f.t.prompter.expect(reminder, Answer::No);
+    Item(&f.w, "mnuExit")->trigger();
+    QVERIFY(f.t.prompter.done());
+    QVERIFY(!f.w.isVisible());
+}
+
+void tst_MainWindow::updateCommandRefillsTheList()
+{
+    MainFixture f;
+    f.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.w));
+    f.t.addDonor(4, QStringLiteral("Brown"));
+    f.t.prompter.expect(UpdateText::TakenBackup, Answer::No);
+    Item(&f.w, "mnuUpdateDatabase")->trigger();
+    QVERIFY(f.t.prompter.done());
+    QCOMPARE(f.list()->model()->rowCount(), 4);
 }
 
 void tst_MainWindow::childWindowsReturnToARefilledList()
