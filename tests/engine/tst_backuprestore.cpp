@@ -172,8 +172,10 @@ void TestBackupRestore::restoreReplacesDatabase()
     const QByteArray replaced = ContentChecksum(ts.s.Db);
     // A journal that an earlier program left empty beside the database must not outlive it.
     ts.s.Db.close();
-    QFile(ts.s.DatabasePath + QStringLiteral("-journal")).open(QIODevice::WriteOnly);
+    const QString journal = ts.s.DatabasePath + QStringLiteral("-journal");
+    QVERIFY(QFile(journal).open(QIODevice::WriteOnly));
     ts.s.Db.open(ts.s.DatabasePath);
+    QVERIFY(QFileInfo::exists(journal));
 
     ts.prompter.expect(BackupText::RestoreWarning, Answer::Yes, Buttons::YesNo, Icon::Question)
         .expect(BackupText::OverwriteDatabase(ts.s.DatabasePath, bak), Answer::Yes, Buttons::YesNo, Icon::None)
