@@ -37,7 +37,7 @@ void KeepCopyOfLive(Session &s, const QString &keep)
         if (DatabaseFiles::Calls().link(live.constData(), t.constData()) != 0) {
             const DatabaseFiles::RowCounts counts = DatabaseFiles::CountRows(s.Db);
             DatabaseFiles::VacuumInto(s.Db, tmp);
-            DatabaseFiles::CheckDatabaseFile(tmp, &counts);
+            DatabaseFiles::CheckDatabaseFile(tmp, &counts, DatabaseFiles::Depth::Structure);
         }
         DatabaseFiles::SyncFile(tmp);
         DatabaseFiles::Replace(tmp, keep);
@@ -90,7 +90,7 @@ void Backup(Session &s, const QString &backupPath)
         const DatabaseFiles::RowCounts counts = DatabaseFiles::CountRows(s.Db);
         tmp = DatabaseFiles::TempPathBeside(backupPath, kBackupTemp);
         DatabaseFiles::VacuumInto(s.Db, tmp);
-        DatabaseFiles::CheckDatabaseFile(tmp, &counts);
+        DatabaseFiles::CheckDatabaseFile(tmp, &counts, DatabaseFiles::Depth::Structure);
         DatabaseFiles::SyncFile(tmp);
         DatabaseFiles::Replace(tmp, backupPath);
         tmp.clear();
@@ -163,7 +163,8 @@ void Restore(Session &s, const QString &backupPath)
             Database restored;
             restored.open(tmp);
             RepairMissingValues(restored);
-            DatabaseFiles::CheckOpenDatabase(restored, QStringLiteral("main"), &counts, shown(backupPath));
+            DatabaseFiles::CheckOpenDatabase(restored, QStringLiteral("main"), &counts, shown(backupPath),
+                                             DatabaseFiles::Depth::Structure);
             restored.close();
         }
         DatabaseFiles::SyncFile(tmp);

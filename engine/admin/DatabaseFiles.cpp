@@ -98,12 +98,14 @@ void VacuumInto(Database &db, const QString &dest)
     }
 }
 
-void CheckOpenDatabase(Database &db, const QString &schema, const RowCounts *expected, const QString &shownName)
+void CheckOpenDatabase(Database &db, const QString &schema, const RowCounts *expected, const QString &shownName,
+                       Depth depth)
 {
     const QString s = Database::Quote(schema);
     QStringList problems;
     {
-        QSqlQuery q = db.exec(QStringLiteral("PRAGMA %1.integrity_check(10)").arg(s));
+        const QString pragma = depth == Depth::Full ? QStringLiteral("integrity_check") : QStringLiteral("quick_check");
+        QSqlQuery q = db.exec(QStringLiteral("PRAGMA %1.%2(10)").arg(s, pragma));
         while (q.next())
             problems << q.value(0).toString();
     }
@@ -125,12 +127,12 @@ void CheckOpenDatabase(Database &db, const QString &schema, const RowCounts *exp
     }
 }
 
-void CheckDatabaseFile(const QString &path, const RowCounts *expected)
+void CheckDatabaseFile(const QString &path, const RowCounts *expected, Depth depth)
 {
     Database copy;
     try {
         copy.open(path, Database::Mode::ReadOnly);
-        CheckOpenDatabase(copy, QStringLiteral("main"), expected, shown(path));
+        CheckOpenDatabase(copy, QStringLiteral("main"), expected, shown(path), depth);
     } catch (const OpenError &e) {
         throw FileOpError(e.message());
     } catch (const DbError &e) {

@@ -42,11 +42,18 @@ void RemoveCopy(const QString &path);
 // exist yet. Works on a read-only connection too.
 void VacuumInto(Database &db, const QString &dest);
 
+// How deep the engine's own check goes. A file from outside (a backup offered for restore,
+// the template) gets the full check, indexes against tables. A copy the engine has just
+// written from our own open database gets the structural check of every page: it reads the
+// whole file back for a fraction of the time, and the row counts below vouch for the content.
+enum class Depth { Full, Structure };
+
 // Checks a database (open on `db`, under `schema`): the engine's integrity check, ours by
 // application id or by the core tables, and, when given, the rows of every table.
-void CheckOpenDatabase(Database &db, const QString &schema, const RowCounts *expected, const QString &shownName);
+void CheckOpenDatabase(Database &db, const QString &schema, const RowCounts *expected, const QString &shownName,
+                       Depth depth = Depth::Full);
 // Opens `path` read-only and checks it as above; throws FileOpError.
-void CheckDatabaseFile(const QString &path, const RowCounts *expected = nullptr);
+void CheckDatabaseFile(const QString &path, const RowCounts *expected = nullptr, Depth depth = Depth::Full);
 
 // fsync of a file (never the live database while it is open) and of a folder.
 void SyncFile(const QString &path);

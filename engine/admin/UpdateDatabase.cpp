@@ -278,7 +278,8 @@ void UpdateAndCompact(Session &s)
                 t.commit();
             }
             CheckCopiedRows(c, oldCounts, templateCounts, tables, shown(newPath));
-            DatabaseFiles::CheckOpenDatabase(nw, QStringLiteral("main"), nullptr, shown(newPath));
+            DatabaseFiles::CheckOpenDatabase(nw, QStringLiteral("main"), nullptr, shown(newPath),
+                                             DatabaseFiles::Depth::Structure);
             nw.exec(QStringLiteral("DETACH DATABASE ") + kOldSchema);
             nw.close();
 
