@@ -90,6 +90,14 @@ void frmWelcome::showEvent(QShowEvent *event)
         Timer1->start();
 }
 
+void frmWelcome::closeEvent(QCloseEvent *event)
+{
+    // Closed some other way (the window manager, Alt+F4): the program still goes on to its
+    // main window rather than ending before it has shown one.
+    ShowMainWindow();
+    QWidget::closeEvent(event);
+}
+
 void frmWelcome::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))

@@ -35,14 +35,6 @@ qint32 DonorListModel::donorAt(int row) const
     return row >= 0 && size_t(row) < m_lines.size() ? m_lines[size_t(row)].donorNumber : 0;
 }
 
-int DonorListModel::rowOf(qint32 donor) const
-{
-    for (size_t i = 0; i < m_lines.size(); ++i)
-        if (m_lines[i].donorNumber == donor)
-            return int(i);
-    return -1;
-}
-
 QFont ListFont()
 {
     QFont f(QStringLiteral("Courier New"));

@@ -23,8 +23,6 @@ public:
 
     void setLines(std::vector<DonorListLine> lines);
     qint32 donorAt(int row) const;
-    // The row of a donor, or -1.
-    int rowOf(qint32 donor) const;
 
 private:
     std::vector<DonorListLine> m_lines;

@@ -42,6 +42,7 @@ private slots:
     void clickOpensTheMainWindowOnce();
     void timerOpensTheMainWindow();
     void clickOnALabelIsNotAClickOnTheWindow();
+    void closedWelcomeStillGivesTheMainWindow();
     void aboutBox();
 };
 
@@ -103,6 +104,18 @@ void tst_Welcome::clickOnALabelIsNotAClickOnTheWindow()
     QTest::mouseClick(w.findChild<QLabel *>(QStringLiteral("Label1")), Qt::LeftButton);
     QVERIFY(MainWindows().isEmpty());
     QVERIFY(w.isVisible());
+}
+
+void tst_Welcome::closedWelcomeStillGivesTheMainWindow()
+{
+    TestSession t;
+    frmWelcome w(t.s);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.close();
+    QVERIFY(!w.isVisible());
+    QCOMPARE(MainWindows().size(), 1);
+    QVERIFY(MainWindows()[0]->isVisible());
 }
 
 void tst_Welcome::aboutBox()
