@@ -34,6 +34,10 @@ QLineEdit *MakePathBox(const QString &name, const QString &label, QWidget *paren
     box->setAccessibleName(label);
     box->setReadOnly(true);
     box->setMinimumWidth(380);
+    // Shown on the window's own colour, so nobody expects to type a path here.
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    box->setPalette(palette);
     return box;
 }
 } // namespace
@@ -82,6 +86,7 @@ frmBackRest::frmBackRest(Session &s, QWidget *parent) : QDialog(parent), m_s(&s)
     layout->addLayout(files);
     layout->addSpacing(8);
     layout->addLayout(buttons);
+    setFixedHeight(sizeHint().height()); // wider for long paths, never taller
 
     m_focus = new FocusOut(this);
     m_focus->command(cmdChangeFile, [this] { RunReportingErrors(*m_s, [this] { changeFileClicked(); }); });

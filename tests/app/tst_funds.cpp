@@ -6,6 +6,8 @@
 #include "admin/CheckFund.h"
 #include "admin/Funds.h"
 #include "admin/frmFunds.h"
+#include "help/HelpWindow.h"
+#include "help/QtHelpViewer.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -82,6 +84,7 @@ private slots:
     void checkFund();
     void knownFundInAnotherCaseOpensNoWindow();
     void oneHiddenWindowPerOwner();
+    void helpCanBeReadWhileTheWindowWaits();
 };
 
 void tst_funds::controls()
@@ -288,6 +291,32 @@ void tst_funds::oneHiddenWindowPerOwner()
     });
     ShowFunds(t.s, &owner);
     QCOMPARE(owner.findChildren<frmFunds *>().size(), 1);
+    QVERIFY(t.prompter.done());
+}
+
+void tst_funds::helpCanBeReadWhileTheWindowWaits()
+{
+    TestSession t;
+    QtHelpViewer viewer;
+    t.s.helpViewer = &viewer;
+    QWidget owner;
+    owner.show();
+    // Help opened earlier from the main window, then again from the modal funds window: the
+    // same help window must take mouse clicks while the funds window waits for its answer.
+    viewer.showHelpTopic(&owner, QString());
+    WhenModal<frmFunds>([&](frmFunds *w) {
+        Button(w, "Command2")->click();
+        HelpWindow *help = viewer.window();
+        QVERIFY(help && help->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(help));
+        QCOMPARE(help->currentPage().fileName(), QStringLiteral("funds.html"));
+        auto *home = help->findChild<QPushButton *>(QStringLiteral("cmdHome"));
+        // Through the window system, where a modal window's block applies.
+        QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {}, home->mapTo(help, home->rect().center()));
+        QCOMPARE(help->currentPage().fileName(), QStringLiteral("index.html"));
+        Step(w, "cancel");
+    });
+    ShowFunds(t.s, &owner);
     QVERIFY(t.prompter.done());
 }
 
