@@ -103,17 +103,22 @@ void Database::open(const QString &path, Mode mode, bool requireOurSchema)
                                            "Quillmere needs to write to it.").arg(shown));
     }
 
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    db.setDatabaseName(path);
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
-    if (mode == Mode::ReadOnly)
-        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
-    db.setConnectOptions(options);
-    if (!db.open()) {
-        const QString why = db.lastError().text();
-        close();
-        throw OpenError(OpenError::Kind::Other,
-                        QStringLiteral("The database file %1 cannot be opened: %2").arg(shown, why));
+    {
+        // No QSqlDatabase copy may outlive this block: close() must be able to remove the
+        // connection on every failure path below.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        db.setDatabaseName(path);
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+        if (mode == Mode::ReadOnly)
+            options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        db.setConnectOptions(options);
+        if (!db.open()) {
+            const QString why = db.lastError().text();
+            db = QSqlDatabase();
+            close();
+            throw OpenError(OpenError::Kind::Other,
+                            QStringLiteral("The database file %1 cannot be opened: %2").arg(shown, why));
+        }
     }
     m_path = path;
     m_mode = mode;
@@ -121,10 +126,6 @@ void Database::open(const QString &path, Mode mode, bool requireOurSchema)
     // Reading the schema is the first thing that touches the pages: a damaged file fails here.
     try {
         exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        if (mode == Mode::ReadWrite)
-            applyPragmas();
-        else
-            exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
     } catch (const DbError &e) {
         close();
         throw OpenError(OpenError::Kind::Damaged,
@@ -132,6 +133,7 @@ void Database::open(const QString &path, Mode mode, bool requireOurSchema)
                             .arg(shown, e.driverMessage()));
     }
 
+    // Another program's file is refused before anything (even a pragma) is written to it.
     if (requireOurSchema) {
         bool ours = false;
         try {
@@ -147,6 +149,17 @@ void Database::open(const QString &path, Mode mode, bool requireOurSchema)
                                            "It has not been changed.").arg(shown));
         }
     }
+
+    try {
+        if (mode == Mode::ReadWrite)
+            applyPragmas();
+        else
+            exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    } catch (const DbError &e) {
+        close();
+        throw OpenError(OpenError::Kind::Damaged,
+                        QStringLiteral("The database file %1 cannot be used: %2").arg(shown, e.driverMessage()));
+    }
 }
 
 void Database::create(const QString &path)
@@ -156,12 +169,15 @@ void Database::create(const QString &path)
         throw OpenError(OpenError::Kind::Other,
                         QStringLiteral("%1 already exists; a new database is never written over a file.")
                             .arg(nativePath(path)));
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    db.setDatabaseName(path);
-    if (!db.open()) {
-        const QString why = db.lastError().text();
-        close();
-        throw OpenError(OpenError::Kind::Other, QStringLiteral("Cannot create %1: %2").arg(nativePath(path), why));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            const QString why = db.lastError().text();
+            db = QSqlDatabase();
+            close();
+            throw OpenError(OpenError::Kind::Other, QStringLiteral("Cannot create %1: %2").arg(nativePath(path), why));
+        }
     }
     m_path = path;
     m_mode = Mode::ReadWrite;

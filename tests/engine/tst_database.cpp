@@ -74,6 +74,7 @@ void TestDatabase::refusesWhatItCannotUse()
     } else if (kind == "foreign") {
         Database other;
         other.create(path);
+        other.exec("PRAGMA journal_mode=WAL"); // even a pragma would change this file
         other.exec("CREATE TABLE recipes (name TEXT)");
         other.close();
     } else if (kind == "short") {
