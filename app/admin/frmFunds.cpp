@@ -147,10 +147,11 @@ void frmFunds::listClicked()
 
 void frmFunds::addFundClicked()
 {
-    if (!AddFund(*m_s, txtFund->text()))
+    const auto stored = AddFund(*m_s, txtFund->text());
+    if (!stored)
         return;
-    // The box keeps the new name (as stored), so OK then accepts it.
-    txtFund->setText(txtFund->text().trimmed());
+    // The box keeps the new name as stored, so OK then accepts it.
+    txtFund->setText(*stored);
     FillFundList();
 }
 

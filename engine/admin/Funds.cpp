@@ -25,19 +25,19 @@ bool FundExists(Database &db, const QString &name)
                 .isNull();
 }
 
-bool AddFund(Session &s, const QString &name)
+std::optional<QString> AddFund(Session &s, const QString &name)
 {
     const QString fund = CutTo(name.trimmed(), kFundNameWidth);
     if (fund.isEmpty()) {
         s.prompter->message(FundText::NoName);
-        return false;
+        return std::nullopt;
     }
     if (FundExists(s.Db, fund)) {
         s.prompter->message(FundText::AlreadyExists);
-        return false;
+        return std::nullopt;
     }
     s.Db.exec(QStringLiteral("INSERT INTO [Funds] ([Fund Name]) VALUES (?)"), {fund});
-    return true;
+    return fund;
 }
 
 bool AcceptFund(Session &s, const QString &name)

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace quill {
 
@@ -26,8 +27,9 @@ bool FundExists(Database &db, const QString &name);
 
 // Adds a fund from the fund box: an empty name gives "No Fund name", a name that exists in
 // any case gives "Fund already exists"; otherwise the name is stored as typed (surrounding
-// blanks dropped, so " General" cannot become a second General). True when stored.
-bool AddFund(Session &s, const QString &name);
+// blanks dropped, so " General" cannot become a second General). The name as stored, or
+// nothing when refused.
+std::optional<QString> AddFund(Session &s, const QString &name);
 
 // OK in the funds window: an empty box, or a fund that exists, may be accepted; any other
 // name gives "You must add this fund or Cancel". True when the window may close.
