@@ -5,6 +5,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QRegularExpression>
+#include <QSqlDriver>
+#include <sqlite3.h>
 
 namespace quill {
 
@@ -399,6 +401,58 @@ void Database::stampAsOurs()
 {
     exec(QStringLiteral("PRAGMA application_id=%1").arg(kApplicationId));
     exec(QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion));
+}
+
+RowStream::RowStream(Database &db, const QString &sql) : m_sql(sql)
+{
+    if (!db.isOpen())
+        throw DbError(QStringLiteral("The database is not open"), sql);
+    // Qt's SQLite driver hands out its connection; the plugin and this program share the
+    // one system SQLite library.
+    const QVariant h = db.handle().driver()->handle();
+    sqlite3 *conn = (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) ? *static_cast<sqlite3 *const *>(h.data())
+                                                                          : nullptr;
+    if (!conn)
+        throw DbError(QStringLiteral("The database connection cannot be read directly"), sql);
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(conn, utf8.constData(), int(utf8.size()), &m_stmt, nullptr) != SQLITE_OK) {
+        const QString why = QString::fromUtf8(sqlite3_errmsg(conn));
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw DbError(QStringLiteral("The database refused a statement"), sql, why);
+    }
+}
+
+RowStream::~RowStream()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+bool RowStream::next()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    throw DbError(QStringLiteral("A database operation failed"), m_sql,
+                  QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_stmt))));
+}
+
+qint64 RowStream::integer(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+QString RowStream::text(int column) const
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, column)) : QString();
+}
+
+bool RowStream::isNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
 Transaction::Transaction(Database &db) : m_db(db)

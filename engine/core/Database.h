@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+struct sqlite3_stmt;
+
 namespace quill {
 
 // An engine error that no check foresaw: carries the statement and the driver's words
@@ -119,6 +121,24 @@ private:
     int m_savepointDepth = 0;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_cache;
     Mode m_mode = Mode::ReadWrite;
+};
+
+// Reads the rows of one statement straight from SQLite, without Qt SQL's per-value boxing:
+// for the big lists that are rebuilt often (100,000 donors). Values are read by column index.
+class RowStream {
+public:
+    RowStream(Database &db, const QString &sql);
+    ~RowStream();
+    RowStream(const RowStream &) = delete;
+    RowStream &operator=(const RowStream &) = delete;
+    bool next();
+    qint64 integer(int column) const;
+    QString text(int column) const; // no value reads as the empty text
+    bool isNull(int column) const;
+
+private:
+    ::sqlite3_stmt *m_stmt = nullptr;
+    QString m_sql;
 };
 
 // One transaction over a block of work: committed by commit(), rolled back otherwise.

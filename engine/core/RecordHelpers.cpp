@@ -101,30 +101,41 @@ std::vector<DonorListLine> DonorListLines(Database &db, int mode, const QString 
                                                  : QStringLiteral("ORDER BY [Donor Number]");
     std::vector<DonorListLine> lines;
     lines.reserve(size_t(db.scalar(QStringLiteral("SELECT count(*) FROM [Donors]")).toLongLong()));
-    QSqlQuery q = db.exec(sql);
-    // The main window refills this list on every return to it, so the line is built in
-    // place rather than through the general helpers (same layout as DonorListText).
-    QString name, address;
+    RowStream q(db, sql);
+    // The main window refills this list on every return to it, so each line is built in
+    // one string, in place, rather than through the general helpers (the layout is
+    // DonorListText's; the tests hold the two to the same text).
+    constexpr qsizetype kNameColumn = 32;
     while (q.next()) {
-        const qint32 number = qint32(q.value(0).toLongLong());
-        name.clear();
-        name += q.value(4).toString();
-        name += QLatin1String(", ");
-        name += q.value(3).toString();
-        name += u' ';
-        name += Initials(q.value(5).toString());
-        address.clear();
+        const qint32 number = qint32(q.integer(0));
+        QString line;
+        line.reserve(128);
+        line += FormatFixed(number, QStringLiteral("00000"));
+        line += q.integer(1) != 0 ? QLatin1String(" 1    ") : q.integer(2) != 0 ? QLatin1String(" Y    ")
+                                                                                 : QLatin1String(" N    ");
+        const qsizetype nameStart = line.size();
+        line += q.text(4);
+        line += QLatin1String(", ");
+        line += q.text(3);
+        line += u' ';
+        line += Initials(q.text(5));
+        qsizetype nameEnd = nameStart + kNameColumn;
+        if (line.size() > nameEnd && line[nameEnd - 1].isHighSurrogate())
+            --nameEnd; // never cut a character in half
+        line.resize(nameEnd, u' ');
+        if (nameEnd < nameStart + kNameColumn)
+            line += u' ';
         for (int i = 6; i <= 8; ++i) {
-            const QString line = q.value(i).toString();
-            if (!line.isEmpty()) {
-                address += line;
-                address += QLatin1String(", ");
+            const QString part = q.text(i);
+            if (!part.isEmpty()) {
+                line += part;
+                line += QLatin1String(", ");
             }
         }
-        address += q.value(9).toString();
-        address += QLatin1String("  ");
-        address += q.value(10).toString();
-        lines.push_back({DonorListText(number, IsYes(q.value(1)), IsYes(q.value(2)), name, address), number});
+        line += q.text(9);
+        line += QLatin1String("  ");
+        line += q.text(10);
+        lines.push_back({std::move(line), number});
     }
     return lines;
 }

@@ -3,7 +3,9 @@
 #include "TestSession.h"
 #include "core/Dates.h"
 #include "core/RecordHelpers.h"
+#include "core/SampleData.h"
 #include <QBuffer>
+#include <QSqlRecord>
 #include <QTest>
 
 using namespace quill;
@@ -22,6 +24,7 @@ private slots:
     void address_data();
     void address();
     void donorListLines();
+    void donorListMatchesTheHelpers();
     void donorListModes_data();
     void donorListModes();
     void displayName();
@@ -117,6 +120,30 @@ void TestRecordHelpers::donorListLines()
     QCOMPARE(bySurname[2].donorNumber, 12);
     // Anything but "Surname" orders by number, the empty text included.
     QCOMPARE(DonorListLines(t.s.Db, AllDonors, "")[0].donorNumber, 3);
+}
+
+void TestRecordHelpers::donorListMatchesTheHelpers()
+{
+    // The list builds its lines in place for speed; they must be exactly what the general
+    // name and address helpers give, on a register full of accents, apostrophes and gaps.
+    TestSession t;
+    SampleOptions o;
+    o.donors = 400;
+    o.donations = 0;
+    o.today = QDate(2026, 12, 14);
+    GenerateSampleData(t.s.Db, o);
+    t.s.Db.exec("UPDATE [Donors] SET [Surname] = 'Featherstonehaugh', [First Names] = 'Zoë Siân Ó Briain' "
+                "WHERE [Donor Number] % 7 = 0");
+    t.s.Db.exec("UPDATE [Donors] SET [Address Line 2] = NULL, [Title] = NULL WHERE [Donor Number] % 5 = 0");
+    const auto lines = DonorListLines(t.s.Db, AllDonors, "Surname");
+    QCOMPARE(int(lines.size()), 400);
+    for (const auto &l : lines) {
+        QSqlQuery q = t.s.Db.exec("SELECT * FROM [Donors] WHERE [Donor Number] = ?", {l.donorNumber});
+        QVERIFY(q.next());
+        const QSqlRecord r = q.record();
+        QCOMPARE(l.text, DonorListText(l.donorNumber, IsYes(r.value("One Off?")), IsYes(r.value("Declaration?")),
+                                       FormatDonorName(r), FormatAddress(r)));
+    }
 }
 
 void TestRecordHelpers::donorListModes_data()
