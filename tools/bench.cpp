@@ -9,7 +9,7 @@
 #include "core/Session.h"
 #include "core/TaxRules.h"
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -166,7 +166,10 @@ Registrar addDonation("adddonation", addDonationSection);
 int main(int argc, char **argv)
 {
     using namespace quill;
-    QCoreApplication app(argc, argv);
+    // Some sections time windows; they need no screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("Times Quillmere's operations on a large sample register."));
     p.addHelpOption();
