@@ -18,7 +18,7 @@ void mainListSection(Context &c)
     list.show();
     QApplication::processEvents();
     int rows = 0;
-    for (const QString order : {QStringLiteral("Reference"), QStringLiteral("Surname")}) {
+    for (const QString &order : {QStringLiteral("Reference"), QStringLiteral("Surname")}) {
         s.SortOrder = order;
         const double ms = BestOf(3, [&] {
             FillDonorList(&list, s, 3);
