@@ -1,5 +1,5 @@
 #include "admin/UpdateCommand.h"
-#include "admin/BusyCursor.h"
+#include "admin/LongOperation.h"
 #include "admin/ReportErrors.h"
 #include "admin/UpdateDatabase.h"
 #include "core/Session.h"
@@ -8,9 +8,8 @@ namespace quill {
 
 void RunUpdateAndCompact(Session &s, QWidget *parent)
 {
-    Q_UNUSED(parent); // the questions are the session's message boxes; nothing else is shown
     RunReportingErrors(s, [&] {
-        BusyCursor busy(s);
+        LongOperation busy(s, parent);
         UpdateAndCompact(s);
     });
 }

@@ -1,6 +1,6 @@
 #include "admin/frmBackRest.h"
 #include "admin/BackupRestore.h"
-#include "admin/BusyCursor.h"
+#include "admin/LongOperation.h"
 #include "admin/ReportErrors.h"
 #include "core/FocusOut.h"
 #include "core/Session.h"
@@ -138,13 +138,13 @@ void frmBackRest::changeFileClicked()
 
 void frmBackRest::backupClicked()
 {
-    BusyCursor busy(*m_s);
+    LongOperation busy(*m_s, this);
     Backup(*m_s, QDir::fromNativeSeparators(txtBackup->text()));
 }
 
 void frmBackRest::restoreClicked()
 {
-    BusyCursor busy(*m_s);
+    LongOperation busy(*m_s, this);
     Restore(*m_s, QDir::fromNativeSeparators(txtBackup->text()));
 }
 

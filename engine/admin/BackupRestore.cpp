@@ -89,8 +89,11 @@ void Backup(Session &s, const QString &backupPath)
         DatabaseFiles::RemoveStaleTemps(backupPath, kBackupTemp);
         const DatabaseFiles::RowCounts counts = DatabaseFiles::CountRows(s.Db);
         tmp = DatabaseFiles::TempPathBeside(backupPath, kBackupTemp);
+        s.reportStage(Stage::Copying);
         DatabaseFiles::VacuumInto(s.Db, tmp);
+        s.reportStage(Stage::Checking);
         DatabaseFiles::CheckDatabaseFile(tmp, &counts, DatabaseFiles::Depth::Structure);
+        s.reportStage(Stage::SavingBackup);
         DatabaseFiles::SyncFile(tmp);
         DatabaseFiles::Replace(tmp, backupPath);
         tmp.clear();
@@ -132,6 +135,7 @@ void Restore(Session &s, const QString &backupPath)
     }
     // Only a sound database of this program may take the place of the user's data.
     try {
+        s.reportStage(Stage::CheckingBackup);
         DatabaseFiles::CheckDatabaseFile(backupPath);
     } catch (const FileOpError &e) {
         p.message(QStringLiteral("%1\r\n\r\nThe backup file cannot be restored. Your database has not been changed.")
@@ -156,6 +160,7 @@ void Restore(Session &s, const QString &backupPath)
             Database source;
             source.open(backupPath, Database::Mode::ReadOnly);
             const DatabaseFiles::RowCounts counts = DatabaseFiles::CountRows(source);
+            s.reportStage(Stage::CopyingBackup);
             DatabaseFiles::VacuumInto(source, tmp);
             source.close();
             // The repair of start-up runs on the copy, so the restored data takes the
@@ -163,11 +168,13 @@ void Restore(Session &s, const QString &backupPath)
             Database restored;
             restored.open(tmp);
             RepairMissingValues(restored);
+            s.reportStage(Stage::Checking);
             DatabaseFiles::CheckOpenDatabase(restored, QStringLiteral("main"), &counts, shown(backupPath),
                                              DatabaseFiles::Depth::Structure);
             restored.close();
         }
         DatabaseFiles::SyncFile(tmp);
+        s.reportStage(Stage::KeepingSafetyCopy);
         KeepCopyOfLive(s, BeforeRestorePath(s));
 
         s.Db.close();

@@ -23,6 +23,19 @@ private:
 // a full disk at any moment leaves the old file or the new one, never a mix and never nothing.
 // None of these opens a database file with anything but SQLite while a connection is open on
 // it (on Linux a second descriptor on the file, once closed, silently drops SQLite's locks).
+// What a long copy tells the window while it works (through Session::reportStage).
+namespace Stage {
+inline const QString Copying = QStringLiteral("Copying the database...");
+inline const QString Checking = QStringLiteral("Checking the copy...");
+inline const QString SavingBackup = QStringLiteral("Saving the backup to disk...");
+inline const QString CheckingBackup = QStringLiteral("Checking the backup file...");
+inline const QString CopyingBackup = QStringLiteral("Copying the backup...");
+inline const QString KeepingSafetyCopy = QStringLiteral("Keeping a safety copy of your database...");
+inline const QString CopyingIntoNew = QStringLiteral("Copying your data into a new database...");
+inline const QString CheckingNew = QStringLiteral("Checking the new database...");
+inline const QString SavingNew = QStringLiteral("Saving the new database to disk...");
+} // namespace Stage
+
 namespace DatabaseFiles {
 
 // Rows per table (the engine's own tables left out), keyed by table name in lower case.

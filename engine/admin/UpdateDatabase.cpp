@@ -250,6 +250,7 @@ void UpdateAndCompact(Session &s)
                 return;
             DatabaseFiles::RemoveStaleTemps(newPath, kNewTemp);
             tmp = DatabaseFiles::TempPathBeside(newPath, kNewTemp);
+            s.reportStage(Stage::CopyingIntoNew);
             {
                 Database t;
                 t.open(templatePath, Database::Mode::ReadOnly);
@@ -277,12 +278,14 @@ void UpdateAndCompact(Session &s)
                     CopyTableRows(c, table);
                 t.commit();
             }
+            s.reportStage(Stage::CheckingNew);
             CheckCopiedRows(c, oldCounts, templateCounts, tables, shown(newPath));
             DatabaseFiles::CheckOpenDatabase(nw, QStringLiteral("main"), nullptr, shown(newPath),
                                              DatabaseFiles::Depth::Structure);
             nw.exec(QStringLiteral("DETACH DATABASE ") + kOldSchema);
             nw.close();
 
+            s.reportStage(Stage::SavingNew);
             DatabaseFiles::SyncFile(tmp);
             DatabaseFiles::Replace(tmp, newPath);
             tmp.clear();

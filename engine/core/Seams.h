@@ -39,6 +39,14 @@ public:
     virtual void showHelpTopic(QObject *window, const QString &topic) = 0;
 };
 
+// Word from a long operation (a copy of the whole database, which takes seconds on a large
+// register) on the stage it has reached, so the window can tell the user what is happening.
+class ProgressReporter {
+public:
+    virtual ~ProgressReporter() = default;
+    virtual void stage(const QString &what) = 0;
+};
+
 // The clock: today's date, as the system clock reads it now.
 class Clock {
 public:

@@ -32,6 +32,7 @@ struct Session {
     FileChooser *fileChooser = nullptr;
     PrintChooser *printChooser = nullptr;
     HelpViewer *helpViewer = nullptr;
+    ProgressReporter *progress = nullptr; // set by a window while a long operation runs
 
     static inline const QString kDatabaseName = QStringLiteral("quillbook.mdb");
     static inline const QString kTemplateName = QStringLiteral("empty.mdb");
@@ -42,6 +43,11 @@ struct Session {
     // A file in the working directory captured at start-up.
     QString workingFile(const QString &name) const { return WorkingDirectory + QLatin1Char('/') + name; }
     QString templatePath() const { return ExecutableDirectory + QLatin1Char('/') + kTemplateName; }
+    void reportStage(const QString &what) const
+    {
+        if (progress)
+            progress->stage(what);
+    }
     // "The current date of the system clock" (as opposed to Today, taken at start-up).
     QDate currentDate() const { return clock ? clock->currentDate() : QDate::currentDate(); }
 };

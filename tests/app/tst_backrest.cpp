@@ -4,6 +4,7 @@
 #include "ScriptedSeams.h"
 #include "TestSession.h"
 #include "admin/BackupRestore.h"
+#include "admin/DatabaseFiles.h"
 #include "admin/UpdateCommand.h"
 #include "admin/UpdateDatabase.h"
 #include "admin/frmBackRest.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 
@@ -27,16 +29,35 @@ namespace {
 QLineEdit *Box(QWidget *w, const char *name) { return w->findChild<QLineEdit *>(QLatin1String(name)); }
 QPushButton *Button(QWidget *w, const char *name) { return w->findChild<QPushButton *>(QLatin1String(name)); }
 
-// Remembers, for every message, whether the busy cursor was showing over it.
-class CursorWatchingPrompter : public ScriptedPrompter {
+bool ProgressWindowShowing()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<QProgressDialog *>(w) && w->isVisible())
+            return true;
+    return false;
+}
+
+// Remembers, for every message, whether the busy cursor or the progress window was showing
+// over it, and the stages the progress window showed.
+class CursorWatchingPrompter : public ScriptedPrompter, public QObject {
 public:
+    CursorWatchingPrompter() { qApp->installEventFilter(this); }
+    ~CursorWatchingPrompter() override { qApp->removeEventFilter(this); }
     Answer ask(const QString &text, Buttons buttons, Icon icon, const QString &title) override
     {
-        if (QApplication::overrideCursor())
+        if (QApplication::overrideCursor() || ProgressWindowShowing())
             busyOver << text;
         return ScriptedPrompter::ask(text, buttons, icon, title);
     }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show)
+            if (auto *d = qobject_cast<QProgressDialog *>(o))
+                stagesShown << d->labelText();
+        return false;
+    }
     QStringList busyOver;
+    QStringList stagesShown;
 };
 
 struct Fixture {
@@ -165,9 +186,14 @@ void tst_backrest::backupAndRestoreUseTheChosenFile()
     });
     ShowBackRest(f.t.s, &f.owner);
     QVERIFY(f.prompter.done());
-    // The busy cursor is gone by the time each message is shown, and after the work.
+    // The progress window named the work while it ran; it and the busy cursor are gone by
+    // the time each message is shown, and after the work.
+    QVERIFY2(f.prompter.stagesShown.contains(Stage::Copying), qPrintable(f.prompter.stagesShown.join('|')));
+    QVERIFY(f.prompter.stagesShown.contains(Stage::CheckingBackup));
     QCOMPARE(f.prompter.busyOver, QStringList{});
     QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(!ProgressWindowShowing());
+    QVERIFY(!f.t.s.progress);
 }
 
 void tst_backrest::restoreRefusedAtTheFirstQuestion()
@@ -197,8 +223,10 @@ void tst_backrest::updateCommand()
     QVERIFY(QFile::exists(f.t.dir() + QStringLiteral("/quillbook.old")));
     QVERIFY(f.t.s.Db.isOpen());
     QCOMPARE(f.funds(), 2);
+    QVERIFY(f.prompter.stagesShown.contains(Stage::CopyingIntoNew));
     QCOMPARE(f.prompter.busyOver, QStringList{});
     QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(!ProgressWindowShowing());
 }
 
 QTEST_MAIN(tst_backrest)

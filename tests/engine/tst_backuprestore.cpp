@@ -3,6 +3,7 @@
 #include "DatabaseSnapshot.h"
 #include "TestSession.h"
 #include "admin/BackupRestore.h"
+#include "admin/DatabaseFiles.h"
 #include "core/Dates.h"
 #include "core/Settings.h"
 #include <QDir>
@@ -164,10 +165,19 @@ void TestBackupRestore::restoreRefusals()
 void TestBackupRestore::restoreReplacesDatabase()
 {
     TestSession ts;
+    // The window is told each stage of the two long copies, in order.
+    struct : ProgressReporter {
+        QStringList stages;
+        void stage(const QString &what) override { stages << what; }
+    } progress;
+    ts.s.progress = &progress;
     ts.addDonor(1, QStringLiteral("Abbott"), {}, {}, true, QDate(2004, 5, 1));
     const QString bak = ts.dir() + QStringLiteral("/quillbook.bak");
-    makeBackup(ts, bak);
-    const QByteArray backedUp = ContentChecksum(ts.s.Db);
+    ts.prompter.expect(BackupText::Completed);
+    Backup(ts.s, bak);
+    QCOMPARE(progress.stages, QStringList({Stage::Copying, Stage::Checking, Stage::SavingBackup}));
+    progress.stages.clear();
+    const QByteArray backedUp = ContentChecksum(bak);
     ts.addDonor(2, QStringLiteral("Later"));
     const QByteArray replaced = ContentChecksum(ts.s.Db);
     // A journal that an earlier program left empty beside the database must not outlive it.
@@ -182,6 +192,8 @@ void TestBackupRestore::restoreReplacesDatabase()
         .expect(BackupText::Completed, Answer::Ok, Buttons::Ok, Icon::None);
     Restore(ts.s, bak);
     QVERIFY(ts.prompter.done());
+    QCOMPARE(progress.stages, QStringList({Stage::CheckingBackup, Stage::CopyingBackup, Stage::Checking,
+                                           Stage::KeepingSafetyCopy}));
 
     QVERIFY(ts.s.Db.isOpen());
     QCOMPARE(ts.s.Db.path(), ts.s.DatabasePath);
