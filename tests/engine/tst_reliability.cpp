@@ -56,10 +56,10 @@ public:
     }
 };
 
-int RunChild(const QString &spec)
+int RunChild(const QString &job)
 {
-    const QString op = spec.section(QLatin1Char('|'), 0, 0);
-    const QString dir = spec.section(QLatin1Char('|'), 1);
+    const QString op = job.section(QLatin1Char('|'), 0, 0);
+    const QString dir = job.section(QLatin1Char('|'), 1);
     ChildPrompter prompter;
     FixedClock clock(kToday);
     Session s;
