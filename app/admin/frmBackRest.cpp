@@ -14,18 +14,13 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "core/Controls.h"
+
 namespace quill {
 
 namespace {
 const QString kHelpTopic = QStringLiteral("/Admin/Backup_and_restore");
 
-QPushButton *MakeButton(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAccessibleName(text);
-    return b;
-}
 
 QLineEdit *MakePathBox(const QString &name, const QString &label, QWidget *parent)
 {
@@ -57,12 +52,12 @@ frmBackRest::frmBackRest(Session &s, QWidget *parent) : QDialog(parent), m_s(&s)
     databaseLabel->setBuddy(txtDatabase);
     backupLabel->setBuddy(txtBackup);
 
-    cmdChangeFile = MakeButton(QStringLiteral("cmdChangeFile"), QStringLiteral("Setup"), this);
+    cmdChangeFile = NamedButton(this, QStringLiteral("cmdChangeFile"), QStringLiteral("Setup"));
     cmdChangeFile->setToolTip(QStringLiteral("Change location of backup file"));
-    cmdBackup = MakeButton(QStringLiteral("cmdBackup"), QStringLiteral("Backup"), this);
-    cmdRestore = MakeButton(QStringLiteral("cmdRestore"), QStringLiteral("Restore"), this);
-    cmdExit = MakeButton(QStringLiteral("cmdExit"), QStringLiteral("Exit"), this);
-    cmdhelp = MakeButton(QStringLiteral("cmdhelp"), QStringLiteral("Help"), this);
+    cmdBackup = NamedButton(this, QStringLiteral("cmdBackup"), QStringLiteral("Backup"));
+    cmdRestore = NamedButton(this, QStringLiteral("cmdRestore"), QStringLiteral("Restore"));
+    cmdExit = NamedButton(this, QStringLiteral("cmdExit"), QStringLiteral("Exit"));
+    cmdhelp = NamedButton(this, QStringLiteral("cmdhelp"), QStringLiteral("Help"));
     // Enter must never start a restore (or a backup) by accident.
     for (QPushButton *b : {cmdChangeFile, cmdBackup, cmdRestore, cmdExit, cmdhelp})
         b->setAutoDefault(false);

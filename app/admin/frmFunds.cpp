@@ -13,18 +13,13 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "core/Controls.h"
+
 namespace quill {
 
 namespace {
 const QString kHelpTopic = QStringLiteral("/Admin/Funds");
 
-QPushButton *MakeButton(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAccessibleName(text);
-    return b;
-}
 } // namespace
 
 frmFunds::frmFunds(Session &s, QWidget *parent) : QDialog(parent), m_s(&s)
@@ -49,10 +44,10 @@ frmFunds::frmFunds(Session &s, QWidget *parent) : QDialog(parent), m_s(&s)
     txtFund->setAccessibleName(QStringLiteral("Fund"));
     fundLabel->setBuddy(txtFund);
 
-    cmdAddFund = MakeButton(QStringLiteral("cmdAddFund"), QStringLiteral("Add Fund"), this);
-    cmdOK = MakeButton(QStringLiteral("cmdOK"), QStringLiteral("OK"), this);
-    cmdCancel = MakeButton(QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), this);
-    Command2 = MakeButton(QStringLiteral("Command2"), QStringLiteral("Help"), this);
+    cmdAddFund = NamedButton(this, QStringLiteral("cmdAddFund"), QStringLiteral("Add Fund"));
+    cmdOK = NamedButton(this, QStringLiteral("cmdOK"), QStringLiteral("OK"));
+    cmdCancel = NamedButton(this, QStringLiteral("cmdCancel"), QStringLiteral("Cancel"));
+    Command2 = NamedButton(this, QStringLiteral("Command2"), QStringLiteral("Help"));
     cmdOK->setDefault(true);
 
     auto *fundRow = new QHBoxLayout;

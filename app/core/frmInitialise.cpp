@@ -1,4 +1,5 @@
 #include "core/frmInitialise.h"
+#include "core/Controls.h"
 #include "admin/ReportErrors.h"
 #include "core/Activation.h"
 #include "core/FocusOut.h"
@@ -14,26 +15,6 @@
 
 namespace quill {
 
-namespace {
-
-QPushButton *button(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAccessibleName(text);
-    return b;
-}
-
-QLineEdit *box(QWidget *parent, const char *name, const QString &label)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setAccessibleName(label);
-    return e;
-}
-
-} // namespace
-
 frmInitialise::frmInitialise(Session &s, QWidget *parent) : QDialog(parent), m_s(s)
 {
     setObjectName(QStringLiteral("frmInitialise"));
@@ -42,12 +23,12 @@ frmInitialise::frmInitialise(Session &s, QWidget *parent) : QDialog(parent), m_s
 
     Label1 = new QLabel(QStringLiteral("Please enter details of the charity"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    txtCharityName = box(this, "txtCharityName", QStringLiteral("Charity name"));
-    txtTaxReference = box(this, "txtTaxReference", QStringLiteral("Tax reference"));
+    txtCharityName = NamedBox(this, QStringLiteral("txtCharityName"), QStringLiteral("Charity name"));
+    txtTaxReference = NamedBox(this, QStringLiteral("txtTaxReference"), QStringLiteral("Tax reference"));
     txtCharityName->setMinimumWidth(txtCharityName->fontMetrics().averageCharWidth() * 44);
-    cmdOK = button(this, "cmdOK", QStringLiteral("OK"));
-    cmdCancel = button(this, "cmdCancel", QStringLiteral("Cancel"));
-    cmdHelp = button(this, "cmdHelp", QStringLiteral("Help"));
+    cmdOK = NamedButton(this, QStringLiteral("cmdOK"), QStringLiteral("OK"));
+    cmdCancel = NamedButton(this, QStringLiteral("cmdCancel"), QStringLiteral("Cancel"));
+    cmdHelp = NamedButton(this, QStringLiteral("cmdHelp"), QStringLiteral("Help"));
     cmdOK->setDefault(true);
 
     auto *form = new QFormLayout;

@@ -1,4 +1,5 @@
 #include "core/frmOptions.h"
+#include "core/Controls.h"
 #include "admin/ReportErrors.h"
 #include "core/Dates.h"
 #include "core/FocusOut.h"
@@ -26,22 +27,16 @@ frmOptions::frmOptions(Session &s, QWidget *parent) : QDialog(parent), m_s(s)
     cmbDateFormat->setAccessibleName(QStringLiteral("Date format"));
     cmbDateFormat->addItems({kShortDateFormat, kLongDateFormat});
 
-    txtDefaultFundName = new QLineEdit(this);
-    txtDefaultFundName->setObjectName(QStringLiteral("txtDefaultFundName"));
-    txtDefaultFundName->setAccessibleName(QStringLiteral("Default Fund"));
+    txtDefaultFundName = NamedBox(this, QStringLiteral("txtDefaultFundName"), QStringLiteral("Default Fund"));
 
     chkCapitalisation = new QCheckBox(QStringLiteral("Capitalisation"), this);
     chkCapitalisation->setObjectName(QStringLiteral("chkCapitalisation"));
     chkCapitalisation->setAccessibleName(QStringLiteral("Capitalisation"));
     chkCapitalisation->setLayoutDirection(Qt::RightToLeft); // its text to the left of the box
 
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setAccessibleName(QStringLiteral("OK"));
+    cmdOK = NamedButton(this, QStringLiteral("cmdOK"), QStringLiteral("OK"));
     cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setAccessibleName(QStringLiteral("Cancel"));
+    cmdCancel = NamedButton(this, QStringLiteral("cmdCancel"), QStringLiteral("Cancel"));
 
     auto *form = new QFormLayout;
     auto *dateLabel = new QLabel(QStringLiteral("Date format"), this);

@@ -6,6 +6,8 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "core/Controls.h"
+
 namespace quill {
 
 namespace {
@@ -25,9 +27,7 @@ a { color: #0b5394; }
 
 QPushButton *ToolButton(const QString &name, const QString &text, QWidget *parent)
 {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAccessibleName(text);
+    QPushButton *b = NamedButton(parent, name, text);
     b->setAutoDefault(false);
     return b;
 }
