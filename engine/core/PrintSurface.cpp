@@ -104,28 +104,28 @@ void PrintSurface::NewPage()
     m_y = 0;
 }
 
-void PrintSurface::EndDoc()
+bool PrintSurface::closeDocument()
 {
     m_x = 0;
     m_y = 0;
     if (!m_open)
-        return;
+        return false;
     m_open = false;
     m_pendingBreaks = 0;
     m_page = 0;
-    finishDocument();
+    return true;
+}
+
+void PrintSurface::EndDoc()
+{
+    if (closeDocument())
+        finishDocument();
 }
 
 void PrintSurface::Abort()
 {
-    m_x = 0;
-    m_y = 0;
-    if (!m_open)
-        return;
-    m_open = false;
-    m_pendingBreaks = 0;
-    m_page = 0;
-    abortDocument();
+    if (closeDocument())
+        abortDocument();
 }
 
 } // namespace quill

@@ -127,6 +127,8 @@ protected:
 
 private:
     void ensurePage();
+    // Forgets the open document (and the position); false when none was open.
+    bool closeDocument();
 
     QString m_fontName = QStringLiteral("Arial");
     double m_fontSize = 10;
