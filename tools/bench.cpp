@@ -1,13 +1,14 @@
 // quill_bench: times the operations that must stay fast on a large register, each beside
 // the same work done in plain SQLite in the same run (the machines are shared and noisy:
 // the ratio holds where an absolute time does not).
-#include "bench.h"
-#include "core/Database.h"
-#include "core/Dates.h"
-#include "core/RecordHelpers.h"
-#include "core/SampleData.h"
-#include "core/Session.h"
-#include "core/TaxRules.h"
+#include "tools/bench.h"
+#include "engine/core/Database.h"
+#include "engine/core/Dates.h"
+#include "engine/donors/DonorList.h"
+#include "tools/sampledata/SampleData.h"
+#include "engine/core/Session.h"
+#include "engine/core/TaxRules.h"
+#include "engine/donations/Donations.h"
 #include <QCommandLineParser>
 #include <QApplication>
 #include <QDir>

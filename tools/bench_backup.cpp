@@ -1,11 +1,11 @@
 // Backup and rebuild of the large register, each beside a bare VACUUM INTO of the same file
 // in the same run: the checks, syncs and renames that make them safe should cost little more
 // than the copy itself.
-#include "admin/BackupRestore.h"
-#include "admin/UpdateDatabase.h"
-#include "bench.h"
-#include "core/Database.h"
-#include "core/Session.h"
+#include "engine/admin/BackupRestore.h"
+#include "engine/admin/UpdateDatabase.h"
+#include "tools/bench.h"
+#include "engine/core/Database.h"
+#include "engine/core/Session.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

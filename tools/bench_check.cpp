@@ -1,9 +1,9 @@
 // The start-up check on a current large register: it must only read a little, never scan
 // the donations, and write nothing.
-#include "bench.h"
-#include "core/Database.h"
-#include "core/Session.h"
-#include "core/ValidateDatabase.h"
+#include "tools/bench.h"
+#include "engine/core/Database.h"
+#include "engine/core/Session.h"
+#include "engine/core/ValidateDatabase.h"
 #include <QFile>
 #include <QStringList>
 #include <sqlite3.h>

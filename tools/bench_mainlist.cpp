@@ -1,7 +1,7 @@
 // The main window's donor list: a whole refill as the window does it on every return to it.
-#include "bench.h"
-#include "core/DonorList.h"
-#include "core/Session.h"
+#include "tools/bench.h"
+#include "app/base/DonorList.h"
+#include "engine/core/Session.h"
 #include <QApplication>
 #include <QListView>
 #include <sqlite3.h>

@@ -1,6 +1,6 @@
 // Writes the empty database template from the engine's schema (run by the build).
-#include "core/Database.h"
-#include "core/Schema.h"
+#include "engine/core/Database.h"
+#include "engine/core/Schema.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>

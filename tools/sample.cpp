@@ -1,7 +1,7 @@
 // quill_sample: writes a demonstration charity database made by the engine's own rules.
-#include "core/Database.h"
-#include "core/SampleData.h"
-#include "core/Session.h"
+#include "engine/core/Database.h"
+#include "tools/sampledata/SampleData.h"
+#include "engine/core/Session.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "admin/CheckFund.h"
-#include "admin/ReportErrors.h"
-#include "admin/frmFunds.h"
-#include "core/RecordHelpers.h"
-#include "core/Session.h"
+#include "app/admin/CheckFund.h"
+#include "app/base/ReportErrors.h"
+#include "app/admin/frmFunds.h"
+#include "engine/admin/Funds.h"
+#include "engine/core/Session.h"
 
 namespace quill {
 

@@ -1,8 +1,8 @@
-#include "admin/UpdateCommand.h"
-#include "admin/LongOperation.h"
-#include "admin/ReportErrors.h"
-#include "admin/UpdateDatabase.h"
-#include "core/Session.h"
+#include "app/admin/UpdateCommand.h"
+#include "app/base/LongOperation.h"
+#include "app/base/ReportErrors.h"
+#include "engine/admin/UpdateDatabase.h"
+#include "engine/core/Session.h"
 
 namespace quill {
 

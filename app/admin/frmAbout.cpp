@@ -1,6 +1,6 @@
-#include "admin/frmAbout.h"
-#include "core/Session.h"
-#include "core/Version.h"
+#include "app/admin/frmAbout.h"
+#include "engine/core/Session.h"
+#include "engine/core/Version.h"
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>

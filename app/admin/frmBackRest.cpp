@@ -1,10 +1,10 @@
-#include "admin/frmBackRest.h"
-#include "admin/BackupRestore.h"
-#include "admin/LongOperation.h"
-#include "admin/ReportErrors.h"
-#include "core/FocusOut.h"
-#include "core/Session.h"
-#include "help/QtHelpViewer.h"
+#include "app/admin/frmBackRest.h"
+#include "engine/admin/BackupRestore.h"
+#include "app/base/LongOperation.h"
+#include "app/base/ReportErrors.h"
+#include "app/base/FocusOut.h"
+#include "engine/core/Session.h"
+#include "app/base/QtHelpViewer.h"
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,7 +14,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "core/Controls.h"
+#include "app/base/Controls.h"
 
 namespace quill {
 

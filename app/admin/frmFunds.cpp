@@ -1,10 +1,10 @@
-#include "admin/frmFunds.h"
-#include "admin/Funds.h"
-#include "admin/ReportErrors.h"
-#include "core/FocusOut.h"
-#include "core/Format.h"
-#include "core/Session.h"
-#include "help/QtHelpViewer.h"
+#include "app/admin/frmFunds.h"
+#include "engine/admin/Funds.h"
+#include "app/base/ReportErrors.h"
+#include "app/base/FocusOut.h"
+#include "engine/core/Format.h"
+#include "engine/core/Session.h"
+#include "app/base/QtHelpViewer.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,7 +13,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "core/Controls.h"
+#include "app/base/Controls.h"
 
 namespace quill {
 

@@ -1,10 +1,10 @@
-#include "core/frmOptions.h"
-#include "core/Controls.h"
-#include "admin/ReportErrors.h"
-#include "core/Dates.h"
-#include "core/FocusOut.h"
-#include "core/Session.h"
-#include "core/Settings.h"
+#include "app/core/frmOptions.h"
+#include "app/base/Controls.h"
+#include "app/base/ReportErrors.h"
+#include "engine/core/Dates.h"
+#include "app/base/FocusOut.h"
+#include "engine/core/Session.h"
+#include "engine/core/Settings.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>

@@ -1,9 +1,9 @@
-#include "BackupRestore.h"
-#include "DatabaseFiles.h"
-#include "core/Dates.h"
-#include "core/Session.h"
-#include "core/Settings.h"
-#include "core/ValidateDatabase.h"
+#include "engine/admin/BackupRestore.h"
+#include "engine/admin/DatabaseFiles.h"
+#include "engine/core/Dates.h"
+#include "engine/core/Session.h"
+#include "engine/core/Settings.h"
+#include "engine/core/ValidateDatabase.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "DatabaseFiles.h"
-#include "core/Database.h"
-#include "core/Session.h"
+#include "engine/admin/DatabaseFiles.h"
+#include "engine/core/Database.h"
+#include "engine/core/Session.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

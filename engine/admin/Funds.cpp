@@ -1,7 +1,7 @@
-#include "admin/Funds.h"
-#include "core/Database.h"
-#include "core/Format.h"
-#include "core/Session.h"
+#include "engine/admin/Funds.h"
+#include "engine/core/Database.h"
+#include "engine/core/Format.h"
+#include "engine/core/Session.h"
 
 namespace quill {
 
@@ -19,10 +19,13 @@ QStringList FundNames(Database &db)
     return names;
 }
 
-bool FundExists(Database &db, const QString &name)
+std::optional<QString> LookupFund(Database &db, const QString &fund)
 {
-    return !db.scalar(QStringLiteral("SELECT 1 FROM [Funds] WHERE [Fund Name] = ? COLLATE NOCASE LIMIT 1"), {name})
-                .isNull();
+    const QVariant v = db.scalar(QStringLiteral("SELECT [Fund Name] FROM [Funds] WHERE [Fund Name] = ? COLLATE NOCASE"),
+                                 {fund});
+    if (v.isNull())
+        return std::nullopt;
+    return v.toString();
 }
 
 std::optional<QString> AddFund(Session &s, const QString &name)
@@ -32,7 +35,7 @@ std::optional<QString> AddFund(Session &s, const QString &name)
         s.prompter->message(FundText::NoName);
         return std::nullopt;
     }
-    if (FundExists(s.Db, fund)) {
+    if (LookupFund(s.Db, fund)) {
         s.prompter->message(FundText::AlreadyExists);
         return std::nullopt;
     }
@@ -43,7 +46,7 @@ std::optional<QString> AddFund(Session &s, const QString &name)
 bool AcceptFund(Session &s, const QString &name)
 {
     const QString fund = name.trimmed();
-    if (fund.isEmpty() || FundExists(s.Db, fund))
+    if (fund.isEmpty() || LookupFund(s.Db, fund))
         return true;
     s.prompter->message(FundText::MustAddOrCancel);
     return false;

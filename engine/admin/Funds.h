@@ -22,8 +22,9 @@ constexpr int kFundBoxWidth = 16;
 // Every fund name, in name order (letter case ignored, as the column sorts).
 QStringList FundNames(Database &db);
 
-// True when a fund of that name exists, compared without regard to case.
-bool FundExists(Database &db, const QString &name);
+// The stored spelling of a fund, compared without regard to case, or nothing when there is
+// no such fund (CheckFund then opens the funds window).
+std::optional<QString> LookupFund(Database &db, const QString &fund);
 
 // Adds a fund from the fund box: an empty name gives "No Fund name", a name that exists in
 // any case gives "Fund already exists"; otherwise the name is stored as typed (surrounding

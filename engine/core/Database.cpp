@@ -1,4 +1,4 @@
-#include "Database.h"
+#include "engine/core/Database.h"
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>

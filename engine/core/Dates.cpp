@@ -1,4 +1,4 @@
-#include "Dates.h"
+#include "engine/core/Dates.h"
 #include <QRegularExpression>
 #include <array>
 

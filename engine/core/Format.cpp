@@ -1,4 +1,4 @@
-#include "Format.h"
+#include "engine/core/Format.h"
 
 namespace quill {
 

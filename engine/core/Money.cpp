@@ -1,4 +1,4 @@
-#include "Money.h"
+#include "engine/core/Money.h"
 
 namespace quill {
 

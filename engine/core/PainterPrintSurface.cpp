@@ -1,4 +1,4 @@
-#include "PainterPrintSurface.h"
+#include "engine/core/PainterPrintSurface.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QFontInfo>

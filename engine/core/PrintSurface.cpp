@@ -1,4 +1,4 @@
-#include "PrintSurface.h"
+#include "engine/core/PrintSurface.h"
 #include <QStringList>
 #include <algorithm>
 #include <cmath>

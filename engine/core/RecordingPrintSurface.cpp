@@ -1,4 +1,4 @@
-#include "RecordingPrintSurface.h"
+#include "engine/core/RecordingPrintSurface.h"
 #include <cmath>
 
 namespace quill {

@@ -1,5 +1,5 @@
 #pragma once
-#include "PrintSurface.h"
+#include "engine/core/PrintSurface.h"
 #include <QStringList>
 #include <optional>
 #include <vector>

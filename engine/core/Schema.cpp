@@ -1,4 +1,4 @@
-#include "Schema.h"
+#include "engine/core/Schema.h"
 #include <QFile>
 
 namespace quill::Schema {

@@ -1,5 +1,5 @@
 #pragma once
-#include "Database.h"
+#include "engine/core/Database.h"
 #include <vector>
 
 namespace quill {

@@ -1,7 +1,7 @@
 #pragma once
-#include "Database.h"
-#include "Prompter.h"
-#include "Seams.h"
+#include "engine/core/Database.h"
+#include "engine/core/Prompter.h"
+#include "engine/core/Seams.h"
 #include <QDate>
 #include <QString>
 

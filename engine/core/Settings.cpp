@@ -1,6 +1,6 @@
-#include "Settings.h"
-#include "Database.h"
-#include "Session.h"
+#include "engine/core/Settings.h"
+#include "engine/core/Database.h"
+#include "engine/core/Session.h"
 
 namespace quill {
 

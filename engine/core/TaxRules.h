@@ -1,5 +1,5 @@
 #pragma once
-#include "Money.h"
+#include "engine/core/Money.h"
 #include <QDate>
 #include <QString>
 
@@ -27,17 +27,9 @@ bool DeclarationCovers(bool oneOff, bool continuing, const QDate &from, const QD
 // A rate of 0 or less, or 100 or more, gives 0.
 Money TaxRecoverable(Money amount, int rate);
 
-qint32 NextDonorNumber(Database &db);
-qint32 NextDonationNumber(Database &db);
-
 // The tax to store on a donation of this donor on this day, by the rules every
 // window applies. noRate is set when the declaration covers the day but no rate is stored.
 Money TaxForDonation(Database &db, qint32 donor, const QDate &date, Money amount, bool *noRate = nullptr);
-
-// Adds one [Donations] row from the texts the caller has checked; warns through the
-// prompter when the declaration covers the day but no rate is stored. Returns its number.
-qint32 AddDonation(Session &s, const QString &donorText, const QString &dateText, const QString &reference,
-                   const QString &fund, const QString &amountText);
 
 inline const QString kNoTaxRateWarning = QStringLiteral("Warning - no tax rate set for this date");
 

@@ -1,8 +1,8 @@
-#include "ValidateDatabase.h"
-#include "Dates.h"
-#include "Money.h"
-#include "Schema.h"
-#include "Session.h"
+#include "engine/core/ValidateDatabase.h"
+#include "engine/core/Dates.h"
+#include "engine/core/Money.h"
+#include "engine/core/Schema.h"
+#include "engine/core/Session.h"
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>

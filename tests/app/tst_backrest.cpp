@@ -1,14 +1,14 @@
 // The backup window's wiring (its controls, the backup path on each showing, Setup, and the
 // two buttons reaching the engine with the path shown) and the Update / Compress command.
-#include "ModalDriver.h"
-#include "ScriptedSeams.h"
-#include "TestSession.h"
-#include "admin/BackupRestore.h"
-#include "admin/DatabaseFiles.h"
-#include "admin/UpdateCommand.h"
-#include "admin/UpdateDatabase.h"
-#include "admin/frmBackRest.h"
-#include "core/Settings.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/ScriptedSeams.h"
+#include "tests/support/TestSession.h"
+#include "engine/admin/BackupRestore.h"
+#include "engine/admin/DatabaseFiles.h"
+#include "app/admin/UpdateCommand.h"
+#include "engine/admin/UpdateDatabase.h"
+#include "app/admin/frmBackRest.h"
+#include "engine/core/Settings.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>

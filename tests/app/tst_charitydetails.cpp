@@ -1,11 +1,11 @@
 // The charity details and options windows: their controls, the checks of OK, and the
 // settings they store.
-#include "ScriptedPrompter.h"
-#include "ScriptedSeams.h"
-#include "TestSession.h"
-#include "core/Settings.h"
-#include "core/frmInitialise.h"
-#include "core/frmOptions.h"
+#include "tests/support/ScriptedPrompter.h"
+#include "tests/support/ScriptedSeams.h"
+#include "tests/support/TestSession.h"
+#include "engine/core/Settings.h"
+#include "app/core/frmInitialise.h"
+#include "app/core/frmOptions.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>

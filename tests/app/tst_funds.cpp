@@ -1,13 +1,13 @@
 // The funds window: its controls, adding funds, the fund box cut on leaving it, and the two
 // callers (the Funds command and CheckFund for a fund nobody has heard of).
-#include "ModalDriver.h"
-#include "ScriptedSeams.h"
-#include "TestSession.h"
-#include "admin/CheckFund.h"
-#include "admin/Funds.h"
-#include "admin/frmFunds.h"
-#include "help/HelpWindow.h"
-#include "help/QtHelpViewer.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/ScriptedSeams.h"
+#include "tests/support/TestSession.h"
+#include "app/admin/CheckFund.h"
+#include "engine/admin/Funds.h"
+#include "app/admin/frmFunds.h"
+#include "app/base/HelpWindow.h"
+#include "app/base/QtHelpViewer.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>

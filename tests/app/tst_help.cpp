@@ -1,9 +1,9 @@
 // The help window: each topic opens its page, a topic without a page opens the contents with
 // a note, the contents reach every page, and every link leads somewhere.
-#include "TestSession.h"
-#include "help/HelpTopics.h"
-#include "help/HelpWindow.h"
-#include "help/QtHelpViewer.h"
+#include "tests/support/TestSession.h"
+#include "app/base/HelpTopics.h"
+#include "app/base/HelpWindow.h"
+#include "app/base/QtHelpViewer.h"
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>

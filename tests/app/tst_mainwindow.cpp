@@ -1,16 +1,16 @@
 // The main window: its list and menus, when the list is refilled, and closing it with the
 // exit question and the backup reminder.
-#include "ModalDriver.h"
-#include "ScriptedPrompter.h"
-#include "ScriptedSeams.h"
-#include "TestSession.h"
-#include "admin/UpdateDatabase.h"
-#include "admin/frmAbout.h"
-#include "admin/frmBackRest.h"
-#include "core/Activation.h"
-#include "core/Settings.h"
-#include "core/frmOptions.h"
-#include "donors/frmMain.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/ScriptedPrompter.h"
+#include "tests/support/ScriptedSeams.h"
+#include "tests/support/TestSession.h"
+#include "engine/admin/UpdateDatabase.h"
+#include "app/admin/frmAbout.h"
+#include "app/admin/frmBackRest.h"
+#include "app/base/Activation.h"
+#include "engine/core/Settings.h"
+#include "app/core/frmOptions.h"
+#include "app/shell/frmMain.h"
 #include <QAction>
 #include <QFontInfo>
 #include <QLabel>

@@ -1,8 +1,8 @@
 // The surface on a chosen printer (set to PDF output, as the print dialog can): positions from
 // the page's corner whatever the printer's margins, whole pages, and nothing left by a job
 // given up part-way.
-#include "core/PrintSurface.h"
-#include "core/QtPrintChooser.h"
+#include "engine/core/PrintSurface.h"
+#include "app/base/QtPrintChooser.h"
 #include <QDir>
 #include <QFile>
 #include <QPrinter>

@@ -1,6 +1,6 @@
 // The Qt side of the engine's seams: the message box and the save dialog.
-#include "core/QtFileChooser.h"
-#include "core/QtPrompter.h"
+#include "app/base/QtFileChooser.h"
+#include "app/base/QtPrompter.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>

@@ -1,16 +1,16 @@
 // The start of the program: first use in an empty folder, the charity details asked for,
 // the welcome window giving way to the main window, and every file that cannot be used
 // refused with a clear message and nothing written.
-#include "ModalDriver.h"
-#include "ScriptedPrompter.h"
-#include "TestSession.h"
-#include "admin/frmWelcome.h"
-#include "core/Database.h"
-#include "core/Session.h"
-#include "core/Settings.h"
-#include "core/Startup.h"
-#include "core/frmInitialise.h"
-#include "donors/frmMain.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/ScriptedPrompter.h"
+#include "tests/support/TestSession.h"
+#include "app/shell/frmWelcome.h"
+#include "engine/core/Database.h"
+#include "engine/core/Session.h"
+#include "engine/core/Settings.h"
+#include "app/shell/Startup.h"
+#include "app/core/frmInitialise.h"
+#include "app/shell/frmMain.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>

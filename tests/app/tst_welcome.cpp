@@ -1,10 +1,10 @@
 // The welcome window that gives way to the main window, and the about box.
-#include "ScriptedPrompter.h"
-#include "TestSession.h"
-#include "admin/frmAbout.h"
-#include "admin/frmWelcome.h"
-#include "core/Version.h"
-#include "donors/frmMain.h"
+#include "tests/support/ScriptedPrompter.h"
+#include "tests/support/TestSession.h"
+#include "app/admin/frmAbout.h"
+#include "app/shell/frmWelcome.h"
+#include "engine/core/Version.h"
+#include "app/shell/frmMain.h"
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>

@@ -1,11 +1,11 @@
 // Backup and restore: the questions and messages in their order, what ends up in the backup
 // file, the database and the "Last Backup" setting, and what a refusal leaves untouched.
-#include "DatabaseSnapshot.h"
-#include "TestSession.h"
-#include "admin/BackupRestore.h"
-#include "admin/DatabaseFiles.h"
-#include "core/Dates.h"
-#include "core/Settings.h"
+#include "tests/support/DatabaseSnapshot.h"
+#include "tests/support/TestSession.h"
+#include "engine/admin/BackupRestore.h"
+#include "engine/admin/DatabaseFiles.h"
+#include "engine/core/Dates.h"
+#include "engine/core/Settings.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

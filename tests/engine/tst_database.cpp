@@ -1,8 +1,8 @@
 // The database layer: opening refuses what it cannot use and never writes to it; the
 // template holds the schema; the catalogue, transactions and errors behave.
-#include "TestSession.h"
-#include "core/Database.h"
-#include "core/Schema.h"
+#include "tests/support/TestSession.h"
+#include "engine/core/Database.h"
+#include "engine/core/Schema.h"
 #include <QCryptographicHash>
 #include <QFile>
 #include <QSqlError>

@@ -1,7 +1,7 @@
 // The print surface: the rules of Print and the pages on the recording surface, and the
 // painting surface on real fonts, read back from the PDF it writes.
-#include "core/PainterPrintSurface.h"
-#include "core/RecordingPrintSurface.h"
+#include "engine/core/PainterPrintSurface.h"
+#include "engine/core/RecordingPrintSurface.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,14 @@
 // Donor names, addresses and list lines; finding donors; date, fund and text helpers;
 // mail-merge fields.
-#include "TestSession.h"
-#include "core/Dates.h"
-#include "core/RecordHelpers.h"
-#include "core/SampleData.h"
+#include "tests/support/TestSession.h"
+#include "engine/core/Dates.h"
+#include "engine/donors/DonorNames.h"
+#include "engine/donors/DonorList.h"
+#include "engine/donors/FindDonors.h"
+#include "engine/admin/Funds.h"
+#include "engine/core/TypedEntry.h"
+#include "engine/core/CsvWriter.h"
+#include "tools/sampledata/SampleData.h"
 #include <QBuffer>
 #include <QSqlRecord>
 #include <QTest>

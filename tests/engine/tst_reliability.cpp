@@ -6,14 +6,14 @@
 // The kill tests run this same program as a child (QUILL_RELIABILITY_CHILD set) that performs
 // one operation on a sample register with a prompter answering Yes, and kill it with SIGKILL
 // at a random moment.
-#include "DatabaseSnapshot.h"
-#include "TestSession.h"
-#include "admin/BackupRestore.h"
-#include "admin/DatabaseFiles.h"
-#include "admin/UpdateDatabase.h"
-#include "core/Database.h"
-#include "core/SampleData.h"
-#include "core/Settings.h"
+#include "tests/support/DatabaseSnapshot.h"
+#include "tests/support/TestSession.h"
+#include "engine/admin/BackupRestore.h"
+#include "engine/admin/DatabaseFiles.h"
+#include "engine/admin/UpdateDatabase.h"
+#include "engine/core/Database.h"
+#include "tools/sampledata/SampleData.h"
+#include "engine/core/Settings.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>

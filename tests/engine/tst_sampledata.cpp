@@ -1,8 +1,8 @@
 // The sample register: repeatable, and every stored figure follows the tax rules.
-#include "TestSession.h"
-#include "core/Dates.h"
-#include "core/SampleData.h"
-#include "core/TaxRules.h"
+#include "tests/support/TestSession.h"
+#include "engine/core/Dates.h"
+#include "tools/sampledata/SampleData.h"
+#include "engine/core/TaxRules.h"
 #include <QCryptographicHash>
 #include <QSqlRecord>
 #include <QTest>

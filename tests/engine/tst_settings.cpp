@@ -1,6 +1,6 @@
 // The settings rows and the options loaded from them at start-up.
-#include "TestSession.h"
-#include "core/Settings.h"
+#include "tests/support/TestSession.h"
+#include "engine/core/Settings.h"
 #include <QTest>
 
 using namespace quill;

@@ -1,7 +1,9 @@
 // Tax years, rates, declaration cover, the tax on an amount, numbering and AddDonation.
-#include "TestSession.h"
-#include "core/Dates.h"
-#include "core/TaxRules.h"
+#include "tests/support/TestSession.h"
+#include "engine/core/Dates.h"
+#include "engine/core/TaxRules.h"
+#include "engine/donors/Donors.h"
+#include "engine/donations/Donations.h"
 #include <QTest>
 
 using namespace quill;

@@ -1,11 +1,11 @@
 // Rebuilding the database from the template: the questions and messages in their order, the
 // three merges, the rows and record numbers carried across, and what a refusal or a failed
 // rename leaves behind.
-#include "DatabaseSnapshot.h"
-#include "TestSession.h"
-#include "admin/DatabaseFiles.h"
-#include "admin/UpdateDatabase.h"
-#include "core/Database.h"
+#include "tests/support/DatabaseSnapshot.h"
+#include "tests/support/TestSession.h"
+#include "engine/admin/DatabaseFiles.h"
+#include "engine/admin/UpdateDatabase.h"
+#include "engine/core/Database.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 // The start-up check: files in the shapes of older versions are brought up to date with the
 // right messages, a current file is left exactly as it was, and a file that is not a usable
 // register is refused before anything is written to it.
-#include "TestSession.h"
-#include "core/Dates.h"
-#include "core/Schema.h"
-#include "core/TaxRules.h"
-#include "core/ValidateDatabase.h"
+#include "tests/support/TestSession.h"
+#include "engine/core/Dates.h"
+#include "engine/core/Schema.h"
+#include "engine/core/TaxRules.h"
+#include "engine/core/ValidateDatabase.h"
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTest>

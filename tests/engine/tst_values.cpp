@@ -1,7 +1,7 @@
 // Money, dates, whole numbers and fixed-width columns: what a UK user types and sees.
-#include "core/Dates.h"
-#include "core/Format.h"
-#include "core/Money.h"
+#include "engine/core/Dates.h"
+#include "engine/core/Format.h"
+#include "engine/core/Money.h"
 #include <QTest>
 
 using namespace quill;

@@ -1,5 +1,5 @@
-#include "DatabaseSnapshot.h"
-#include "core/Database.h"
+#include "tests/support/DatabaseSnapshot.h"
+#include "engine/core/Database.h"
 #include <QCryptographicHash>
 #include <QFile>
 #include <QSqlQuery>

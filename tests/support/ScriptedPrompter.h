@@ -1,5 +1,5 @@
 #pragma once
-#include "core/Prompter.h"
+#include "engine/core/Prompter.h"
 #include <QList>
 #include <QString>
 #include <QStringList>

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/Seams.h"
+#include "engine/core/Seams.h"
 #include <QList>
 #include <QString>
 #include <optional>

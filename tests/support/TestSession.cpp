@@ -1,5 +1,5 @@
-#include "TestSession.h"
-#include "core/Dates.h"
+#include "tests/support/TestSession.h"
+#include "engine/core/Dates.h"
 #include <QFile>
 #include <QTest>
 

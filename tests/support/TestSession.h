@@ -1,6 +1,6 @@
 #pragma once
-#include "ScriptedPrompter.h"
-#include "core/Session.h"
+#include "tests/support/ScriptedPrompter.h"
+#include "engine/core/Session.h"
 #include <QTemporaryDir>
 #include <memory>
 

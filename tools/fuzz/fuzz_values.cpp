@@ -1,8 +1,8 @@
 // libFuzzer harness for the readers of what people type and the writer of mail-merge
 // fields. Built and run by scripts/fuzz (clang only; not part of the normal build).
-#include "core/Dates.h"
-#include "core/Money.h"
-#include "core/RecordHelpers.h"
+#include "engine/core/Dates.h"
+#include "engine/core/Money.h"
+#include "engine/core/CsvWriter.h"
 #include <QString>
 #include <cstdint>
 #include <cstdlib>

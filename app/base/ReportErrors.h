@@ -1,0 +1,27 @@
+#pragma once
+#include "engine/core/Database.h"
+#include "engine/core/Session.h"
+#include <exception>
+
+namespace quill {
+
+// Runs one command of a window. A database error that no check foresaw ends the command with
+// its message rather than taking the program down. True when the work ran to its end.
+template <class Work>
+bool RunReportingErrors(Session &s, Work &&work)
+{
+    try {
+        work();
+        return true;
+    } catch (const DbError &e) {
+        s.prompter->message(e.userText(), Prompter::Icon::Exclamation);
+    } catch (const OpenError &e) {
+        s.prompter->message(e.message(), Prompter::Icon::Exclamation);
+    } catch (const std::exception &e) {
+        // Any other failure (a file operation, say) still ends the command with its words.
+        s.prompter->message(QString::fromUtf8(e.what()), Prompter::Icon::Exclamation);
+    }
+    return false;
+}
+
+} // namespace quill

@@ -1,9 +1,0 @@
-// Quillmere: the desktop program.
-#include "core/Program.h"
-#include <QApplication>
-
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    return quill::RunProgram(app);
-}

@@ -1,0 +1,325 @@
+#include "app/shell/frmMain.h"
+#include "app/base/ReportErrors.h"
+#include "app/admin/frmAbout.h"
+#include "app/admin/frmBackRest.h"
+#include "app/admin/frmFunds.h"
+#include "app/admin/UpdateCommand.h"
+#include "app/base/Activation.h"
+#include "engine/core/Dates.h"
+#include "app/base/DonorList.h"
+#include "engine/core/Session.h"
+#include "engine/core/Settings.h"
+#include "app/core/frmInitialise.h"
+#include "app/core/frmOptions.h"
+#include "app/base/QtHelpViewer.h"
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+
+namespace quill {
+
+// One row per menu item, in the order of the menu bar: a menu appears where its first item
+// stands. The windows of the donors, donations and claims add their items here.
+struct frmMain::MenuCommand {
+    QString menu;         // the menu's title
+    const char *menuName; // the menu's control name
+    const char *name;     // the item's control name
+    QString text;
+    void (frmMain::*run)();
+};
+
+const std::vector<frmMain::MenuCommand> &frmMain::Commands()
+{
+    static const QString file = QStringLiteral("&File");
+    static const QString admin = QStringLiteral("&Administration");
+    static const QString help = QStringLiteral("&Help");
+    static const std::vector<MenuCommand> commands{
+        {file, "mnuFile", "mnuExit", QStringLiteral("Exit"), &frmMain::mnuExit_Click},
+        {admin, "mnuAdministration", "mnuChangeDetails", QStringLiteral("Change Charity Details"),
+         &frmMain::mnuChangeDetails_Click},
+        {admin, "mnuAdministration", "mnuFunds", QStringLiteral("Funds"), &frmMain::mnuFunds_Click},
+        {admin, "mnuAdministration", "mnuUpdateDatabase", QStringLiteral("Update / Compress database"),
+         &frmMain::mnuUpdateDatabase_Click},
+        {admin, "mnuAdministration", "mnuBackRest", QStringLiteral("Backup/Restore"), &frmMain::mnuBackRest_Click},
+        {admin, "mnuAdministration", "mnuOptions", QStringLiteral("Options"), &frmMain::mnuOptions_Click},
+        {help, "mnuHelp", "mnuHelpContents", QStringLiteral("Contents and Index"), &frmMain::mnuHelpContents_Click},
+        {help, "mnuHelp", "mnuAbout", QStringLiteral("About Quillmere"), &frmMain::mnuAbout_Click},
+    };
+    return commands;
+}
+
+namespace {
+
+// Twips (1/1440 inch) to pixels of the window's screen.
+int Px(const QWidget *w, int twips)
+{
+    return qRound(twips * w->logicalDpiX() / 1440.0);
+}
+
+} // namespace
+
+frmMain::frmMain(Session &s, QWidget *parent) : QMainWindow(parent), m_s(s)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Gift Aid"));
+
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(m_client);
+
+    Label1 = new QLabel(QStringLiteral("Donors"), m_client);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->move(Px(this, 120), Px(this, 60));
+    Label1->adjustSize();
+
+    lstDonors = new QListView(m_client);
+    lstDonors->setObjectName(QStringLiteral("lstDonors"));
+    lstDonors->setAccessibleName(QStringLiteral("Donors"));
+    lstDonors->setToolTip(kListTip);
+    lstDonors->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstDonors->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstDonors->setContextMenuPolicy(Qt::CustomContextMenu);
+    lstDonors->move(Px(this, 120), Px(this, 330));
+    Label1->setBuddy(lstDonors);
+    DonorListModelOf(lstDonors); // filled on activation
+    connect(lstDonors, &QListView::doubleClicked, this, [this] { RunReportingErrors(m_s, [this] { listDoubleClicked(); }); });
+    connect(lstDonors, &QWidget::customContextMenuRequested, this, &frmMain::showPopup);
+
+    buildMenus();
+
+    // Opens centred on the screen, wide enough for a donor line and its address.
+    resize(Px(this, 11700), Px(this, 8100));
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect r(QPoint(), size());
+        r.moveCenter(screen->availableGeometry().center());
+        move(r.topLeft());
+    }
+
+    OnActivated(this, [this] { RunReportingErrors(m_s, [this] { activated(); }); });
+}
+
+void frmMain::buildMenus()
+{
+    for (const MenuCommand &c : Commands()) {
+        QMenu *menu = menuBar()->findChild<QMenu *>(QLatin1String(c.menuName), Qt::FindDirectChildrenOnly);
+        if (!menu) {
+            menu = menuBar()->addMenu(c.menu);
+            menu->setObjectName(QLatin1String(c.menuName));
+        }
+        QAction *item = menu->addAction(c.text);
+        item->setObjectName(QLatin1String(c.name));
+        const auto run = c.run;
+        connect(item, &QAction::triggered, this, [this, run] { RunReportingErrors(m_s, [this, run] { (this->*run)(); }); });
+    }
+
+    // The list's pop-up menu, never shown in the menu bar.
+    mnuPopup = new QMenu(QStringLiteral("Popup"), this);
+    mnuPopup->setObjectName(QStringLiteral("mnuPopup"));
+    QAction *byReference = mnuPopup->addAction(QStringLiteral("Sort by Reference"));
+    byReference->setObjectName(QStringLiteral("mnuSortRef"));
+    connect(byReference, &QAction::triggered, this, [this] { RunReportingErrors(m_s, [this] { mnuSortRef_Click(); }); });
+    QAction *bySurname = mnuPopup->addAction(QStringLiteral("Sort by Surname"));
+    bySurname->setObjectName(QStringLiteral("mnuSortSurname"));
+    connect(bySurname, &QAction::triggered, this,
+            [this] { RunReportingErrors(m_s, [this] { mnuSortSurname_Click(); }); });
+}
+
+void frmMain::activated()
+{
+    setWindowTitle(QStringLiteral("Gift Aid - ") + m_s.CharityName);
+    FillList();
+}
+
+void frmMain::FillList()
+{
+    m_resizeRefillPending = false;
+    FillDonorList(lstDonors, m_s, AllDonors);
+}
+
+void frmMain::EndProgram()
+{
+    m_ending = true;
+    close();
+}
+
+std::optional<QSize> frmMain::ListSizeFor(QSize outer) const
+{
+    const int width = outer.width() - Px(this, 400);
+    const int height = outer.height() - Px(this, 1500);
+    if (width < Px(this, 20) || height < Px(this, 20))
+        return std::nullopt;
+    return QSize(width, height);
+}
+
+void frmMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    resizeList();
+}
+
+void frmMain::resizeList()
+{
+    // The list is sized from the window's outer size, title bar and borders included. Before
+    // the window manager has framed the window (or without one) a usual frame is counted, so
+    // the margins look the same either way.
+    QSize outer = frameGeometry().size();
+    if (outer == size())
+        outer += QSize(Px(this, 120), Px(this, 450));
+    const std::optional<QSize> list = ListSizeFor(outer);
+    if (!list)
+        return;
+    lstDonors->resize(*list);
+    // Refilled after a resize, once the user has finished dragging: the events of one drag
+    // come together and cost one refill.
+    if (isVisible() && !m_resizeRefillPending) {
+        m_resizeRefillPending = true;
+        QTimer::singleShot(0, this, [this] {
+            if (m_resizeRefillPending)
+                RunReportingErrors(m_s, [this] { FillList(); });
+        });
+    }
+}
+
+void frmMain::showPopup(const QPoint &at)
+{
+    mnuPopup->exec(lstDonors->viewport()->mapToGlobal(at));
+}
+
+void frmMain::listDoubleClicked()
+{
+    const std::optional<qint32> donor = SelectedDonor(lstDonors);
+    if (!donor)
+        return; // nothing selected (an empty list): there is no donor to open
+    const int row = lstDonors->currentIndex().row();
+    ShowDonorForm(*donor, false);
+    // Back from the donor form (which refilled the list on its return): the same position is
+    // selected again, whichever donor the order has put there now.
+    const QModelIndex index = lstDonors->model()->index(row, 0);
+    if (index.isValid()) {
+        lstDonors->setCurrentIndex(index);
+        lstDonors->scrollTo(index);
+    }
+}
+
+void frmMain::ShowDonorForm(qint32 donor, bool insertingDonor)
+{
+    // The donor form belongs to the donors' own windows; until it is part of the program a
+    // double click opens nothing.
+    Q_UNUSED(donor);
+    Q_UNUSED(insertingDonor);
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    if (m_ending) {
+        event->accept();
+        return;
+    }
+    // Exit from the File menu does not ask; the close box (or any other close) does.
+    if (!m_exitCommand && !m_s.prompter->yes(kExitQuestion, Prompter::Icon::Exclamation)) {
+        event->ignore();
+        return;
+    }
+    if (!backupReminder()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+bool frmMain::backupReminder()
+{
+    QString last;
+    try {
+        last = GetParameter(m_s.Db, Param::LastBackup);
+    } catch (const DbError &e) {
+        // The program must still be able to close.
+        m_s.prompter->message(e.userText(), Prompter::Icon::Exclamation);
+        return true;
+    }
+    const std::optional<QDate> date = ParseDate(last);
+    QString text;
+    Prompter::Icon icon = Prompter::Icon::Exclamation;
+    if (!date)
+        text = kNotBackedUp;
+    else if (date->daysTo(m_s.Today) > 10)
+        text = kNotBackedUpForTenDays;
+    else {
+        text = kLastBackedUp + FormatDate(*date, m_s.DefaultDateFormat);
+        icon = Prompter::Icon::Information;
+    }
+    if (!m_s.prompter->yes(text + QStringLiteral("\r\n") + kBackupQuestion, icon))
+        return true;
+    // Yes: the backup window; afterwards the main window stays open.
+    RunReportingErrors(m_s, [this] { OpenChildWindow(this, [this] { ShowBackRest(m_s, this); }); });
+    return false;
+}
+
+void frmMain::mnuExit_Click()
+{
+    m_exitCommand = true;
+    close();
+    m_exitCommand = false;
+}
+
+void frmMain::mnuChangeDetails_Click()
+{
+    frmInitialise::Outcome outcome = frmInitialise::Outcome::Closed;
+    OpenChildWindow(this, [&] {
+        frmInitialise details(m_s, this);
+        details.exec();
+        outcome = details.outcome();
+    });
+    if (outcome == frmInitialise::Outcome::FailedToInitialise)
+        EndProgram();
+}
+
+void frmMain::mnuFunds_Click()
+{
+    OpenChildWindow(this, [this] { ShowFunds(m_s, this); });
+}
+
+void frmMain::mnuUpdateDatabase_Click()
+{
+    OpenChildWindow(this, [this] { RunUpdateAndCompact(m_s, this); });
+}
+
+void frmMain::mnuBackRest_Click()
+{
+    OpenChildWindow(this, [this] { ShowBackRest(m_s, this); });
+}
+
+void frmMain::mnuOptions_Click()
+{
+    OpenChildWindow(this, [this] { frmOptions(m_s, this).exec(); });
+}
+
+void frmMain::mnuHelpContents_Click()
+{
+    ShowHelpTopic(m_s, this, QString());
+}
+
+void frmMain::mnuAbout_Click()
+{
+    OpenChildWindow(this, [this] { frmAbout(m_s, this).exec(); });
+}
+
+void frmMain::mnuSortRef_Click()
+{
+    m_s.SortOrder = QStringLiteral("Reference");
+    FillList();
+}
+
+void frmMain::mnuSortSurname_Click()
+{
+    m_s.SortOrder = QStringLiteral("Surname");
+    FillList();
+}
+
+} // namespace quill

@@ -1,0 +1,135 @@
+#include "app/shell/frmWelcome.h"
+#include "engine/core/Version.h"
+#include "app/shell/frmMain.h"
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quill {
+
+namespace {
+
+QLabel *centredLabel(QWidget *parent, const char *name, const QString &text, bool cyan)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setAccessibleName(text);
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    if (cyan) {
+        l->setAutoFillBackground(true);
+        QPalette p = l->palette();
+        p.setColor(QPalette::Window, QColor(128, 255, 255));
+        p.setColor(QPalette::WindowText, Qt::black);
+        l->setPalette(p);
+    }
+    return l;
+}
+
+} // namespace
+
+frmWelcome::frmWelcome(Session &s, QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_s(s)
+{
+    setObjectName(QStringLiteral("frmWelcome"));
+    setWindowTitle(kCaption);
+    setFixedSize(420, 250);
+
+    Label1 = centredLabel(this, "Label1", Version::Title, true);
+    QFont title(QStringLiteral("MS Sans Serif"));
+    title.setStyleHint(QFont::SansSerif);
+    title.setPointSize(24);
+    Label1->setFont(title);
+    Label1->setMinimumHeight(70);
+    lblVersion = centredLabel(this, "lblVersion", Version::Text, false);
+    lblLegalNotice = centredLabel(this, "lblLegalNotice", Version::LegalNotice, true);
+    lblLegalNotice->setMargin(6);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(12);
+    layout->addStretch();
+    layout->addWidget(Label1);
+    layout->addWidget(lblVersion);
+    layout->addWidget(lblLegalNotice);
+    layout->addStretch();
+
+    // The frame just inside the window's edge; clicks pass through it to the window.
+    Shape1 = new QFrame(this);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Shape1->setLineWidth(4);
+    Shape1->setGeometry(rect().adjusted(4, 4, -4, -4));
+    Shape1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Shape1->lower();
+
+    // A click on a label is the label's, not the window's.
+    for (QLabel *l : {Label1, lblVersion, lblLegalNotice})
+        l->installEventFilter(this);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(kInterval);
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, this, &frmWelcome::ShowMainWindow);
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect r(QPoint(), size());
+        r.moveCenter(screen->availableGeometry().center());
+        move(r.topLeft());
+    }
+}
+
+void frmWelcome::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_done && !Timer1->isActive())
+        Timer1->start();
+}
+
+void frmWelcome::closeEvent(QCloseEvent *event)
+{
+    // Closed some other way (the window manager, Alt+F4): the program still goes on to its
+    // main window rather than ending before it has shown one.
+    ShowMainWindow();
+    QWidget::closeEvent(event);
+}
+
+void frmWelcome::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        ShowMainWindow();
+    else
+        QWidget::mouseReleaseEvent(event);
+}
+
+bool frmWelcome::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+void frmWelcome::ShowMainWindow()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    Timer1->stop();
+    // The main window is shown before this one closes, so the program never stands without
+    // a window (which would end it).
+    m_main = new frmMain(m_s);
+    m_main->setAttribute(Qt::WA_DeleteOnClose);
+    m_main->show();
+    close();
+}
+
+} // namespace quill

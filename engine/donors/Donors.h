@@ -1,0 +1,11 @@
+#pragma once
+#include <QtGlobal>
+
+namespace quill {
+
+class Database;
+
+// The largest donor number so far plus 1; 1 for an empty register.
+qint32 NextDonorNumber(Database &db);
+
+} // namespace quill

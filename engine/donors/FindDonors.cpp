@@ -1,0 +1,26 @@
+#include "engine/donors/FindDonors.h"
+#include "engine/core/Database.h"
+
+namespace quill {
+
+static QString likePrefix(const QString &typed)
+{
+    QString t = typed;
+    t.replace(u'\\', QStringLiteral("\\\\"));
+    t.replace(u'%', QStringLiteral("\\%"));
+    t.replace(u'_', QStringLiteral("\\_"));
+    return t + u'%';
+}
+
+qint32 FindDonors(Database &db, const QString &surname, const QString &postcode)
+{
+    if (surname.isEmpty() && postcode.isEmpty())
+        return -1;
+    const QVariant v = db.scalar(
+        QStringLiteral("SELECT MIN([Donor Number]) FROM [Donors] WHERE [Surname] LIKE ? ESCAPE '\\' "
+                       "AND [PostCode] LIKE ? ESCAPE '\\'"),
+        {likePrefix(surname), likePrefix(postcode)});
+    return v.isNull() ? -1 : qint32(v.toLongLong());
+}
+
+} // namespace quill
