@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Database.h"
+#include "engine/core/ProgramFiles.h"
 #include "engine/core/Prompter.h"
 #include "engine/core/Seams.h"
 #include <QDate>
@@ -15,7 +16,7 @@ struct Session {
     QString DatabasePath;        // full path of quillbook.mdb
     QString HelpFilePath;
     QString WorkingDirectory;    // captured once at start-up; every derived file name uses it
-    QString ExecutableDirectory; // where empty.mdb lies
+    QString ExecutableDirectory; // the program's folder; empty.mdb lies beside it or in its data folder
     QString CharityName;
     QString SortOrder;           // "Surname", or anything else for donor number order
     QString DefaultDateFormat = QStringLiteral("dd/mm/yyyy");
@@ -42,7 +43,7 @@ struct Session {
 
     // A file in the working directory captured at start-up.
     QString workingFile(const QString &name) const { return WorkingDirectory + QLatin1Char('/') + name; }
-    QString templatePath() const { return ExecutableDirectory + QLatin1Char('/') + kTemplateName; }
+    QString templatePath() const { return TemplatePath(ExecutableDirectory); }
     void reportStage(const QString &what) const
     {
         if (progress)
