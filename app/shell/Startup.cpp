@@ -1,4 +1,5 @@
 #include "app/shell/Startup.h"
+#include "engine/admin/DatabaseFiles.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Session.h"
 #include "engine/core/Settings.h"
@@ -140,6 +141,10 @@ Startup::Result Startup::run(QWidget *dialogParent)
         return refuse(QStringLiteral("The database %1 is in use by another copy of Quillmere.")
                           .arg(shown(m_s.DatabasePath)));
     }
+
+    // What a backup, restore or rebuild killed part-way left beside the database goes, now
+    // that this copy of the program holds the lock and before the database is opened.
+    DatabaseFiles::RemoveLeftovers(m_s);
 
     // 5. A first start: the database made from the empty template.
     if (!QFileInfo::exists(m_s.DatabasePath) && !QFileInfo(m_s.DatabasePath).isSymLink()) {

@@ -16,10 +16,6 @@ using Icon = Prompter::Icon;
 using Buttons = Prompter::Buttons;
 using Answer = Prompter::Answer;
 
-// Suffixes of the copies in the making; a crash may leave one, the next run removes it.
-const QString kBackupTemp = QStringLiteral("partial");
-const QString kRestoreTemp = QStringLiteral("restoring");
-const QString kKeepTemp = QStringLiteral("keeping");
 
 QString shown(const QString &path)
 {
@@ -30,8 +26,8 @@ QString shown(const QString &path)
 // (instant, and the live name is never touched), otherwise a checked copy made by the engine.
 void KeepCopyOfLive(Session &s, const QString &keep)
 {
-    DatabaseFiles::RemoveStaleTemps(keep, kKeepTemp);
-    const QString tmp = DatabaseFiles::TempPathBeside(keep, kKeepTemp);
+    DatabaseFiles::RemoveStaleTemps(keep, DatabaseFiles::Tag::Keeping);
+    const QString tmp = DatabaseFiles::TempPathBeside(keep, DatabaseFiles::Tag::Keeping);
     const QByteArray live = QFile::encodeName(s.DatabasePath), t = QFile::encodeName(tmp);
     try {
         if (DatabaseFiles::Calls().link(live.constData(), t.constData()) != 0) {
@@ -86,9 +82,9 @@ void Backup(Session &s, const QString &backupPath)
     try {
         if (!DatabaseFiles::ReopenLive(s))
             return;
-        DatabaseFiles::RemoveStaleTemps(backupPath, kBackupTemp);
+        DatabaseFiles::RemoveStaleTemps(backupPath, DatabaseFiles::Tag::Partial);
         const DatabaseFiles::RowCounts counts = DatabaseFiles::CountRows(s.Db);
-        tmp = DatabaseFiles::TempPathBeside(backupPath, kBackupTemp);
+        tmp = DatabaseFiles::TempPathBeside(backupPath, DatabaseFiles::Tag::Partial);
         s.reportStage(Stage::Copying);
         DatabaseFiles::VacuumInto(s.Db, tmp);
         s.reportStage(Stage::Checking);
@@ -154,8 +150,8 @@ void Restore(Session &s, const QString &backupPath)
     try {
         if (!DatabaseFiles::ReopenLive(s))
             return;
-        DatabaseFiles::RemoveStaleTemps(s.DatabasePath, kRestoreTemp);
-        tmp = DatabaseFiles::TempPathBeside(s.DatabasePath, kRestoreTemp);
+        DatabaseFiles::RemoveStaleTemps(s.DatabasePath, DatabaseFiles::Tag::Restoring);
+        tmp = DatabaseFiles::TempPathBeside(s.DatabasePath, DatabaseFiles::Tag::Restoring);
         {
             Database source;
             source.open(backupPath, Database::Mode::ReadOnly);

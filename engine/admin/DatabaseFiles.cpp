@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <cerrno>
 #include <cstring>
@@ -79,6 +80,38 @@ void RemoveStaleTemps(const QString &target, const QString &tag)
         if (name.startsWith(prefix))
             QFile::remove(dir.filePath(name));
     }
+}
+
+QStringList RemoveLeftovers(const Session &s)
+{
+    static const QRegularExpression copyInTheMaking(
+        QStringLiteral("\\.(%1|%2|%3)-[0-9a-f]{6}(-journal)?$").arg(Tag::Partial, Tag::Restoring, Tag::Keeping));
+    const QFileInfo live(s.DatabasePath);
+    struct stat liveStat {};
+    const bool liveExists = ::stat(QFile::encodeName(live.absoluteFilePath()).constData(), &liveStat) == 0;
+    const QString safetyPrefix = live.fileName() + QStringLiteral(".before-restore");
+
+    QStringList folders{live.absolutePath()};
+    if (!s.WorkingDirectory.isEmpty() && !SameFile(s.WorkingDirectory, live.absolutePath()))
+        folders << QDir(s.WorkingDirectory).absolutePath();
+    QStringList removed;
+    for (const QString &folder : folders) {
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            const QString path = dir.filePath(name);
+            bool remove = copyInTheMaking.match(name).hasMatch();
+            if (!remove && liveExists && (name == Session::kOldName || name.startsWith(safetyPrefix))) {
+                // Only a plain second name of the live file, never a link to it or a real copy.
+                struct stat st {};
+                remove = ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)
+                         && st.st_dev == liveStat.st_dev && st.st_ino == liveStat.st_ino
+                         && QFileInfo(path).absoluteFilePath() != live.absoluteFilePath();
+            }
+            if (remove && QFile::remove(path))
+                removed << path;
+        }
+    }
+    return removed;
 }
 
 void RemoveCopy(const QString &path)

@@ -1,6 +1,7 @@
 #pragma once
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <stdexcept>
 
 namespace quill {
@@ -38,6 +39,14 @@ inline const QString SavingNew = QStringLiteral("Saving the new database to disk
 
 namespace DatabaseFiles {
 
+// The tags of copies in the making (see TempPathBeside): a backup's, a restored copy's and a
+// safety copy's. Nothing else is ever named so.
+namespace Tag {
+inline const QString Partial = QStringLiteral("partial");
+inline const QString Restoring = QStringLiteral("restoring");
+inline const QString Keeping = QStringLiteral("keeping");
+} // namespace Tag
+
 // Rows per table (the engine's own tables left out), keyed by table name in lower case.
 using RowCounts = QMap<QString, qint64>;
 RowCounts CountRows(Database &db, const QString &schema = QStringLiteral("main"));
@@ -47,6 +56,15 @@ RowCounts CountRows(Database &db, const QString &schema = QStringLiteral("main")
 QString TempPathBeside(const QString &target, const QString &tag);
 // Removes copies in the making that a crash left beside `target` (and their journals).
 void RemoveStaleTemps(const QString &target, const QString &tag);
+
+// Clears what a backup, restore or rebuild killed part-way left in the folders of the
+// database and of the working directory: copies in the making ("<name>.partial-…",
+// ".restoring-…", ".keeping-…") with their journals, and a name of ours (quillbook.old or a
+// safety copy) that is only a second name of the live file, which a kill between the two
+// steps of a swap leaves: it holds no copy of anything and would change with the database.
+// To be called at start-up, under the program's lock, before the database is opened.
+// Returns the paths removed.
+QStringList RemoveLeftovers(const Session &s);
 
 // Removes a copy in the making with whatever journal the engine kept beside it.
 void RemoveCopy(const QString &path);

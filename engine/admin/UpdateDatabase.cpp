@@ -16,7 +16,6 @@ using Icon = Prompter::Icon;
 using Buttons = Prompter::Buttons;
 using Answer = Prompter::Answer;
 
-const QString kNewTemp = QStringLiteral("partial");
 const QString kOldSchema = QStringLiteral("quill_old");
 
 QString shown(const QString &path)
@@ -248,8 +247,8 @@ void UpdateAndCompact(Session &s)
         try {
             if (!DatabaseFiles::ReopenLive(s))
                 return;
-            DatabaseFiles::RemoveStaleTemps(newPath, kNewTemp);
-            tmp = DatabaseFiles::TempPathBeside(newPath, kNewTemp);
+            DatabaseFiles::RemoveStaleTemps(newPath, DatabaseFiles::Tag::Partial);
+            tmp = DatabaseFiles::TempPathBeside(newPath, DatabaseFiles::Tag::Partial);
             s.reportStage(Stage::CopyingIntoNew);
             {
                 Database t;

@@ -192,8 +192,12 @@ void tst_Startup::startsWithStoredDetailsAndOptions()
         SetParameter(db, Param::Capitalisation, QStringLiteral("0"));
     }
     p.s.SortOrder = QStringLiteral("Surname");
+    // A restore killed part-way left its copy in the making; the start clears it.
+    const QString leftover = p.database() + QStringLiteral(".restoring-0a1b2c");
+    WriteFile(leftover, "half a copy");
     Startup start(p.s, p.dir.path(), QStringLiteral(QUILL_BIN_DIR));
     QCOMPARE(start.run(), Startup::Result::Run); // no message at all
+    QVERIFY(!QFileInfo::exists(leftover));
     QCOMPARE(p.s.CharityName, QStringLiteral("Friends of the Mill"));
     QCOMPARE(p.s.DefaultDateFormat, QStringLiteral("dd-mmm-yyyy"));
     QCOMPARE(p.s.DefaultFundName, QStringLiteral("Roof"));
@@ -273,6 +277,8 @@ void tst_Startup::secondCopyIsToldWhichProcessHoldsTheDatabase()
     Program p;
     QVERIFY(QFile::copy(TestSession::templatePath(), p.database()));
     QFile::setPermissions(p.database(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The first copy may be making a backup right now: its copy in the making is not touched.
+    WriteFile(p.dir.filePath(QStringLiteral("quillbook.bak.partial-00beef")), "a backup in the making");
     const auto before = Snapshot(p.dir.path());
 
     // The first copy of the program holds the lock (this process stands in for it).

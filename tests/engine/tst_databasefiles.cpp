@@ -1,0 +1,105 @@
+// The file operations under backup, restore and rebuild: what start-up clears of a killed
+// operation and what it must never touch.
+#include "tests/support/DatabaseSnapshot.h"
+#include "tests/support/TestSession.h"
+#include "engine/admin/DatabaseFiles.h"
+#include "engine/core/Database.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <unistd.h>
+
+using namespace quill;
+using quill::test::FileHash;
+using quill::test::TestSession;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+bool hardLink(const QString &from, const QString &to)
+{
+    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+QStringList filesIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+} // namespace
+
+class TestDatabaseFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void removeLeftovers_data();
+    void removeLeftovers();
+};
+
+void TestDatabaseFiles::removeLeftovers_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind"); // "file", "link to live", "symlink to live"
+    QTest::addColumn<bool>("removed");
+
+    // What a killed operation leaves.
+    QTest::newRow("a backup in the making") << "quillbook.bak.partial-0a1b2c" << "file" << true;
+    QTest::newRow("its journal") << "quillbook.bak.partial-0a1b2c-journal" << "file" << true;
+    QTest::newRow("a rebuild in the making") << "quillbook.new.partial-ffffff" << "file" << true;
+    QTest::newRow("a restored copy in the making") << "quillbook.mdb.restoring-123456" << "file" << true;
+    QTest::newRow("a safety copy in the making") << "quillbook.mdb.before-restore.keeping-abcdef" << "file" << true;
+    QTest::newRow("a backup of another name in the making") << "march.bak.partial-00ff00" << "file" << true;
+    // A kill between the two steps of a swap: a name of ours that is only the live file again.
+    QTest::newRow("quillbook.old, a second name of the live file") << "quillbook.old" << "link to live" << true;
+    QTest::newRow("a safety copy, a second name of the live file") << "quillbook.mdb.before-restore" << "link to live"
+                                                                   << true;
+    QTest::newRow("a dated safety copy, a second name of the live file")
+        << "quillbook.mdb.before-restore-2026-12-14-094501" << "link to live" << true;
+
+    // What is the user's, or real data, stays.
+    QTest::newRow("the database's own journal (rolled back on opening)") << "quillbook.mdb-journal" << "file" << false;
+    QTest::newRow("a real quillbook.old") << "quillbook.old" << "file" << false;
+    QTest::newRow("a rebuilt file the user kept") << "quillbook.new" << "file" << false;
+    QTest::newRow("a real safety copy") << "quillbook.mdb.before-restore-2026-12-14-094501" << "file" << false;
+    QTest::newRow("the backup") << "quillbook.bak" << "file" << false;
+    QTest::newRow("a name of the user's that is a second name of the database") << "mine.mdb" << "link to live"
+                                                                                << false;
+    QTest::newRow("a symbolic link named quillbook.old") << "quillbook.old" << "symlink to live" << false;
+    QTest::newRow("not quite our shape") << "notes.partial-12345" << "file" << false;
+    QTest::newRow("capital letters are not ours") << "quillbook.bak.partial-0A1B2C" << "file" << false;
+}
+
+void TestDatabaseFiles::removeLeftovers()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
+    TestSession ts;
+    ts.addDonor(1, QStringLiteral("Abbott"));
+    ts.s.Db.close();
+    const QString path = ts.dir() + QLatin1Char('/') + name;
+    if (kind == QLatin1String("file"))
+        writeFile(path, "left behind");
+    else if (kind == QLatin1String("link to live"))
+        QVERIFY(hardLink(ts.s.DatabasePath, path));
+    else
+        QVERIFY(QFile::link(ts.s.DatabasePath, path));
+    const QByteArray live = FileHash(ts.s.DatabasePath);
+
+    const QStringList gone = DatabaseFiles::RemoveLeftovers(ts.s);
+
+    QCOMPARE(gone, removed ? QStringList{path} : QStringList{});
+    QCOMPARE(QFileInfo::exists(path) || QFileInfo(path).isSymLink(), !removed);
+    QCOMPARE(FileHash(ts.s.DatabasePath), live);
+    QCOMPARE(QFileInfo(ts.s.DatabasePath).isFile(), true);
+    QCOMPARE(filesIn(ts.dir()).size(), removed ? 1 : 2);
+}
+
+QTEST_GUILESS_MAIN(TestDatabaseFiles)
+#include "tst_databasefiles.moc"
