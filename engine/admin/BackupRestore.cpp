@@ -3,6 +3,7 @@
 #include "engine/core/Dates.h"
 #include "engine/core/Session.h"
 #include "engine/core/Settings.h"
+#include "engine/core/ShownPath.h"
 #include "engine/core/ValidateDatabase.h"
 #include <QDir>
 #include <QFile>
@@ -16,11 +17,6 @@ using Icon = Prompter::Icon;
 using Buttons = Prompter::Buttons;
 using Answer = Prompter::Answer;
 
-
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-}
 
 // Keeps the live file under `keep`: a second name for it when the file system has hard links
 // (instant, and the live name is never touched), otherwise a checked copy made by the engine.
@@ -77,14 +73,12 @@ void Backup(Session &s, const QString &backupPath)
         return;
     }
 
-    bool placed = false;
-    QString tmp;
+    DatabaseFiles::Replacement job(s);
     try {
         if (!DatabaseFiles::ReopenLive(s))
             return;
-        DatabaseFiles::RemoveStaleTemps(backupPath, DatabaseFiles::Tag::Partial);
         const DatabaseFiles::RowCounts counts = DatabaseFiles::CountRows(s.Db);
-        tmp = DatabaseFiles::TempPathBeside(backupPath, DatabaseFiles::Tag::Partial);
+        const QString tmp = job.makeTemp(backupPath, DatabaseFiles::Tag::Partial);
         s.reportStage(Stage::Copying);
         DatabaseFiles::VacuumInto(s.Db, tmp);
         s.reportStage(Stage::Checking);
@@ -92,23 +86,14 @@ void Backup(Session &s, const QString &backupPath)
         s.reportStage(Stage::SavingBackup);
         DatabaseFiles::SyncFile(tmp);
         DatabaseFiles::Replace(tmp, backupPath);
-        tmp.clear();
-        placed = true;
+        job.placed();
         DatabaseFiles::SyncFolderOf(backupPath);
         SetParameter(s.Db, Param::LastBackup, FormatDate(s.Today, kShortDateFormat));
     } catch (const std::exception &e) {
-        if (!tmp.isEmpty())
-            DatabaseFiles::RemoveCopy(tmp);
-        DatabaseFiles::ReopenLive(s);
-        if (placed)
-            p.message(QStringLiteral("The backup is in %1, but it could not be finished:\r\n%2")
-                          .arg(shown(backupPath), DatabaseFiles::Describe(e)),
-                      Icon::Exclamation);
-        else
-            p.message(QStringLiteral("The backup could not be made:\r\n%1\r\n\r\nYour database and any earlier backup "
-                                     "file are unchanged.")
-                          .arg(DatabaseFiles::Describe(e)),
-                      Icon::Exclamation);
+        job.reportFailure(e, QStringLiteral("The backup could not be made"),
+                          QStringLiteral("Your database and any earlier backup file are unchanged."),
+                          QStringLiteral("The backup is in ") + ShownPath(backupPath)
+                              + QStringLiteral(", but it could not be finished"));
         return;
     }
     p.message(BackupText::Completed);
@@ -145,13 +130,11 @@ void Restore(Session &s, const QString &backupPath)
     }
 
     // Everything up to the rename works beside the database and can be thrown away.
-    QString tmp;
-    bool swapped = false;
+    DatabaseFiles::Replacement job(s);
     try {
         if (!DatabaseFiles::ReopenLive(s))
             return;
-        DatabaseFiles::RemoveStaleTemps(s.DatabasePath, DatabaseFiles::Tag::Restoring);
-        tmp = DatabaseFiles::TempPathBeside(s.DatabasePath, DatabaseFiles::Tag::Restoring);
+        const QString tmp = job.makeTemp(s.DatabasePath, DatabaseFiles::Tag::Restoring);
         {
             Database source;
             source.open(backupPath, Database::Mode::ReadOnly);
@@ -165,7 +148,7 @@ void Restore(Session &s, const QString &backupPath)
             restored.open(tmp);
             RepairMissingValues(restored);
             s.reportStage(Stage::Checking);
-            DatabaseFiles::CheckOpenDatabase(restored, QStringLiteral("main"), &counts, shown(backupPath),
+            DatabaseFiles::CheckOpenDatabase(restored, QStringLiteral("main"), &counts, ShownPath(backupPath),
                                              DatabaseFiles::Depth::Structure);
             restored.close();
         }
@@ -177,41 +160,17 @@ void Restore(Session &s, const QString &backupPath)
         // A journal left beside the old file would be played into the restored one.
         DatabaseFiles::RemoveLeftoverJournal(s.DatabasePath);
         DatabaseFiles::Replace(tmp, s.DatabasePath);
-        tmp.clear();
-        swapped = true;
+        job.placed();
         DatabaseFiles::SyncFolderOf(s.DatabasePath);
     } catch (const std::exception &e) {
-        if (!tmp.isEmpty())
-            DatabaseFiles::RemoveCopy(tmp);
-        DatabaseFiles::ReopenLive(s);
-        if (swapped)
-            p.message(QStringLiteral("The backup has been restored, but it could not be finished:\r\n%1")
-                          .arg(DatabaseFiles::Describe(e)),
-                      Icon::Exclamation);
-        else
-            p.message(QStringLiteral("The backup could not be restored:\r\n%1\r\n\r\nYour database has not been changed.")
-                          .arg(DatabaseFiles::Describe(e)),
-                      Icon::Exclamation);
+        job.reportFailure(e, QStringLiteral("The backup could not be restored"),
+                          QStringLiteral("Your database has not been changed."),
+                          QStringLiteral("The backup has been restored, but it could not be finished"));
         return;
     }
 
-    try {
-        s.Db.open(s.DatabasePath);
-    } catch (const OpenError &e) {
-        // The restored file was checked a moment ago; should it still not open, the user's
-        // previous database goes back in its place.
-        QString outcome;
-        try {
-            DatabaseFiles::Replace(BeforeRestorePath(s), s.DatabasePath);
-            s.Db.open(s.DatabasePath);
-            outcome = QStringLiteral("Your previous database has been put back.");
-        } catch (const std::exception &) {
-            outcome = QStringLiteral("Your previous database is kept as %1.").arg(shown(BeforeRestorePath(s)));
-        }
-        p.message(QStringLiteral("The restored database could not be opened:\r\n%1\r\n\r\n%2").arg(e.message(), outcome),
-                  Icon::Exclamation);
+    if (!job.openReplaced(BeforeRestorePath(s), QStringLiteral("restored")))
         return;
-    }
     p.message(BackupText::Completed);
 }
 

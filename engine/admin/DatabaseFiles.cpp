@@ -1,6 +1,7 @@
 #include "engine/admin/DatabaseFiles.h"
 #include "engine/core/Database.h"
 #include "engine/core/Session.h"
+#include "engine/core/ShownPath.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,11 +21,6 @@ FileOpError::FileOpError(const QString &message) : std::runtime_error(message.to
 namespace DatabaseFiles {
 
 namespace {
-
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-}
 
 QString systemError(int err)
 {
@@ -127,7 +123,7 @@ void VacuumInto(Database &db, const QString &dest)
         db.exec(QStringLiteral("VACUUM INTO ?"), {QFileInfo(dest).absoluteFilePath()});
     } catch (const DbError &e) {
         RemoveCopy(dest);
-        throw FileOpError(QStringLiteral("The copy to %1 could not be written: %2").arg(shown(dest), e.driverMessage()));
+        throw FileOpError(QStringLiteral("The copy to %1 could not be written: %2").arg(ShownPath(dest), e.driverMessage()));
     }
 }
 
@@ -165,11 +161,11 @@ void CheckDatabaseFile(const QString &path, const RowCounts *expected, Depth dep
     Database copy;
     try {
         copy.open(path, Database::Mode::ReadOnly);
-        CheckOpenDatabase(copy, QStringLiteral("main"), expected, shown(path), depth);
+        CheckOpenDatabase(copy, QStringLiteral("main"), expected, ShownPath(path), depth);
     } catch (const OpenError &e) {
         throw FileOpError(e.message());
     } catch (const DbError &e) {
-        throw FileOpError(QStringLiteral("%1 could not be checked: %2").arg(shown(path), e.driverMessage()));
+        throw FileOpError(QStringLiteral("%1 could not be checked: %2").arg(ShownPath(path), e.driverMessage()));
     }
 }
 
@@ -178,12 +174,12 @@ void SyncFile(const QString &path)
     const QByteArray p = QFile::encodeName(path);
     const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw FileOpError(QStringLiteral("%1 could not be opened to save it to disk: %2").arg(shown(path), systemError(errno)));
+        throw FileOpError(QStringLiteral("%1 could not be opened to save it to disk: %2").arg(ShownPath(path), systemError(errno)));
     const int rc = ::fsync(fd);
     const int err = errno;
     ::close(fd);
     if (rc != 0)
-        throw FileOpError(QStringLiteral("%1 could not be saved to disk: %2").arg(shown(path), systemError(err)));
+        throw FileOpError(QStringLiteral("%1 could not be saved to disk: %2").arg(ShownPath(path), systemError(err)));
 }
 
 void SyncFolderOf(const QString &path)
@@ -191,13 +187,13 @@ void SyncFolderOf(const QString &path)
     const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
     const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        throw FileOpError(QStringLiteral("The folder of %1 could not be opened: %2").arg(shown(path), systemError(errno)));
+        throw FileOpError(QStringLiteral("The folder of %1 could not be opened: %2").arg(ShownPath(path), systemError(errno)));
     const int rc = ::fsync(fd);
     const int err = errno;
     ::close(fd);
     // Some file systems cannot sync a folder; the rename itself has happened.
     if (rc != 0 && err != EINVAL && err != ENOTSUP)
-        throw FileOpError(QStringLiteral("The folder of %1 could not be saved to disk: %2").arg(shown(path), systemError(err)));
+        throw FileOpError(QStringLiteral("The folder of %1 could not be saved to disk: %2").arg(ShownPath(path), systemError(err)));
 }
 
 FileSystemCalls &Calls()
@@ -209,7 +205,7 @@ FileSystemCalls &Calls()
 void Replace(const QString &from, const QString &to)
 {
     if (Calls().rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw FileOpError(QStringLiteral("%1 could not be renamed to %2: %3").arg(shown(from), shown(to), systemError(errno)));
+        throw FileOpError(QStringLiteral("%1 could not be renamed to %2: %3").arg(ShownPath(from), ShownPath(to), systemError(errno)));
 }
 
 void SwapIn(const QString &newFile, const QString &live, const QString &keep)
@@ -220,24 +216,24 @@ void SwapIn(const QString &newFile, const QString &live, const QString &keep)
         if (Calls().rename(n.constData(), l.constData()) != 0) {
             const int err = errno;
             ::unlink(k.constData());
-            throw FileOpError(QStringLiteral("%1 could not take the place of %2: %3").arg(shown(newFile), shown(live), systemError(err)));
+            throw FileOpError(QStringLiteral("%1 could not take the place of %2: %3").arg(ShownPath(newFile), ShownPath(live), systemError(err)));
         }
         return;
     }
     if (errno == EEXIST)
-        throw FileOpError(QStringLiteral("%1 already exists.").arg(shown(keep)));
+        throw FileOpError(QStringLiteral("%1 already exists.").arg(ShownPath(keep)));
 
     // No hard links here: two renames, the first undone when the second fails.
     if (Calls().rename(l.constData(), k.constData()) != 0)
-        throw FileOpError(QStringLiteral("%1 could not be renamed to %2: %3").arg(shown(live), shown(keep), systemError(errno)));
+        throw FileOpError(QStringLiteral("%1 could not be renamed to %2: %3").arg(ShownPath(live), ShownPath(keep), systemError(errno)));
     if (Calls().rename(n.constData(), l.constData()) != 0) {
         const int err = errno;
         if (Calls().rename(k.constData(), l.constData()) != 0)
             throw FileOpError(QStringLiteral("%1 could not take the place of %2 (%3), and the database could not be "
                                              "given its name back: it is now %4. Rename it to %5 before you start "
                                              "Quillmere again.")
-                                  .arg(shown(newFile), shown(live), systemError(err), shown(keep), shown(live)));
-        throw FileOpError(QStringLiteral("%1 could not take the place of %2: %3").arg(shown(newFile), shown(live), systemError(err)));
+                                  .arg(ShownPath(newFile), ShownPath(live), systemError(err), ShownPath(keep), ShownPath(live)));
+        throw FileOpError(QStringLiteral("%1 could not take the place of %2: %3").arg(ShownPath(newFile), ShownPath(live), systemError(err)));
     }
 }
 
@@ -265,6 +261,61 @@ QString Describe(const std::exception &e)
     return QString::fromLocal8Bit(e.what());
 }
 
+Replacement::~Replacement()
+{
+    if (!m_temp.isEmpty())
+        RemoveCopy(m_temp);
+}
+
+QString Replacement::makeTemp(const QString &target, const QString &tag)
+{
+    RemoveStaleTemps(target, tag);
+    m_temp = TempPathBeside(target, tag);
+    return m_temp;
+}
+
+void Replacement::placed()
+{
+    m_temp.clear();
+    m_placed = true;
+}
+
+void Replacement::reportFailure(const std::exception &e, const QString &notDone, const QString &unchanged,
+                                const QString &unfinished)
+{
+    if (!m_temp.isEmpty()) {
+        RemoveCopy(m_temp);
+        m_temp.clear();
+    }
+    ReopenLive(m_s);
+    const QString why = QStringLiteral(":\r\n") + Describe(e);
+    m_s.prompter->message(m_placed ? unfinished + why : notDone + why + QStringLiteral("\r\n\r\n") + unchanged,
+                          Prompter::Icon::Exclamation);
+}
+
+bool Replacement::openReplaced(const QString &kept, const QString &what)
+{
+    try {
+        m_s.Db.open(m_s.DatabasePath);
+        return true;
+    } catch (const OpenError &e) {
+        // The new file was checked a moment ago; should it still not open, the database it
+        // replaced goes back in its place.
+        QString outcome;
+        try {
+            Replace(kept, m_s.DatabasePath);
+            m_s.Db.open(m_s.DatabasePath);
+            outcome = QStringLiteral("Your previous database has been put back and is in use.");
+        } catch (const std::exception &) {
+            outcome = QStringLiteral("Your previous database is kept as %1.").arg(ShownPath(kept));
+        }
+        m_s.prompter->message(QStringLiteral("The ") + what + QStringLiteral(" database could not be opened:\r\n")
+                                  + e.message() + QStringLiteral("\r\n\r\n") + outcome,
+                              Prompter::Icon::Exclamation);
+        return false;
+    }
+}
+
 bool SameFile(const QString &a, const QString &b)
 {
     struct stat sa {}, sb {};
@@ -287,7 +338,7 @@ void RemoveLeftoverJournal(const QString &dbPath)
     for (const char *suffix : {"-journal", "-wal", "-shm"}) {
         const QString p = dbPath + QLatin1String(suffix);
         if (QFileInfo::exists(p) && !QFile::remove(p))
-            throw FileOpError(QStringLiteral("%1 could not be removed.").arg(shown(p)));
+            throw FileOpError(QStringLiteral("%1 could not be removed.").arg(ShownPath(p)));
     }
 }
 

@@ -113,6 +113,40 @@ bool ReopenLive(Session &s);
 // What went wrong, in words for the user, from any error these operations throw.
 QString Describe(const std::exception &e);
 
+// The steps that every backup, restore and rebuild takes when it fails, in one place: the copy
+// in the making is removed, the database is put back in use, and the user is told what holds;
+// and, once a new file has taken the database's name, what happens when it will not open.
+class Replacement {
+public:
+    explicit Replacement(Session &s) : m_s(s) {}
+    ~Replacement(); // a copy still in the making is removed
+    Replacement(const Replacement &) = delete;
+    Replacement &operator=(const Replacement &) = delete;
+
+    // A fresh name beside `target` for the copy in the making (stale ones of the same tag
+    // removed first), remembered so that a failure removes it.
+    QString makeTemp(const QString &target, const QString &tag);
+    // The copy has taken its final name: from here on a failure no longer means "unchanged".
+    void placed();
+    bool isPlaced() const { return m_placed; }
+
+    // Removes the copy in the making, puts the database back in use and tells the user what
+    // went wrong: before placed() "<notDone>:", the reason, and `unchanged` (what is as it
+    // was); after it "<unfinished>:" and the reason.
+    void reportFailure(const std::exception &e, const QString &notDone, const QString &unchanged,
+                       const QString &unfinished);
+
+    // Opens the database that has just taken the live name. Should it not open, `kept` (the
+    // file it replaced) goes back in its place. `what` names it ("restored", "rebuilt").
+    // False, with the user told, when the new database could not be opened.
+    bool openReplaced(const QString &kept, const QString &what);
+
+private:
+    Session &m_s;
+    QString m_temp;
+    bool m_placed = false;
+};
+
 // The file-system calls that can fail part-way through a swap; tests put failing ones in.
 struct FileSystemCalls {
     int (*link)(const char *from, const char *to);

@@ -2,6 +2,7 @@
 #include "engine/admin/DatabaseFiles.h"
 #include "engine/core/Database.h"
 #include "engine/core/Session.h"
+#include "engine/core/ShownPath.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,11 +18,6 @@ using Buttons = Prompter::Buttons;
 using Answer = Prompter::Answer;
 
 const QString kOldSchema = QStringLiteral("quill_old");
-
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-}
 
 QString q(const QString &name)
 {
@@ -98,7 +94,7 @@ void CheckTemplate(const QString &path)
                                      QStringLiteral("Parameters"), QStringLiteral("Tax Rates")})
             if (!t.hasTable(table))
                 throw FileOpError(QStringLiteral("it has no [%1] table").arg(table));
-        DatabaseFiles::CheckOpenDatabase(t, QStringLiteral("main"), nullptr, shown(path));
+        DatabaseFiles::CheckOpenDatabase(t, QStringLiteral("main"), nullptr, ShownPath(path));
     } catch (const OpenError &e) {
         throw FileOpError(e.message());
     } catch (const DbError &e) {
@@ -241,14 +237,13 @@ void UpdateAndCompact(Session &s)
 
     // The new file is made under a temporary name and becomes quillbook.new only when every
     // row is in it and it has been checked and synced.
-    QString tmp;
     {
+        DatabaseFiles::Replacement job(s);
         Database nw;
         try {
             if (!DatabaseFiles::ReopenLive(s))
                 return;
-            DatabaseFiles::RemoveStaleTemps(newPath, DatabaseFiles::Tag::Partial);
-            tmp = DatabaseFiles::TempPathBeside(newPath, DatabaseFiles::Tag::Partial);
+            const QString tmp = job.makeTemp(newPath, DatabaseFiles::Tag::Partial);
             s.reportStage(Stage::CopyingIntoNew);
             {
                 Database t;
@@ -278,8 +273,8 @@ void UpdateAndCompact(Session &s)
                 t.commit();
             }
             s.reportStage(Stage::CheckingNew);
-            CheckCopiedRows(c, oldCounts, templateCounts, tables, shown(newPath));
-            DatabaseFiles::CheckOpenDatabase(nw, QStringLiteral("main"), nullptr, shown(newPath),
+            CheckCopiedRows(c, oldCounts, templateCounts, tables, ShownPath(newPath));
+            DatabaseFiles::CheckOpenDatabase(nw, QStringLiteral("main"), nullptr, ShownPath(newPath),
                                              DatabaseFiles::Depth::Structure);
             nw.exec(QStringLiteral("DETACH DATABASE ") + kOldSchema);
             nw.close();
@@ -287,17 +282,14 @@ void UpdateAndCompact(Session &s)
             s.reportStage(Stage::SavingNew);
             DatabaseFiles::SyncFile(tmp);
             DatabaseFiles::Replace(tmp, newPath);
-            tmp.clear();
+            job.placed();
             DatabaseFiles::SyncFolderOf(newPath);
         } catch (const std::exception &e) {
             nw.close();
-            if (!tmp.isEmpty())
-                DatabaseFiles::RemoveCopy(tmp);
-            if (DatabaseFiles::ReopenLive(s))
-                p.message(QStringLiteral("The database could not be rebuilt:\r\n%1\r\n\r\nYour database is unchanged "
-                                         "and still in use.")
-                              .arg(DatabaseFiles::Describe(e)),
-                          Icon::Exclamation);
+            job.reportFailure(e, QStringLiteral("The database could not be rebuilt"),
+                              QStringLiteral("Your database is unchanged and still in use."),
+                              QStringLiteral("Your database is unchanged and still in use, but the rebuilt copy, "
+                                             "quillbook.new, could not be finished"));
             return;
         }
     }
@@ -308,47 +300,26 @@ void UpdateAndCompact(Session &s)
         return;
     }
 
-    bool swapped = false;
+    DatabaseFiles::Replacement swap(s);
     try {
         s.Db.close();
         // A journal left beside the old file would be played into the new one.
         DatabaseFiles::RemoveLeftoverJournal(s.DatabasePath);
         DatabaseFiles::SwapIn(newPath, s.DatabasePath, oldPath);
-        swapped = true;
+        swap.placed();
         DatabaseFiles::SyncFolderOf(s.DatabasePath);
         if (QFileInfo(oldPath).absolutePath() != QFileInfo(s.DatabasePath).absolutePath())
             DatabaseFiles::SyncFolderOf(oldPath);
     } catch (const std::exception &e) {
-        DatabaseFiles::ReopenLive(s);
-        if (swapped)
-            p.message(QStringLiteral("The new database has taken the place of the old one, which is now quillbook.old, "
-                                     "but the change could not be finished:\r\n%1")
-                          .arg(DatabaseFiles::Describe(e)),
-                      Icon::Exclamation);
-        else
-            p.message(QStringLiteral("The new database could not take the place of the old one:\r\n%1\r\n\r\n"
-                                     "Your old database is unchanged and still in use.")
-                          .arg(DatabaseFiles::Describe(e)),
-                      Icon::Exclamation);
+        swap.reportFailure(e, QStringLiteral("The new database could not take the place of the old one"),
+                           QStringLiteral("Your old database is unchanged and still in use."),
+                           QStringLiteral("The new database has taken the place of the old one, which is now "
+                                          "quillbook.old, but the change could not be finished"));
         return;
     }
 
-    try {
-        s.Db.open(s.DatabasePath);
-    } catch (const OpenError &e) {
-        // Checked a moment ago; should the rebuilt file still not open, the old one goes back.
-        QString outcome;
-        try {
-            DatabaseFiles::Replace(oldPath, s.DatabasePath);
-            s.Db.open(s.DatabasePath);
-            outcome = QStringLiteral("Your old database has been put back and is in use.");
-        } catch (const std::exception &) {
-            outcome = QStringLiteral("Your old database is kept as %1.").arg(shown(oldPath));
-        }
-        p.message(QStringLiteral("The rebuilt database could not be opened:\r\n%1\r\n\r\n%2").arg(e.message(), outcome),
-                  Icon::Exclamation);
+    if (!swap.openReplaced(oldPath, QStringLiteral("rebuilt")))
         return;
-    }
     p.message(UpdateText::Completed);
 }
 

@@ -1,4 +1,5 @@
 #include "engine/core/PainterPrintSurface.h"
+#include "engine/core/ShownPath.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -147,7 +148,7 @@ public:
 
     void beginDocument(QPainter &painter) override
     {
-        const QString shown = QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath());
+        const QString shown = ShownPath(m_path);
         m_file = std::make_unique<QSaveFile>(m_path);
         if (!m_file->open(QIODevice::WriteOnly)) {
             const QString why = m_file->errorString();
@@ -164,7 +165,7 @@ public:
 
     void finishDocument(QPainter &painter) override
     {
-        const QString shown = QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath());
+        const QString shown = ShownPath(m_path);
         const bool ended = painter.end();
         m_writer.reset();
         const bool written = ended && m_file->commit();

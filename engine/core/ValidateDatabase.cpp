@@ -3,6 +3,7 @@
 #include "engine/core/Money.h"
 #include "engine/core/Schema.h"
 #include "engine/core/Session.h"
+#include "engine/core/ShownPath.h"
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -28,7 +29,7 @@ const QStringList &AddressFields()
 
 QString ShownPath(const Database &db)
 {
-    return QDir::toNativeSeparators(QFileInfo(db.path()).absoluteFilePath());
+    return quill::ShownPath(db.path());
 }
 
 // Everything the check reads must be there before any step writes: a file that lacks it is

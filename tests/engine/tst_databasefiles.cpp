@@ -40,6 +40,9 @@ class TestDatabaseFiles : public QObject {
 private slots:
     void removeLeftovers_data();
     void removeLeftovers();
+    void failureRemovesCopyAndReopens_data();
+    void failureRemovesCopyAndReopens();
+    void replacedFileThatWillNotOpenIsPutBack();
 };
 
 void TestDatabaseFiles::removeLeftovers_data()
@@ -99,6 +102,70 @@ void TestDatabaseFiles::removeLeftovers()
     QCOMPARE(FileHash(ts.s.DatabasePath), live);
     QCOMPARE(QFileInfo(ts.s.DatabasePath).isFile(), true);
     QCOMPARE(filesIn(ts.dir()).size(), removed ? 1 : 2);
+}
+
+void TestDatabaseFiles::failureRemovesCopyAndReopens_data()
+{
+    QTest::addColumn<bool>("placed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("before the copy is in place") << false << "Not done:\r\nthe disk is on fire\r\n\r\nAll is as it was.";
+    QTest::newRow("after it") << true << "Done, not finished:\r\nthe disk is on fire";
+}
+
+void TestDatabaseFiles::failureRemovesCopyAndReopens()
+{
+    QFETCH(bool, placed);
+    QFETCH(QString, message);
+    TestSession ts;
+    quill::test::AnsweringPrompter answers;
+    ts.s.prompter = &answers;
+    const QString target = ts.dir() + QStringLiteral("/quillbook.bak");
+    {
+        DatabaseFiles::Replacement job(ts.s);
+        const QString tmp = job.makeTemp(target, DatabaseFiles::Tag::Partial);
+        QVERIFY(tmp.startsWith(target + QStringLiteral(".partial-")));
+        writeFile(tmp, "half");
+        if (!placed)
+            writeFile(tmp + QStringLiteral("-journal"), "its journal");
+        if (placed) {
+            QVERIFY(QFile::rename(tmp, target));
+            job.placed();
+        }
+        ts.s.Db.close(); // the operation had closed the database
+        job.reportFailure(FileOpError(QStringLiteral("the disk is on fire")), QStringLiteral("Not done"),
+                          QStringLiteral("All is as it was."), QStringLiteral("Done, not finished"));
+    }
+    QCOMPARE(answers.texts(), QStringList{message});
+    QCOMPARE(answers.shown[0].icon, Prompter::Icon::Exclamation);
+    QVERIFY(ts.s.Db.isOpen());
+    QCOMPARE(filesIn(ts.dir()), placed ? QStringList({"quillbook.bak", "quillbook.mdb"}) : QStringList{"quillbook.mdb"});
+}
+
+void TestDatabaseFiles::replacedFileThatWillNotOpenIsPutBack()
+{
+    TestSession ts;
+    ts.addDonor(1, QStringLiteral("Abbott"));
+    const QByteArray data = quill::test::ContentChecksum(ts.s.Db);
+    ts.s.Db.close();
+    // The swap has happened: the old file is kept aside and something unreadable has the name.
+    const QString kept = ts.s.DatabasePath + QStringLiteral(".before-restore");
+    QVERIFY(QFile::rename(ts.s.DatabasePath, kept));
+    writeFile(ts.s.DatabasePath, "not a database at all");
+    quill::test::AnsweringPrompter answers;
+    ts.s.prompter = &answers;
+
+    DatabaseFiles::Replacement job(ts.s);
+    job.placed();
+    QVERIFY(!job.openReplaced(kept, QStringLiteral("restored")));
+
+    QCOMPARE(answers.shown.size(), 1);
+    const QString text = answers.shown[0].text;
+    QVERIFY2(text.startsWith(QStringLiteral("The restored database could not be opened:\r\n"))
+                 && text.endsWith(QStringLiteral("Your previous database has been put back and is in use.")),
+             qPrintable(text));
+    QVERIFY(ts.s.Db.isOpen());
+    QCOMPARE(quill::test::ContentChecksum(ts.s.Db), data);
+    QCOMPARE(filesIn(ts.dir()), QStringList{"quillbook.mdb"});
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseFiles)
