@@ -25,7 +25,7 @@ public:
     }
     void expectLast(const QString &text)
     {
-        if (shown.isEmpty() || shown.last() != text)
+        if (shown.isEmpty() || !shown.last().startsWith(text)) // a restore says more after it
             qFatal("expected \"%s\", the operation said: %s", qPrintable(text), qPrintable(shown.join(QStringLiteral(" / "))));
         shown.clear();
     }

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
 
 namespace quill {
 
@@ -16,6 +18,52 @@ namespace {
 using Icon = Prompter::Icon;
 using Buttons = Prompter::Buttons;
 using Answer = Prompter::Answer;
+
+// Takes down what the start-up check says about the restored copy, for the final message.
+class NoteTaker : public Prompter {
+public:
+    Answer ask(const QString &text, Buttons buttons, Icon, const QString &) override
+    {
+        notes << text;
+        return buttons == Buttons::Ok ? Answer::Ok : Answer::No;
+    }
+    QStringList notes;
+};
+
+struct SafetyCopy {
+    QString path;
+    QDate date;
+    int number;
+};
+
+// The dated safety copies beside the database, oldest first.
+QList<SafetyCopy> DatedSafetyCopies(const Session &s)
+{
+    const QFileInfo live(s.DatabasePath);
+    const QRegularExpression shape(QLatin1Char('^') + QRegularExpression::escape(live.fileName())
+                                   + QStringLiteral("\\.before-restore-(\\d{4}-\\d{2}-\\d{2})-(\\d{1,6})$"));
+    QList<SafetyCopy> out;
+    const QDir dir = live.absoluteDir();
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch m = shape.match(name);
+        const QDate date = m.hasMatch() ? QDate::fromString(m.captured(1), Qt::ISODate) : QDate();
+        if (date.isValid())
+            out.append({dir.filePath(name), date, m.captured(2).toInt()});
+    }
+    std::sort(out.begin(), out.end(), [](const SafetyCopy &a, const SafetyCopy &b) {
+        return a.date != b.date ? a.date < b.date : a.number < b.number;
+    });
+    return out;
+}
+
+// After a restore: the last few safety copies stay, the one just made always among them.
+void RemoveOldSafetyCopies(const Session &s, const QString &justMade)
+{
+    QList<SafetyCopy> copies = DatedSafetyCopies(s);
+    copies.removeIf([&](const SafetyCopy &c) { return c.path == justMade; });
+    for (qsizetype i = 0; i + (kKeptSafetyCopies - 1) < copies.size(); ++i)
+        QFile::remove(copies[i].path);
+}
 
 
 // Keeps the live file under `keep`: a second name for it when the file system has hard links
@@ -51,9 +99,62 @@ QString DefaultBackupPath(const Session &s)
     return s.workingFile(Session::kBackupName);
 }
 
+QString BackupText::BackupIsDatabase(const QString &backupPath)
+{
+    return QStringLiteral("The backup file you chose, ") + ShownPath(backupPath)
+           + QStringLiteral(", is your database file itself (under this or another name). A backup must be a "
+                            "separate file: choose another name or folder with Setup.\r\n\r\n")
+           + Cancelled;
+}
+
+QString BackupText::RestoreFromDatabase(const QString &backupPath)
+{
+    return QStringLiteral("The backup file you chose, ") + ShownPath(backupPath)
+           + QStringLiteral(", is your database file itself (under this or another name), so there is nothing to "
+                            "restore from it. Choose the backup file with Setup.\r\n\r\n")
+           + Cancelled;
+}
+
+QString BackupText::RestoreRefusedForLinks(const QString &databasePath)
+{
+    return QStringLiteral("Your database file, ") + ShownPath(databasePath)
+           + QStringLiteral(", also has another name elsewhere on this disk (a hard link). A restore gives the "
+                            "database a new file, and that other name would go on showing the old data, so the "
+                            "backup has not been restored. Your database has not been changed.\r\n\r\n"
+                            "To restore, first make the database a file of its own: remove the other name, or "
+                            "copy the database to a new file and use that copy.");
+}
+
+QString BackupText::RestoreCompleted(const QString &safetyCopy, const QStringList &notes)
+{
+    QString text = Completed;
+    if (!notes.isEmpty())
+        text += QStringLiteral("\r\n\r\n") + notes.join(QStringLiteral("\r\n"));
+    return text + QStringLiteral("\r\n\r\nYour previous database is kept as ") + ShownPath(safetyCopy)
+           + QLatin1Char('.');
+}
+
 QString BeforeRestorePath(const Session &s)
 {
-    return s.DatabasePath + QStringLiteral(".before-restore");
+    const QDate today = s.currentDate();
+    int number = 1;
+    for (const SafetyCopy &c : DatedSafetyCopies(s))
+        if (c.date == today)
+            number = std::max(number, c.number + 1);
+    for (;; ++number) {
+        const QString path = s.DatabasePath + QStringLiteral(".before-restore-") + today.toString(Qt::ISODate)
+                             + QLatin1Char('-') + QString::number(number);
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            return path;
+    }
+}
+
+QStringList SafetyCopies(const Session &s)
+{
+    QStringList out;
+    for (const SafetyCopy &c : DatedSafetyCopies(s))
+        out << c.path;
+    return out;
 }
 
 void Backup(Session &s, const QString &backupPath)
@@ -65,7 +166,7 @@ void Backup(Session &s, const QString &backupPath)
     }
     // A backup written over the database itself would be no backup at all.
     if (DatabaseFiles::SameFile(backupPath, s.DatabasePath)) {
-        p.message(BackupText::Cancelled);
+        p.message(BackupText::BackupIsDatabase(backupPath));
         return;
     }
     if (QFileInfo::exists(backupPath) && p.ask(BackupText::OverwriteBackup, Buttons::YesNo) != Answer::Yes) {
@@ -111,7 +212,11 @@ void Restore(Session &s, const QString &backupPath)
         return;
     }
     if (DatabaseFiles::SameFile(backupPath, s.DatabasePath)) {
-        p.message(BackupText::Cancelled);
+        p.message(BackupText::RestoreFromDatabase(backupPath));
+        return;
+    }
+    if (DatabaseFiles::OtherNamesOfDatabase(s) > 0) {
+        p.message(BackupText::RestoreRefusedForLinks(s.DatabasePath), Icon::Exclamation);
         return;
     }
     // Only a sound database of this program may take the place of the user's data.
@@ -131,30 +236,38 @@ void Restore(Session &s, const QString &backupPath)
 
     // Everything up to the rename works beside the database and can be thrown away.
     DatabaseFiles::Replacement job(s);
+    NoteTaker notes;
+    Session restored;
+    QString keep;
     try {
         if (!DatabaseFiles::ReopenLive(s))
             return;
         const QString tmp = job.makeTemp(s.DatabasePath, DatabaseFiles::Tag::Restoring);
-        {
-            Database source;
-            source.open(backupPath, Database::Mode::ReadOnly);
-            const DatabaseFiles::RowCounts counts = DatabaseFiles::CountRows(source);
-            s.reportStage(Stage::CopyingBackup);
-            DatabaseFiles::VacuumInto(source, tmp);
-            source.close();
-            // The repair of start-up runs on the copy, so the restored data takes the
-            // database's name already repaired, in the same single step.
-            Database restored;
-            restored.open(tmp);
-            RepairMissingValues(restored);
-            s.reportStage(Stage::Checking);
-            DatabaseFiles::CheckOpenDatabase(restored, QStringLiteral("main"), &counts, ShownPath(backupPath),
-                                             DatabaseFiles::Depth::Structure);
-            restored.close();
+        Database source;
+        source.open(backupPath, Database::Mode::ReadOnly);
+        const DatabaseFiles::RowCounts counts = DatabaseFiles::CountRows(source);
+        s.reportStage(Stage::CopyingBackup);
+        DatabaseFiles::VacuumInto(source, tmp);
+        source.close();
+        // The whole check and repair of start-up runs on the copy, so a backup of an earlier
+        // version takes the database's name already brought up to date, in one step.
+        s.reportStage(Stage::Checking);
+        restored.prompter = &notes;
+        restored.clock = s.clock;
+        restored.Db.open(tmp);
+        try {
+            CheckDatabase(restored);
+        } catch (const OpenError &e) {
+            // Said of the backup the user chose, not of the copy in the making.
+            throw FileOpError(QString(e.message()).replace(ShownPath(tmp), ShownPath(backupPath)));
         }
+        DatabaseFiles::CheckOpenDatabase(restored.Db, QStringLiteral("main"), &counts, ShownPath(backupPath),
+                                         DatabaseFiles::Depth::Structure);
+        restored.Db.close();
         DatabaseFiles::SyncFile(tmp);
         s.reportStage(Stage::KeepingSafetyCopy);
-        KeepCopyOfLive(s, BeforeRestorePath(s));
+        keep = BeforeRestorePath(s);
+        KeepCopyOfLive(s, keep);
 
         s.Db.close();
         // A journal left beside the old file would be played into the restored one.
@@ -163,15 +276,22 @@ void Restore(Session &s, const QString &backupPath)
         job.placed();
         DatabaseFiles::SyncFolderOf(s.DatabasePath);
     } catch (const std::exception &e) {
+        restored.Db.close();
         job.reportFailure(e, QStringLiteral("The backup could not be restored"),
                           QStringLiteral("Your database has not been changed."),
                           QStringLiteral("The backup has been restored, but it could not be finished"));
         return;
     }
 
-    if (!job.openReplaced(BeforeRestorePath(s), QStringLiteral("restored")))
+    if (!job.openReplaced(keep, QStringLiteral("restored")))
         return;
-    p.message(BackupText::Completed);
+    // The restored file's fields may be narrower than the current ones, as at start-up.
+    s.AddressLine1Width = restored.AddressLine1Width;
+    s.AddressLine2Width = restored.AddressLine2Width;
+    s.AddressLine3Width = restored.AddressLine3Width;
+    s.TownWidth = restored.TownWidth;
+    RemoveOldSafetyCopies(s, keep);
+    p.message(BackupText::RestoreCompleted(keep, notes.notes));
 }
 
 } // namespace quill

@@ -78,36 +78,70 @@ void RemoveStaleTemps(const QString &target, const QString &tag)
     }
 }
 
+namespace {
+
+// The folders where an operation on the database works: the database's own and the working
+// directory, once each.
+QStringList OperationFolders(const Session &s)
+{
+    const QString dbFolder = QFileInfo(s.DatabasePath).absolutePath();
+    QStringList folders{dbFolder};
+    if (!s.WorkingDirectory.isEmpty() && !SameFile(s.WorkingDirectory, dbFolder))
+        folders << QDir(s.WorkingDirectory).absolutePath();
+    return folders;
+}
+
+// Removes the names of ours (quillbook.old, a safety copy) that are only a second name of the
+// live file: plain names of the same file, never a symbolic link or a real copy.
+void DropSecondNamesOfLive(const Session &s, QStringList &removed)
+{
+    const QFileInfo live(s.DatabasePath);
+    struct stat liveStat {};
+    if (::stat(QFile::encodeName(live.absoluteFilePath()).constData(), &liveStat) != 0 || liveStat.st_nlink < 2)
+        return;
+    const QString safetyPrefix = live.fileName() + QStringLiteral(".before-restore");
+    for (const QString &folder : OperationFolders(s)) {
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (name != Session::kOldName && !name.startsWith(safetyPrefix))
+                continue;
+            const QString path = dir.filePath(name);
+            struct stat st {};
+            if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)
+                && st.st_dev == liveStat.st_dev && st.st_ino == liveStat.st_ino
+                && QFileInfo(path).absoluteFilePath() != live.absoluteFilePath() && QFile::remove(path))
+                removed << path;
+        }
+    }
+}
+
+} // namespace
+
 QStringList RemoveLeftovers(const Session &s)
 {
     static const QRegularExpression copyInTheMaking(
         QStringLiteral("\\.(%1|%2|%3)-[0-9a-f]{6}(-journal)?$").arg(Tag::Partial, Tag::Restoring, Tag::Keeping));
-    const QFileInfo live(s.DatabasePath);
-    struct stat liveStat {};
-    const bool liveExists = ::stat(QFile::encodeName(live.absoluteFilePath()).constData(), &liveStat) == 0;
-    const QString safetyPrefix = live.fileName() + QStringLiteral(".before-restore");
-
-    QStringList folders{live.absolutePath()};
-    if (!s.WorkingDirectory.isEmpty() && !SameFile(s.WorkingDirectory, live.absolutePath()))
-        folders << QDir(s.WorkingDirectory).absolutePath();
     QStringList removed;
-    for (const QString &folder : folders) {
+    for (const QString &folder : OperationFolders(s)) {
         const QDir dir(folder);
         for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
             const QString path = dir.filePath(name);
-            bool remove = copyInTheMaking.match(name).hasMatch();
-            if (!remove && liveExists && (name == Session::kOldName || name.startsWith(safetyPrefix))) {
-                // Only a plain second name of the live file, never a link to it or a real copy.
-                struct stat st {};
-                remove = ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)
-                         && st.st_dev == liveStat.st_dev && st.st_ino == liveStat.st_ino
-                         && QFileInfo(path).absoluteFilePath() != live.absoluteFilePath();
-            }
-            if (remove && QFile::remove(path))
+            if (copyInTheMaking.match(name).hasMatch() && QFile::remove(path))
                 removed << path;
         }
     }
+    DropSecondNamesOfLive(s, removed);
     return removed;
+}
+
+int OtherNamesOfDatabase(const Session &s)
+{
+    QStringList removed;
+    DropSecondNamesOfLive(s, removed);
+    struct stat st {};
+    if (::stat(QFile::encodeName(s.DatabasePath).constData(), &st) != 0)
+        return 0;
+    return int(st.st_nlink) - 1;
 }
 
 void RemoveCopy(const QString &path)

@@ -66,6 +66,11 @@ void RemoveStaleTemps(const QString &target, const QString &tag);
 // Returns the paths removed.
 QStringList RemoveLeftovers(const Session &s);
 
+// How many other names (hard links) the database file has, once a name of ours that a kill
+// left as a second name of it has been dropped. Restore and rebuild give the database a new
+// file, which would leave such names showing the old data, so they refuse while there are any.
+int OtherNamesOfDatabase(const Session &s);
+
 // Removes a copy in the making with whatever journal the engine kept beside it.
 void RemoveCopy(const QString &path);
 

@@ -134,6 +134,16 @@ QString UpdateText::TemplateMissing(const QString &templatePath)
     return QStringLiteral("The file ") + templatePath + QStringLiteral(" does not exist - operation abandoned");
 }
 
+QString UpdateText::RefusedForLinks(const QString &databasePath)
+{
+    return QStringLiteral("Your database file, ") + ShownPath(databasePath)
+           + QStringLiteral(", also has another name elsewhere on this disk (a hard link). Update / Compress gives "
+                            "the database a new file, and that other name would go on showing the old data, so "
+                            "nothing has been done. Your database has not been changed.\r\n\r\n"
+                            "To update it, first make the database a file of its own: remove the other name, or "
+                            "copy the database to a new file and use that copy.");
+}
+
 void MergeFunds(TableCopy &c) { Merge(c, kFunds); }
 void MergeParameters(TableCopy &c) { Merge(c, kParameters); }
 void MergeTaxRates(TableCopy &c) { Merge(c, kTaxRates); }
@@ -204,6 +214,11 @@ void UpdateAndCompact(Session &s)
     if (p.ask(UpdateText::TakenBackup, Buttons::YesNo) != Answer::Yes)
         return;
 
+    if (DatabaseFiles::OtherNamesOfDatabase(s) > 0) {
+        p.message(UpdateText::RefusedForLinks(s.DatabasePath), Icon::Exclamation);
+        return;
+    }
+
     // The template is checked before the user is asked to delete anything.
     const QString templatePath = s.templatePath();
     if (!QFileInfo::exists(templatePath)) {
@@ -218,8 +233,10 @@ void UpdateAndCompact(Session &s)
         return;
     }
 
-    const QString oldPath = s.workingFile(Session::kOldName);
-    const QString newPath = s.workingFile(Session::kNewName);
+    // Beside the database, so that the renames stay within one folder and one disk.
+    const QDir folder = QFileInfo(s.DatabasePath).absoluteDir();
+    const QString oldPath = folder.filePath(Session::kOldName);
+    const QString newPath = folder.filePath(Session::kNewName);
     const QFileInfo oldInfo(oldPath);
     if (oldInfo.exists() || oldInfo.isSymLink()) {
         if (p.ask(UpdateText::DeleteOld, Buttons::YesNo) != Answer::Yes) {

@@ -19,6 +19,8 @@ inline const QString Declined =
     QStringLiteral("Your old database is unchanged and there is a new database in quillbook.new");
 // "The file <template> does not exist - operation abandoned"
 QString TemplateMissing(const QString &templatePath);
+// A rebuild cannot give the database a new file while the file has other names.
+QString RefusedForLinks(const QString &databasePath);
 } // namespace UpdateText
 
 // Rebuilds the database from the empty template: the template's schema with every row of the

@@ -166,7 +166,7 @@ void tst_backrest::backupAndRestoreUseTheChosenFile()
     f.prompter.expect(BackupText::RestoreWarning, Answer::Yes, Buttons::YesNo, Icon::Question);
     f.prompter.expect(BackupText::OverwriteDatabase(f.t.s.DatabasePath, chosen), Answer::Yes, Buttons::YesNo,
                       Icon::None);
-    f.prompter.expect(BackupText::Completed, Answer::Ok, Buttons::Ok, Icon::None);
+    f.prompter.expect(BackupText::RestoreCompleted(BeforeRestorePath(f.t.s)), Answer::Ok, Buttons::Ok, Icon::None);
 
     WhenModal<frmBackRest>([&](frmBackRest *w) {
         Button(w, "cmdChangeFile")->click();

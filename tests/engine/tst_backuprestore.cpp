@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <unistd.h>
 
 using namespace quill;
 using quill::test::AnsweringPrompter;
@@ -52,6 +53,10 @@ private slots:
     void restoreRefusals();
     void restoreReplacesDatabase();
     void restoreRepairsOldBackup();
+    void restoreBringsOlderVersionUpToDate();
+    void eachSafetyCopyKeptUnderItsOwnName();
+    void safetyCopyLeftAsSecondNameOfLiveIsNotReused();
+    void restoreRefusedWhileDatabaseHasOtherNames();
 };
 
 void TestBackupRestore::backup_data()
@@ -187,11 +192,16 @@ void TestBackupRestore::restoreReplacesDatabase()
     ts.s.Db.open(ts.s.DatabasePath);
     QVERIFY(QFileInfo::exists(journal));
 
+    const QString kept = BeforeRestorePath(ts.s);
+    QCOMPARE(kept, ts.s.DatabasePath + QStringLiteral(".before-restore-2005-03-07-1"));
     ts.prompter.expect(BackupText::RestoreWarning, Answer::Yes, Buttons::YesNo, Icon::Question)
         .expect(BackupText::OverwriteDatabase(ts.s.DatabasePath, bak), Answer::Yes, Buttons::YesNo, Icon::None)
-        .expect(BackupText::Completed, Answer::Ok, Buttons::Ok, Icon::None);
+        .expect(BackupText::RestoreCompleted(kept), Answer::Ok, Buttons::Ok, Icon::None);
     Restore(ts.s, bak);
     QVERIFY(ts.prompter.done());
+    QVERIFY2(BackupText::RestoreCompleted(kept).endsWith(QStringLiteral("Your previous database is kept as ")
+                                                         + QDir::toNativeSeparators(kept) + QLatin1Char('.')),
+             qPrintable(BackupText::RestoreCompleted(kept)));
     QCOMPARE(progress.stages, QStringList({Stage::CheckingBackup, Stage::CopyingBackup, Stage::Checking,
                                            Stage::KeepingSafetyCopy}));
 
@@ -200,9 +210,9 @@ void TestBackupRestore::restoreReplacesDatabase()
     QCOMPARE(ContentChecksum(ts.s.Db), backedUp);
     QCOMPARE(ts.s.Db.scalar(QStringLiteral("SELECT count(*) FROM [Donors]")).toInt(), 1);
     // The database it replaced is kept beside it.
-    QCOMPARE(BeforeRestorePath(ts.s), ts.s.DatabasePath + QStringLiteral(".before-restore"));
-    QCOMPARE(ContentChecksum(BeforeRestorePath(ts.s)), replaced);
-    QCOMPARE(strayFiles(ts.dir(), {"quillbook.mdb", "quillbook.bak", "quillbook.mdb.before-restore"}), QStringList());
+    QCOMPARE(ContentChecksum(kept), replaced);
+    QCOMPARE(strayFiles(ts.dir(), {"quillbook.mdb", "quillbook.bak", "quillbook.mdb.before-restore-2005-03-07-1"}),
+             QStringList());
 }
 
 void TestBackupRestore::restoreRepairsOldBackup()
@@ -220,7 +230,7 @@ void TestBackupRestore::restoreRepairsOldBackup()
 
     ts.prompter.expect(BackupText::RestoreWarning, Answer::Yes)
         .expect(BackupText::OverwriteDatabase(ts.s.DatabasePath, bak), Answer::Yes)
-        .expect(BackupText::Completed);
+        .expect(BackupText::RestoreCompleted(BeforeRestorePath(ts.s)));
     Restore(ts.s, bak);
     QVERIFY(ts.prompter.done());
 
@@ -228,6 +238,128 @@ void TestBackupRestore::restoreRepairsOldBackup()
     const QVariant tax = ts.s.Db.scalar(QStringLiteral("SELECT [Tax Recoverable] FROM [Donations]"));
     QVERIFY(!tax.isNull());
     QCOMPARE(tax.toLongLong(), 0);
+}
+
+void TestBackupRestore::restoreBringsOlderVersionUpToDate()
+{
+    TestSession ts;
+    ts.addDonor(1, QStringLiteral("Abbott"));
+    ts.s.Db.exec(QStringLiteral("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Fund], [Amount], "
+                                "[Tax Recoverable]) VALUES (1, 1, '2004-06-12', 'Roof', 1000000, 0)"));
+    // A backup made by a version before funds had a table of their own and donations a tax year.
+    const QString bak = ts.dir() + QStringLiteral("/old.bak");
+    makeBackup(ts, bak);
+    {
+        Database old;
+        old.open(bak);
+        old.exec(QStringLiteral("DROP VIEW [Selected Donations]"));
+        old.exec(QStringLiteral("DROP VIEW [Donors and Donations]"));
+        old.exec(QStringLiteral("DROP TABLE [Funds]"));
+        old.exec(QStringLiteral("ALTER TABLE [Donations] DROP COLUMN [Tax Year]"));
+    }
+
+    const QString kept = BeforeRestorePath(ts.s);
+    ts.prompter.expect(BackupText::RestoreWarning, Answer::Yes)
+        .expect(BackupText::OverwriteDatabase(ts.s.DatabasePath, bak), Answer::Yes)
+        .expect(BackupText::RestoreCompleted(kept, {QStringLiteral("Database updated to Version 2.0.0")}));
+    Restore(ts.s, bak);
+    QVERIFY(ts.prompter.done());
+
+    // In place already brought up to date: the fund lookups work without a restart.
+    QVERIFY(ts.s.Db.hasTable(QStringLiteral("Funds")));
+    QCOMPARE(ts.s.Db.scalar(QStringLiteral("SELECT group_concat([Fund Name]) FROM [Funds]")).toString(),
+             QStringLiteral("Roof"));
+    QCOMPARE(ts.s.Db.scalar(QStringLiteral("SELECT [Tax Year] FROM [Donations]")).toInt(), 2005);
+    QVERIFY(ts.s.Db.hasView(QStringLiteral("Donors and Donations")));
+}
+
+void TestBackupRestore::eachSafetyCopyKeptUnderItsOwnName()
+{
+    TestSession ts;
+    ts.addDonor(1, QStringLiteral("Abbott"));
+    const QString bak = ts.dir() + QStringLiteral("/quillbook.bak");
+    makeBackup(ts, bak);
+    // A safety copy of the earlier, undated kind is the user's to remove.
+    QVERIFY(QFile::copy(bak, ts.s.DatabasePath + QStringLiteral(".before-restore")));
+
+    QList<QByteArray> states;
+    AnsweringPrompter answers;
+    ts.s.prompter = &answers;
+    for (int i = 1; i <= 7; ++i) {
+        // The backup restored by mistake, again and again, each time over other work.
+        ts.addDonor(100 + i, QStringLiteral("Work %1").arg(i));
+        states << ContentChecksum(ts.s.Db);
+        const QString kept = BeforeRestorePath(ts.s);
+        QCOMPARE(kept, ts.s.DatabasePath + QStringLiteral(".before-restore-2005-03-07-%1").arg(i));
+        Restore(ts.s, bak);
+        QCOMPARE(answers.texts().last(), BackupText::RestoreCompleted(kept));
+    }
+    const QStringList copies = SafetyCopies(ts.s);
+    QCOMPARE(copies.size(), kKeptSafetyCopies);
+    for (int i = 3; i <= 7; ++i) {
+        const QString copy = copies[i - 3];
+        QCOMPARE(copy, ts.s.DatabasePath + QStringLiteral(".before-restore-2005-03-07-%1").arg(i));
+        QCOMPARE(ContentChecksum(copy), states[i - 1]);
+    }
+    QVERIFY(QFileInfo::exists(ts.s.DatabasePath + QStringLiteral(".before-restore")));
+
+    // A new day starts its own count, after the copies of earlier days.
+    FixedClock tomorrow(QDate(2005, 3, 8));
+    ts.s.clock = &tomorrow;
+    QCOMPARE(BeforeRestorePath(ts.s), ts.s.DatabasePath + QStringLiteral(".before-restore-2005-03-08-1"));
+}
+
+void TestBackupRestore::safetyCopyLeftAsSecondNameOfLiveIsNotReused()
+{
+    TestSession ts;
+    ts.addDonor(1, QStringLiteral("Abbott"));
+    const QString bak = ts.dir() + QStringLiteral("/quillbook.bak");
+    makeBackup(ts, bak);
+    ts.addDonor(2, QStringLiteral("Later"));
+    const QByteArray before = ContentChecksum(ts.s.Db);
+    // A restore killed between making the safety copy (a second name of the live file) and the
+    // rename: that "copy" is the live file and changes with it.
+    const QString stale = BeforeRestorePath(ts.s);
+    QCOMPARE(::link(QFile::encodeName(ts.s.DatabasePath).constData(), QFile::encodeName(stale).constData()), 0);
+
+    AnsweringPrompter answers;
+    ts.s.prompter = &answers;
+    Restore(ts.s, bak);
+    QVERIFY2(answers.texts().last().startsWith(BackupText::Completed), qPrintable(answers.texts().join(" / ")));
+
+    const QStringList copies = SafetyCopies(ts.s);
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(answers.texts().last(), BackupText::RestoreCompleted(copies[0]));
+    QCOMPARE(ContentChecksum(copies[0]), before);
+    // A real, separate file: the restored database's writes do not reach it.
+    ts.addDonor(3, QStringLiteral("After the restore"));
+    ts.s.Db.close();
+    QVERIFY(!DatabaseFiles::SameFile(copies[0], ts.s.DatabasePath));
+    QCOMPARE(ContentChecksum(copies[0]), before);
+    QCOMPARE(strayFiles(ts.dir(), {"quillbook.mdb", "quillbook.bak", QFileInfo(copies[0]).fileName()}), QStringList());
+}
+
+void TestBackupRestore::restoreRefusedWhileDatabaseHasOtherNames()
+{
+    TestSession ts;
+    ts.addDonor(1, QStringLiteral("Abbott"));
+    const QString bak = ts.dir() + QStringLiteral("/quillbook.bak");
+    makeBackup(ts, bak);
+    ts.addDonor(2, QStringLiteral("Later"));
+    const QByteArray before = ContentChecksum(ts.s.Db);
+    QDir(ts.dir()).mkdir(QStringLiteral("shared"));
+    const QString other = ts.dir() + QStringLiteral("/shared/register.mdb");
+    QCOMPARE(::link(QFile::encodeName(ts.s.DatabasePath).constData(), QFile::encodeName(other).constData()), 0);
+
+    ts.prompter.expect(BackupText::RestoreWarning, Answer::Yes)
+        .expect(BackupText::RestoreRefusedForLinks(ts.s.DatabasePath), Answer::Ok, Buttons::Ok, Icon::Exclamation);
+    Restore(ts.s, bak);
+    QVERIFY(ts.prompter.done());
+    QVERIFY(BackupText::RestoreRefusedForLinks(ts.s.DatabasePath).contains(QStringLiteral("hard link")));
+    QVERIFY(ts.s.Db.isOpen());
+    QCOMPARE(ContentChecksum(ts.s.Db), before);
+    QVERIFY(DatabaseFiles::SameFile(other, ts.s.DatabasePath));
+    QCOMPARE(strayFiles(ts.dir(), {"quillbook.mdb", "quillbook.bak"}), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestBackupRestore)

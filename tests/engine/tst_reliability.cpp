@@ -304,7 +304,7 @@ void TestReliability::killedPartWay()
             const bool known = name == QLatin1String("quillbook.mdb") || name == QLatin1String("quillbook.bak")
                                || name == QLatin1String("source.bak") || name == QLatin1String("quillbook.new")
                                || name == QLatin1String("quillbook.old")
-                               || name == QLatin1String("quillbook.mdb.before-restore")
+                               || name.startsWith(QLatin1String("quillbook.mdb.before-restore-"))
                                // the database's own journal of a write cut short: rolled back on opening
                                || (name == QLatin1String("quillbook.mdb-journal") && op == QLatin1String("backup"))
                                || isTemporaryCopy(name);
@@ -331,7 +331,7 @@ void TestReliability::killedPartWay()
             QVERIFY2(FileHash(bak) == olderBackup || ContentChecksum(bak) == before,
                      qPrintable(QStringLiteral("a broken backup after ") + what));
         } else if (op == QLatin1String("restore")) {
-            const QString kept = dir + QStringLiteral("/quillbook.mdb.before-restore");
+            const QString kept = dir + QStringLiteral("/quillbook.mdb.before-restore-2024-03-07-1");
             QVERIFY2(!QFileInfo::exists(kept) || ContentChecksum(kept) == before,
                      qPrintable(QStringLiteral("a broken safety copy after ") + what));
             QCOMPARE(FileHash(dir + QStringLiteral("/source.bak")), sourceBytes);
@@ -522,7 +522,10 @@ void TestReliability::databaseIsNeverItsOwnBackup()
 
     if (op == QLatin1String("restore"))
         ts.prompter.expect(BackupText::RestoreWarning, Prompter::Answer::Yes);
-    ts.prompter.expect(BackupText::Cancelled, Prompter::Answer::Ok, Prompter::Buttons::Ok, Icon::None);
+    // Refused with the reason, the path as the user gave it.
+    ts.prompter.expect(op == QLatin1String("backup") ? BackupText::BackupIsDatabase(chosen)
+                                                     : BackupText::RestoreFromDatabase(chosen),
+                       Prompter::Answer::Ok, Prompter::Buttons::Ok, Icon::None);
     if (op == QLatin1String("backup"))
         Backup(ts.s, chosen);
     else

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 using namespace quill;
 using quill::test::AnsweringPrompter;
@@ -120,6 +121,7 @@ private slots:
     void secondUpdateAsksToDeleteOldFile();
     void failedRenameIsUndone_data();
     void failedRenameIsUndone();
+    void refusedWhileDatabaseHasOtherNames();
 };
 
 void TestUpdateDatabase::stopsBeforeChangingAnything_data()
@@ -301,6 +303,37 @@ void TestUpdateDatabase::failedRenameIsUndone()
     QCOMPARE(f.liveChecksum(), before);
     QVERIFY(!QFileInfo::exists(f.oldFile));
     QVERIFY(QFileInfo::exists(f.newFile));
+}
+
+void TestUpdateDatabase::refusedWhileDatabaseHasOtherNames()
+{
+    UpdateFixture f;
+    const QByteArray before = f.liveChecksum();
+    QDir(f.ts.dir()).mkdir(QStringLiteral("shared"));
+    const QString other = f.ts.dir() + QStringLiteral("/shared/register.mdb");
+    QCOMPARE(::link(QFile::encodeName(f.live).constData(), QFile::encodeName(other).constData()), 0);
+
+    f.ts.prompter.expect(UpdateText::TakenBackup, Answer::Yes)
+        .expect(UpdateText::RefusedForLinks(f.live), Answer::Ok, Buttons::Ok, Icon::Exclamation);
+    UpdateAndCompact(f.ts.s);
+    QVERIFY(f.ts.prompter.done());
+    QVERIFY(UpdateText::RefusedForLinks(f.live).contains(QStringLiteral("hard link")));
+    QVERIFY(f.ts.s.Db.isOpen());
+    QCOMPARE(f.liveChecksum(), before);
+    QVERIFY(DatabaseFiles::SameFile(other, f.live));
+    QCOMPARE(QDir(f.ts.dir()).entryList(QDir::Files | QDir::Hidden), QStringList({"quillbook.mdb"}));
+
+    // A quillbook.old that a killed rebuild left as a second name of the database is no such
+    // link: it is dropped and the rebuild goes ahead.
+    QVERIFY(QFile::remove(other));
+    QCOMPARE(::link(QFile::encodeName(f.live).constData(), QFile::encodeName(f.oldFile).constData()), 0);
+    f.ts.prompter.expect(UpdateText::TakenBackup, Answer::Yes)
+        .expect(UpdateText::Copied, Answer::Yes)
+        .expect(UpdateText::Completed);
+    UpdateAndCompact(f.ts.s);
+    QVERIFY(f.ts.prompter.done());
+    QCOMPARE(ContentChecksum(f.oldFile), before);
+    QVERIFY(!DatabaseFiles::SameFile(f.oldFile, f.live));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateDatabase)
