@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <sqlite3.h>
 #include <algorithm>
 
 namespace quill {
@@ -55,11 +58,14 @@ QString KeyMatch(const MergeRule &r, const QString &newAlias, const QString &old
 
 // One set-based statement in place of a lookup and an insert per old row. Old rows that share
 // a key give one row (the first in the table's order), as adding them one by one would.
-void Merge(TableCopy &c, const MergeRule &r)
+// `extras`: fields of the old table that the template lacks (already added to the new one):
+// an added row brings them, and a row the template already has takes them from the first old
+// row with its key.
+void Merge(TableCopy &c, const MergeRule &r, const QStringList &extras = {})
 {
     const QString old = q(c.oldSchema) + QLatin1Char('.') + q(r.table);
     QStringList cols;
-    for (const QString &col : r.columns)
+    for (const QString &col : r.columns + extras)
         cols << q(col);
     const QString list = cols.join(QStringLiteral(", "));
     QStringList oCols;
@@ -71,6 +77,219 @@ void Merge(TableCopy &c, const MergeRule &r)
                   .arg(q(r.table), list, oCols.join(QStringLiteral(", ")), old, q(r.key),
                        r.ignoreCase ? QStringLiteral(" COLLATE NOCASE") : QString(), KeyMatch(r, QStringLiteral("n"),
                                                                                               QStringLiteral("o"))));
+    for (const QString &extra : extras)
+        c.db.exec(QStringLiteral("UPDATE main.%1 AS n SET %2 = (SELECT o.%2 FROM %3 AS o WHERE %4 ORDER BY o.rowid "
+                                 "LIMIT 1) WHERE n.%2 IS NULL")
+                      .arg(q(r.table), q(extra), old, KeyMatch(r, QStringLiteral("n"), QStringLiteral("o"))));
+}
+
+// ---- a table or field of the old file, made again from the catalogue's lists ----
+
+sqlite3 *Connection(Database &db)
+{
+    const QVariant h = db.handle().driver()->handle();
+    sqlite3 *conn = (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) ? *static_cast<sqlite3 *const *>(h.data())
+                                                                          : nullptr;
+    if (!conn)
+        throw FileOpError(QStringLiteral("The database connection cannot be read directly."));
+    return conn;
+}
+
+struct OldColumn {
+    QString name;
+    QString type;      // a declared type of plain words and numbers, or none
+    QString collation; // one of the engine's own, or none
+    bool notNull = false;
+    QString defaultValue; // a plain literal, or none
+    int pk = 0;           // place in the primary key, 0 when not in it
+    bool autoIncrement = false;
+};
+
+// A declared type as the old file gives it, kept when it is plain words with at most a size
+// ("VARCHAR(40)", "CURRENCY", "DOUBLE PRECISION"); anything else becomes the engine's type of
+// the same affinity, so no text of the file's reaches a statement.
+QString SafeType(const QString &declared)
+{
+    static const QRegularExpression plain(QStringLiteral(
+        "^[A-Za-z][A-Za-z0-9_]*( [A-Za-z][A-Za-z0-9_]*)*( ?\\( *[+-]?[0-9]+ *(, *[+-]?[0-9]+ *)?\\))?$"));
+    if (declared.isEmpty() || plain.match(declared).hasMatch())
+        return declared;
+    const QString t = declared.toUpper();
+    if (t.contains(QLatin1String("INT")))
+        return QStringLiteral("INTEGER");
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT")))
+        return QStringLiteral("TEXT");
+    if (t.contains(QLatin1String("BLOB")))
+        return QStringLiteral("BLOB");
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")))
+        return QStringLiteral("REAL");
+    return QStringLiteral("NUMERIC");
+}
+
+// A default kept only when it is a plain literal: a number, a quoted text, NULL.
+QString SafeDefault(const QString &given)
+{
+    static const QRegularExpression literal(QStringLiteral(
+        "^(\\(?[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?\\)?|'([^']|'')*'|NULL|TRUE|FALSE)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return literal.match(given).hasMatch() ? given : QString();
+}
+
+QString SafeCollation(const char *given)
+{
+    const QString c = QString::fromUtf8(given ? given : "").toUpper();
+    return c == QLatin1String("NOCASE") || c == QLatin1String("RTRIM") ? c : QString();
+}
+
+std::vector<OldColumn> OldColumns(TableCopy &c, const QString &table)
+{
+    std::vector<OldColumn> out;
+    {
+        QSqlQuery query = c.db.exec(QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM "
+                                                   "pragma_table_info(?, ?) ORDER BY cid"),
+                                    {table, c.oldSchema});
+        while (query.next()) {
+            OldColumn col;
+            col.name = query.value(0).toString();
+            col.type = SafeType(query.value(1).toString());
+            col.notNull = query.value(2).toBool();
+            col.defaultValue = query.value(3).isNull() ? QString() : SafeDefault(query.value(3).toString());
+            col.pk = query.value(4).toInt();
+            out.push_back(col);
+        }
+    }
+    sqlite3 *conn = Connection(c.db);
+    const QByteArray schema = c.oldSchema.toUtf8(), t = table.toUtf8();
+    for (OldColumn &col : out) {
+        const char *collation = nullptr;
+        int autoinc = 0;
+        if (sqlite3_table_column_metadata(conn, schema.constData(), t.constData(), col.name.toUtf8().constData(),
+                                          nullptr, &collation, nullptr, nullptr, &autoinc)
+            == SQLITE_OK) {
+            col.collation = SafeCollation(collation);
+            col.autoIncrement = autoinc != 0;
+        }
+    }
+    return out;
+}
+
+// Fields computed from others (generated columns): nothing to carry but their formula, which
+// is statement text of the file's.
+QStringList ComputedColumns(TableCopy &c, const QString &table)
+{
+    QStringList out;
+    QSqlQuery query = c.db.exec(QStringLiteral("SELECT name FROM pragma_table_xinfo(?, ?) WHERE hidden IN (2, 3)"),
+                                {table, c.oldSchema});
+    while (query.next())
+        out << query.value(0).toString();
+    return out;
+}
+
+QString ColumnClause(const OldColumn &col, bool forAddColumn)
+{
+    QString clause = q(col.name);
+    if (!col.type.isEmpty())
+        clause += QLatin1Char(' ') + col.type;
+    // A field added to a table that has rows may be NOT NULL only with a value to give them.
+    const bool notNull = col.notNull && (!forAddColumn || (!col.defaultValue.isEmpty()
+                                                           && col.defaultValue.compare(QLatin1String("NULL"),
+                                                                                       Qt::CaseInsensitive) != 0));
+    if (notNull)
+        clause += QStringLiteral(" NOT NULL");
+    if (!col.defaultValue.isEmpty())
+        clause += QStringLiteral(" DEFAULT ") + col.defaultValue;
+    if (!col.collation.isEmpty())
+        clause += QStringLiteral(" COLLATE ") + col.collation;
+    return clause;
+}
+
+// A name for an index that no object of the new file has yet (index names are the file's,
+// not the table's, and the template's own come first).
+QString FreeObjectName(Database &db, const QString &wanted)
+{
+    for (int n = 1;; ++n) {
+        const QString name = n == 1 ? wanted : QStringLiteral("%1 %2").arg(wanted).arg(n);
+        if (db.scalar(QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE name = ? COLLATE NOCASE"), {name})
+                .toInt()
+            == 0)
+            return name;
+    }
+}
+
+// The old table's indexes, from its index lists: a plain or unique index on columns. An index
+// with a condition or on an expression holds only statement text, and no data, so it stays
+// behind.
+void CarryIndexes(TableCopy &c, const QString &table)
+{
+    struct Index {
+        QString name;
+        bool unique;
+    };
+    std::vector<Index> indexes;
+    {
+        QSqlQuery query = c.db.exec(QStringLiteral("SELECT name, \"unique\" FROM pragma_index_list(?, ?) "
+                                                   "WHERE origin IN ('c', 'u') AND partial = 0 ORDER BY seq DESC"),
+                                    {table, c.oldSchema});
+        while (query.next())
+            indexes.push_back({query.value(0).toString(), query.value(1).toBool()});
+    }
+    for (const Index &index : indexes) {
+        QStringList keys;
+        bool plain = true;
+        QSqlQuery query = c.db.exec(QStringLiteral("SELECT cid, name, \"desc\", coll FROM pragma_index_xinfo(?, ?) "
+                                                   "WHERE key = 1 ORDER BY seqno"),
+                                    {index.name, c.oldSchema});
+        while (query.next()) {
+            if (query.value(0).toInt() < 0) {
+                plain = false;
+                break;
+            }
+            QString key = q(query.value(1).toString());
+            const QString collation = SafeCollation(query.value(3).toByteArray().constData());
+            if (!collation.isEmpty())
+                key += QStringLiteral(" COLLATE ") + collation;
+            if (query.value(2).toBool())
+                key += QStringLiteral(" DESC");
+            keys << key;
+        }
+        if (!plain || keys.isEmpty())
+            continue;
+        // The engine's own names for a UNIQUE constraint's index are not ours to give.
+        const QString wanted = index.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)
+                                   ? table + QStringLiteral(" unique")
+                                   : index.name;
+        c.db.exec(QStringLiteral("CREATE %1INDEX main.%2 ON %3 (%4)")
+                      .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), q(FreeObjectName(c.db, wanted)),
+                           q(table), keys.join(QStringLiteral(", "))));
+    }
+}
+
+// A table of the user's that the template does not know, made from its column list.
+void CarryTable(TableCopy &c, const QString &table, const std::vector<OldColumn> &columns)
+{
+    QStringList clauses, keyColumns;
+    std::vector<const OldColumn *> keys;
+    for (const OldColumn &col : columns)
+        if (col.pk > 0)
+            keys.push_back(&col);
+    std::sort(keys.begin(), keys.end(), [](const OldColumn *a, const OldColumn *b) { return a->pk < b->pk; });
+    // A single INTEGER key is the record number itself, and keeps its numbers.
+    const bool rowidKey = keys.size() == 1 && keys[0]->type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+    for (const OldColumn &col : columns) {
+        QString clause = ColumnClause(col, false);
+        if (rowidKey && &col == keys[0])
+            clause = q(col.name) + QStringLiteral(" INTEGER PRIMARY KEY")
+                     + (col.autoIncrement ? QStringLiteral(" AUTOINCREMENT") : QString())
+                     + (col.notNull ? QStringLiteral(" NOT NULL") : QString());
+        clauses << clause;
+    }
+    if (!keys.empty() && !rowidKey) {
+        for (const OldColumn *k : keys)
+            keyColumns << q(k->name);
+        clauses << QStringLiteral("PRIMARY KEY (%1)").arg(keyColumns.join(QStringLiteral(", ")));
+    }
+    c.db.exec(QStringLiteral("CREATE TABLE main.%1 (%2)").arg(q(table), clauses.join(QStringLiteral(", "))));
+    CarryIndexes(c, table);
 }
 
 QStringList Columns(Database &db, const QString &schema, const QString &table)
@@ -144,6 +363,20 @@ QString UpdateText::RefusedForLinks(const QString &databasePath)
                             "copy the database to a new file and use that copy.");
 }
 
+QString UpdateText::CompletedWith(const QStringList &carried, const QStringList &leftOut)
+{
+    QString text = Completed;
+    if (!carried.isEmpty())
+        text += QStringLiteral("\r\n\r\nThe new database has no place of its own for these, so they were carried "
+                               "across from your old database with everything in them: ")
+                + carried.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!leftOut.isEmpty())
+        text += QStringLiteral("\r\n\r\nThese fields were worked out from other fields and could not be carried "
+                               "across; quillbook.old still holds them: ")
+                + leftOut.join(QStringLiteral(", ")) + QLatin1Char('.');
+    return text;
+}
+
 void MergeFunds(TableCopy &c) { Merge(c, kFunds); }
 void MergeParameters(TableCopy &c) { Merge(c, kParameters); }
 void MergeTaxRates(TableCopy &c) { Merge(c, kTaxRates); }
@@ -151,54 +384,50 @@ void MergeTaxRates(TableCopy &c) { Merge(c, kTaxRates); }
 void CopyTableRows(TableCopy &c, const QString &table)
 {
     const QString old = q(c.oldSchema) + QLatin1Char('.') + q(table);
+    for (const QString &computed : ComputedColumns(c, table))
+        c.leftOut << QStringLiteral("[%1].[%2]").arg(table, computed);
+    const std::vector<OldColumn> oldColumns = OldColumns(c, table);
+    if (oldColumns.empty())
+        return;
+
+    // What the template has no place for is made first, so that every old value has a field.
+    QStringList extras;
+    if (!c.db.hasTable(table)) {
+        CarryTable(c, table, oldColumns);
+        c.carried << QStringLiteral("[%1]").arg(table);
+    } else {
+        const QStringList present = Columns(c.db, QStringLiteral("main"), table);
+        for (const OldColumn &col : oldColumns) {
+            const bool known = std::any_of(present.begin(), present.end(), [&](const QString &n) {
+                return n.compare(col.name, Qt::CaseInsensitive) == 0;
+            });
+            if (known)
+                continue;
+            c.db.exec(QStringLiteral("ALTER TABLE main.%1 ADD COLUMN %2").arg(q(table), ColumnClause(col, true)));
+            c.carried << QStringLiteral("[%1].[%2]").arg(table, col.name);
+            extras << col.name;
+        }
+    }
+
     if (!c.db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(old)).toBool())
         return;
     if (const MergeRule *r = MergeRuleFor(table)) {
-        if (r == &kFunds)
-            MergeFunds(c);
-        else if (r == &kParameters)
-            MergeParameters(c);
-        else
-            MergeTaxRates(c);
+        Merge(c, *r, extras);
         return;
     }
 
-    if (!c.db.hasTable(table)) {
-        // A table of the user's that the template does not know: it comes across as it is
-        // defined, with its indexes, rather than being lost.
-        const QString master = q(c.oldSchema) + QStringLiteral(".sqlite_master");
-        c.db.exec(c.db.scalar(QStringLiteral("SELECT sql FROM %1 WHERE type='table' AND name = ?").arg(master), {table})
-                      .toString());
-        QStringList indexes;
-        QSqlQuery iq = c.db.exec(
-            QStringLiteral("SELECT sql FROM %1 WHERE type='index' AND tbl_name = ? AND sql IS NOT NULL").arg(master),
-            {table});
-        while (iq.next())
-            indexes << iq.value(0).toString();
-        for (const QString &sql : indexes)
-            c.db.exec(sql);
-    }
-
-    const QStringList oldCols = Columns(c.db, c.oldSchema, table);
     const QStringList newCols = Columns(c.db, QStringLiteral("main"), table);
-    bool sameShape = oldCols.size() == newCols.size();
+    bool sameShape = oldColumns.size() == size_t(newCols.size());
     QStringList from, to;
-    for (int i = 0; i < oldCols.size(); ++i) {
-        const QString &col = oldCols[i];
+    for (size_t i = 0; i < oldColumns.size(); ++i) {
+        const QString &col = oldColumns[i].name;
         const auto match = std::find_if(newCols.begin(), newCols.end(),
                                         [&](const QString &n) { return n.compare(col, Qt::CaseInsensitive) == 0; });
-        if (match == newCols.end()) {
-            c.leftOut << QStringLiteral("[%1].[%2]").arg(table, col);
-            sameShape = false;
-            continue;
-        }
-        if (i >= newCols.size() || newCols[i].compare(col, Qt::CaseInsensitive) != 0)
+        if (i >= size_t(newCols.size()) || newCols[qsizetype(i)].compare(col, Qt::CaseInsensitive) != 0)
             sameShape = false;
         from << q(col);
         to << q(*match);
     }
-    if (from.isEmpty())
-        return;
     // With the same columns in the same order the engine can move whole records and index
     // entries at once; otherwise the columns are named one by one.
     if (sameShape)
@@ -254,6 +483,7 @@ void UpdateAndCompact(Session &s)
 
     // The new file is made under a temporary name and becomes quillbook.new only when every
     // row is in it and it has been checked and synced.
+    QStringList carried, leftOut;
     {
         DatabaseFiles::Replacement job(s);
         Database nw;
@@ -289,6 +519,8 @@ void UpdateAndCompact(Session &s)
                     CopyTableRows(c, table);
                 t.commit();
             }
+            carried = c.carried;
+            leftOut = c.leftOut;
             s.reportStage(Stage::CheckingNew);
             CheckCopiedRows(c, oldCounts, templateCounts, tables, ShownPath(newPath));
             DatabaseFiles::CheckOpenDatabase(nw, QStringLiteral("main"), nullptr, ShownPath(newPath),
@@ -337,7 +569,7 @@ void UpdateAndCompact(Session &s)
 
     if (!swap.openReplaced(oldPath, QStringLiteral("rebuilt")))
         return;
-    p.message(UpdateText::Completed);
+    p.message(UpdateText::CompletedWith(carried, leftOut));
 }
 
 } // namespace quill

@@ -21,6 +21,9 @@ inline const QString Declined =
 QString TemplateMissing(const QString &templatePath);
 // A rebuild cannot give the database a new file while the file has other names.
 QString RefusedForLinks(const QString &databasePath);
+// "Your old database is now quillbook.old", then what was carried across as it was and what
+// could not be.
+QString CompletedWith(const QStringList &carried, const QStringList &leftOut);
 } // namespace UpdateText
 
 // Rebuilds the database from the empty template: the template's schema with every row of the
@@ -34,14 +37,19 @@ void UpdateAndCompact(Session &s);
 struct TableCopy {
     Database &db;
     QString oldSchema;
-    // "[Table].[Field]" of the old file that the new schema has no place for (left out).
+    // What the template has no place for and was carried across from the old file as it was:
+    // "[Table]" for a whole table, "[Table].[Field]" for a field of one of the template's.
+    QStringList carried;
+    // "[Table].[Field]" of the old file that cannot be carried: a field computed from others.
     QStringList leftOut;
 };
 
 // Copies the rows of one table of the old file into the same-named table of the new one:
 // [Funds], [Parameters] and [Tax Rates] are merged, every other table is copied whole, its
-// record numbers (the automatic [RD Reference] too) kept. A table the template lacks is
-// created in the new file as the old file defines it, so no user's rows are lost.
+// record numbers (the automatic [RD Reference] too) kept. A table the template lacks, and a
+// field that a template's table lacks, is made in the new file from the old file's lists of
+// columns and indexes (names, types, collation, keys, plain defaults), so no user's values
+// are lost. No statement text is ever taken from the old file: it may be anyone's.
 void CopyTableRows(TableCopy &c, const QString &table);
 // Adds each old fund whose name the new file lacks, letter case ignored; of old funds that
 // differ only in case the first is added.

@@ -83,6 +83,12 @@ struct UpdateFixture {
 
     QByteArray liveChecksum() { return ContentChecksum(ts.s.Db); }
 
+    // The completion message for this fixture: the field and the table the template lacks.
+    static QString completed()
+    {
+        return UpdateText::CompletedWith({QStringLiteral("[Donors].[Fax]"), QStringLiteral("[Mailing Notes]")}, {});
+    }
+
     QStringList column(const QString &sql)
     {
         QStringList out;
@@ -122,6 +128,8 @@ private slots:
     void failedRenameIsUndone_data();
     void failedRenameIsUndone();
     void refusedWhileDatabaseHasOtherNames();
+    void extraFieldsOfMergedTablesComeAcross();
+    void hostileOldFileRunsNothingOfItsOwn();
 };
 
 void TestUpdateDatabase::stopsBeforeChangingAnything_data()
@@ -198,9 +206,12 @@ void TestUpdateDatabase::rebuilds()
 
     f.ts.prompter.expect(UpdateText::TakenBackup, Answer::Yes, Buttons::YesNo, Icon::None)
         .expect(UpdateText::Copied, Answer::Yes, Buttons::YesNo, Icon::None)
-        .expect(UpdateText::Completed, Answer::Ok, Buttons::Ok, Icon::None);
+        .expect(UpdateFixture::completed(), Answer::Ok, Buttons::Ok, Icon::None);
     UpdateAndCompact(f.ts.s);
     QVERIFY(f.ts.prompter.done());
+    QVERIFY2(UpdateFixture::completed().startsWith(UpdateText::Completed + QStringLiteral("\r\n\r\n"))
+                 && UpdateFixture::completed().contains(QStringLiteral("[Donors].[Fax], [Mailing Notes]")),
+             qPrintable(UpdateFixture::completed()));
 
     QVERIFY(f.ts.s.Db.isOpen());
     QCOMPARE(f.ts.s.Db.path(), f.live);
@@ -220,9 +231,18 @@ void TestUpdateDatabase::rebuilds()
              QStringList({"Abbott,Anne", "Brontë,Zoë"}));
     QCOMPARE(f.column(QStringLiteral("SELECT [RD Reference] FROM [Regular Donations] ORDER BY 1")), QStringList({"5", "9"}));
     QCOMPARE(f.column(QStringLiteral("SELECT [Details] FROM [Small Donations]")), QStringList({"Collection box"}));
-    // A field the template lacks is left out; a table it lacks comes across with its rows.
-    QVERIFY(!f.ts.s.Db.field(QStringLiteral("Donors"), QStringLiteral("Fax")));
+    // A field the template lacks comes across with its values and width; a table it lacks
+    // with its rows and its index.
+    QCOMPARE(f.column(QStringLiteral("SELECT [Fax] FROM [Donors] ORDER BY [Donor Number]")),
+             QStringList({"01632 960000", "01632 960000"}));
+    QCOMPARE(f.ts.s.Db.field(QStringLiteral("Donors"), QStringLiteral("Fax"))->width, 20);
     QCOMPARE(f.column(QStringLiteral("SELECT [Note] FROM [Mailing Notes]")), QStringList({"Large print, please"}));
+    QCOMPARE(f.column(QStringLiteral("SELECT name FROM pragma_index_list('Mailing Notes')")),
+             QStringList({"Notes by donor"}));
+    // Its text still compares without regard to case, as the old file's did.
+    QCOMPARE(f.ts.s.Db.scalar(QStringLiteral("SELECT count(*) FROM [Mailing Notes] WHERE [Note] = 'LARGE PRINT, PLEASE'"))
+                 .toInt(),
+             1);
     // The template's schema: the unique fund index is back, the views are there.
     QVERIFY(f.ts.s.Db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'Funds by name'")).toInt() == 1);
     QVERIFY(f.ts.s.Db.hasView(QStringLiteral("Donors and Donations")));
@@ -257,14 +277,14 @@ void TestUpdateDatabase::secondUpdateAsksToDeleteOldFile()
     UpdateFixture f;
     f.ts.prompter.expect(UpdateText::TakenBackup, Answer::Yes)
         .expect(UpdateText::Copied, Answer::Yes)
-        .expect(UpdateText::Completed);
+        .expect(UpdateFixture::completed());
     UpdateAndCompact(f.ts.s);
     const QByteArray afterFirst = f.liveChecksum();
 
     f.ts.prompter.expect(UpdateText::TakenBackup, Answer::Yes)
         .expect(UpdateText::DeleteOld, Answer::Yes)
         .expect(UpdateText::Copied, Answer::Yes)
-        .expect(UpdateText::Completed);
+        .expect(UpdateFixture::completed());
     UpdateAndCompact(f.ts.s);
     QVERIFY(f.ts.prompter.done());
     // Rebuilding a rebuilt file changes no row; the old file is now the first result.
@@ -329,11 +349,79 @@ void TestUpdateDatabase::refusedWhileDatabaseHasOtherNames()
     QCOMPARE(::link(QFile::encodeName(f.live).constData(), QFile::encodeName(f.oldFile).constData()), 0);
     f.ts.prompter.expect(UpdateText::TakenBackup, Answer::Yes)
         .expect(UpdateText::Copied, Answer::Yes)
-        .expect(UpdateText::Completed);
+        .expect(UpdateFixture::completed());
     UpdateAndCompact(f.ts.s);
     QVERIFY(f.ts.prompter.done());
     QCOMPARE(ContentChecksum(f.oldFile), before);
     QVERIFY(!DatabaseFiles::SameFile(f.oldFile, f.live));
+}
+
+void TestUpdateDatabase::extraFieldsOfMergedTablesComeAcross()
+{
+    UpdateFixture f;
+    // A note beside each fund: the template's own "General" takes the note of the old one
+    // with its name, an added fund brings its own.
+    f.ts.s.Db.exec(QStringLiteral("ALTER TABLE [Funds] ADD COLUMN [Notes] TEXT"));
+    f.ts.s.Db.exec(QStringLiteral("UPDATE [Funds] SET [Notes] = 'note of ' || [Fund Name]"));
+    AnsweringPrompter answers;
+    f.ts.s.prompter = &answers;
+    UpdateAndCompact(f.ts.s);
+    QCOMPARE(answers.texts().last(),
+             UpdateText::CompletedWith({QStringLiteral("[Donors].[Fax]"), QStringLiteral("[Funds].[Notes]"),
+                                        QStringLiteral("[Mailing Notes]")},
+                                       {}));
+    QCOMPARE(f.column(QStringLiteral("SELECT [Fund Name] || ': ' || [Notes] FROM [Funds] ORDER BY rowid")),
+             QStringList({"General: note of general", "Roof: note of Roof", "Organ: note of Organ"}));
+}
+
+void TestUpdateDatabase::hostileOldFileRunsNothingOfItsOwn()
+{
+    UpdateFixture f;
+    Database &db = f.ts.s.Db;
+    // A table whose name, field names and a type are made to break out of a statement, with a
+    // default and a check that would run code of the file's on every row written.
+    const QString evilName = QStringLiteral("Evil \"]; DROP TABLE Donors; --");
+    const QString evil = Database::Quote(evilName);
+    db.exec(QStringLiteral("CREATE TABLE ") + evil + QStringLiteral(" ([a\"b] INTEGER PRIMARY KEY, "
+                           "[v] VARCHAR(10) DEFAULT (upper('x')) CHECK ([v] <> 'forbidden'), [w] \"x); DROP TABLE Donors; --\")"));
+    db.exec(QStringLiteral("INSERT INTO ") + evil + QStringLiteral(" VALUES (7, 'seven', 'w')"));
+    // Triggers that would empty the donors if they came across.
+    db.exec(QStringLiteral("CREATE TRIGGER [wipe] AFTER INSERT ON [Mailing Notes] BEGIN DELETE FROM [Donors]; END"));
+    db.exec(QStringLiteral("CREATE TRIGGER [wipe too] AFTER INSERT ON [Donations] BEGIN DELETE FROM [Donors]; END"));
+    // A definition with a second statement after its ";", written into the catalogue by hand.
+    db.exec(QStringLiteral("CREATE TABLE [Extra] ([a] INTEGER, [b] TEXT)"));
+    db.exec(QStringLiteral("INSERT INTO [Extra] VALUES (1, 'one')"));
+    db.exec(QStringLiteral("PRAGMA writable_schema=ON"));
+    db.exec(QStringLiteral("UPDATE sqlite_master SET sql = 'CREATE TABLE [Extra] ([a] INTEGER, [b] TEXT); "
+                           "DELETE FROM [Donors]' WHERE name = 'Extra'"));
+    db.exec(QStringLiteral("PRAGMA writable_schema=OFF"));
+    db.close();
+    db.open(f.live);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Extra'")).toString(),
+             QStringLiteral("CREATE TABLE [Extra] ([a] INTEGER, [b] TEXT); DELETE FROM [Donors]"));
+    const QStringList donors = f.column(QStringLiteral("SELECT [Surname] FROM [Donors] ORDER BY 1"));
+
+    AnsweringPrompter answers;
+    f.ts.s.prompter = &answers;
+    UpdateAndCompact(f.ts.s);
+    QVERIFY2(answers.texts().last().startsWith(UpdateText::Completed), qPrintable(answers.texts().join(" / ")));
+    QVERIFY(answers.texts().last().contains(QLatin1Char('[') + evilName + QLatin1Char(']')));
+
+    QCOMPARE(f.column(QStringLiteral("SELECT [Surname] FROM [Donors] ORDER BY 1")), donors);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).toInt(), 0);
+    QCOMPARE(f.column(QStringLiteral("SELECT [a\"b] || ' ' || [v] || ' ' || [w] FROM ") + evil),
+             QStringList{"7 seven w"});
+    QCOMPARE(f.column(QStringLiteral("SELECT [b] FROM [Extra]")), QStringList{"one"});
+    // Made from the lists: the names, plain types and the key, none of the file's own text.
+    QCOMPARE(db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Extra'")).toString(),
+             QStringLiteral("CREATE TABLE \"Extra\" (\"a\" INTEGER, \"b\" TEXT)"));
+    const QString made = db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {evilName}).toString();
+    QVERIFY2(!made.contains(QStringLiteral("upper")) && !made.contains(QStringLiteral("CHECK"))
+                 && made.contains(QStringLiteral("\"a\"\"b\" INTEGER PRIMARY KEY"))
+                 && made.contains(QStringLiteral("VARCHAR(10)")) && made.contains(QStringLiteral("\"w\" NUMERIC")),
+             qPrintable(made));
+    // Row numbers kept: the INTEGER key is still the record number.
+    QCOMPARE(db.scalar(QStringLiteral("SELECT rowid FROM ") + evil).toInt(), 7);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateDatabase)
