@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <csignal>
 #include <cstring>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -56,6 +57,51 @@ public:
     }
 };
 
+// The points of an operation where the child can be told to stop itself (QUILL_KILL_AT): each
+// stage it reports, and just before and just after each link and rename of its file swaps.
+// Every point passed is printed, so the parent learns them from a run to the end.
+QByteArray g_killAt;
+int g_links = 0, g_renames = 0;
+
+void Point(const QString &name)
+{
+    const QByteArray n = name.toUtf8();
+    std::printf("point: %s\n", n.constData());
+    if (n == g_killAt) {
+        std::printf("stopping at: %s\n", n.constData());
+        std::fflush(stdout);
+        ::raise(SIGKILL);
+    }
+    std::fflush(stdout);
+}
+
+int PointedLink(const char *from, const char *to)
+{
+    const QString n = QStringLiteral("link %1").arg(++g_links);
+    Point(QStringLiteral("before ") + n);
+    const int rc = ::link(from, to);
+    const int err = errno;
+    Point(QStringLiteral("after ") + n);
+    errno = err;
+    return rc;
+}
+
+int PointedRename(const char *from, const char *to)
+{
+    const QString n = QStringLiteral("rename %1").arg(++g_renames);
+    Point(QStringLiteral("before ") + n);
+    const int rc = ::rename(from, to);
+    const int err = errno;
+    Point(QStringLiteral("after ") + n);
+    errno = err;
+    return rc;
+}
+
+class PointedStages : public ProgressReporter {
+public:
+    void stage(const QString &what) override { Point(QStringLiteral("stage ") + what); }
+};
+
 int RunChild(const QString &job)
 {
     const QString op = job.section(QLatin1Char('|'), 0, 0);
@@ -69,6 +115,10 @@ int RunChild(const QString &job)
     s.Today = kToday;
     s.prompter = &prompter;
     s.clock = &clock;
+    PointedStages stages;
+    s.progress = &stages;
+    g_killAt = qgetenv("QUILL_KILL_AT");
+    DatabaseFiles::Calls() = {&PointedLink, &PointedRename};
     try {
         s.Db.open(s.DatabasePath);
     } catch (const OpenError &e) {
@@ -228,28 +278,60 @@ void TestReliability::prepareRun(const QString &op, const QString &dir)
 void TestReliability::killedPartWay_data()
 {
     QTest::addColumn<QString>("op");
-    QTest::newRow("backup") << "backup";
-    QTest::newRow("restore") << "restore";
-    QTest::newRow("rebuild") << "rebuild";
+    // Every point the operation must pass, in order: a point missing, or a new one not named
+    // here, fails the test, so no stage can go untested.
+    QTest::addColumn<QStringList>("points");
+    // The first point from which the database is the operation's result; none for a backup.
+    QTest::addColumn<QString>("swapped");
+    QTest::newRow("backup") << "backup"
+                            << QStringList{"stage " + Stage::Copying, "stage " + Stage::Checking,
+                                           "stage " + Stage::SavingBackup, "before rename 1", "after rename 1"}
+                            << QString();
+    QTest::newRow("restore") << "restore"
+                             << QStringList{"stage " + Stage::CheckingBackup, "stage " + Stage::CopyingBackup,
+                                            "stage " + Stage::Checking, "stage " + Stage::KeepingSafetyCopy,
+                                            "before link 1", "after link 1", "before rename 1", "after rename 1",
+                                            "before rename 2", "after rename 2"}
+                             << "after rename 2";
+    QTest::newRow("rebuild") << "rebuild"
+                             << QStringList{"stage " + Stage::CopyingIntoNew, "stage " + Stage::CheckingNew,
+                                            "stage " + Stage::SavingNew, "before rename 1", "after rename 1",
+                                            "before link 1", "after link 1", "before rename 2", "after rename 2"}
+                             << "after rename 2";
 }
 
 void TestReliability::killedPartWay()
 {
     QFETCH(QString, op);
-    const int runs = qEnvironmentVariableIntValue("QUILL_KILL_RUNS") > 0 ? qEnvironmentVariableIntValue("QUILL_KILL_RUNS")
-                                                                          : 30;
+    QFETCH(QStringList, points);
+    QFETCH(QString, swapped);
+    const int randomRuns = qEnvironmentVariableIsSet("QUILL_KILL_RUNS") ? qEnvironmentVariableIntValue("QUILL_KILL_RUNS")
+                                                                         : 12;
+    // The random kill moments come from one seed, printed, and taken from QUILL_KILL_SEED when
+    // set, so a failing run can be replayed exactly.
+    bool seeded = false;
+    const quint32 seed = qEnvironmentVariableIsSet("QUILL_KILL_SEED")
+                             ? quint32(qEnvironmentVariable("QUILL_KILL_SEED").toULong(&seeded))
+                             : quint32(QDateTime::currentMSecsSinceEpoch());
+    qInfo("%s: random kills seeded with %u (replay with QUILL_KILL_SEED=%u)", qPrintable(op), seed, seed);
+    const QString replay = QStringLiteral(" (random seed %1)").arg(seed);
+
     const QString program = QCoreApplication::applicationFilePath();
-    auto child = [&](const QString &dir) {
+    auto child = [&](const QString &dir, const QString &killAt = {}) {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kChildVariable), op + QLatin1Char('|') + dir);
+        env.remove(QStringLiteral("QUILL_KILL_AT"));
+        if (!killAt.isEmpty())
+            env.insert(QStringLiteral("QUILL_KILL_AT"), killAt);
         p->setProcessEnvironment(env);
         p->setProgram(program);
         p->setProcessChannelMode(QProcess::MergedChannels);
         return p;
     };
+    static const QRegularExpression pointLine(QStringLiteral("^point: (.*)$"), QRegularExpression::MultilineOption);
 
-    // Runs to the end: the state they leave, and how long the operation itself takes.
+    // Runs to the end: the state they leave, the points passed, and how long the operation takes.
     const QString full = m_work.filePath(op + QStringLiteral("-full"));
     QList<qint64> times;
     for (int i = 0; i < 3; ++i) {
@@ -263,6 +345,10 @@ void TestReliability::killedPartWay()
         QVERIFY2(out.contains(BackupText::Completed) || out.contains(UpdateText::Completed), qPrintable(out));
         static const QRegularExpression doneIn(QStringLiteral("done in (\\d+) ms"));
         times << doneIn.match(out).captured(1).toLongLong();
+        QStringList passed;
+        for (auto it = pointLine.globalMatch(out); it.hasNext();)
+            passed << it.next().captured(1);
+        QCOMPARE(passed, points);
     }
     std::sort(times.begin(), times.end());
     const qint64 duration = std::max<qint64>(times[1], 1);
@@ -271,32 +357,48 @@ void TestReliability::killedPartWay()
     QVERIFY(!after.isEmpty());
     QVERIFY(after != before);
 
-    QRandomGenerator random(quint32(QDateTime::currentMSecsSinceEpoch()));
     int killedBefore = 0, killedAfter = 0, finished = 0, leftCopy = 0, leftJournal = 0;
+    // One run per point, then the random ones.
+    QRandomGenerator random(seed);
+    const int runs = int(points.size()) + randomRuns;
     for (int run = 0; run < runs; ++run) {
         const QString dir = m_work.filePath(QStringLiteral("%1-%2").arg(op).arg(run));
         prepareRun(op, dir);
         const QByteArray olderBackup = FileHash(dir + QStringLiteral("/quillbook.bak"));
         const QByteArray sourceBytes = FileHash(dir + QStringLiteral("/source.bak"));
-        // Kill moments spread over the whole operation; every other one falls in its last
-        // third, where the copy is checked and takes its place.
-        const double from = run % 2 ? 0.65 : 0.0, to = 1.05;
-        const qint64 delayUs = qint64(duration * 1000 * (from + (to - from) * random.generateDouble()));
-
-        auto p = child(dir);
-        p->start();
-        QByteArray said;
-        while (!said.contains("ready\n") && p->state() != QProcess::NotRunning && p->waitForReadyRead(10000))
-            said += p->readAll();
-        QVERIFY2(said.contains("ready\n"), said.constData());
-        QThread::usleep(quint64(delayUs));
-        p->kill();
-        QVERIFY(p->waitForFinished(30000));
-        const QString out = QString::fromUtf8(said + p->readAll());
-        const bool ended = p->exitStatus() == QProcess::NormalExit;
-
-        const QString what = QStringLiteral("%1 run %2, killed after %3 ms, it had said: %4")
-                                 .arg(op).arg(run).arg(delayUs / 1000).arg(out.trimmed());
+        const bool atPoint = run < points.size();
+        const QString point = atPoint ? points[run] : QString();
+        QString what;
+        bool ended = false;
+        QString out;
+        if (atPoint) {
+            auto p = child(dir, point);
+            p->start();
+            QVERIFY(p->waitForFinished(60000));
+            out = QString::fromUtf8(p->readAll());
+            what = QStringLiteral("%1 stopped at \"%2\", it had said: %3").arg(op, point, out.trimmed());
+            // The child reached the point and stopped itself there.
+            QVERIFY2(p->exitStatus() == QProcess::CrashExit && out.contains(QStringLiteral("stopping at: ") + point),
+                     qPrintable(QStringLiteral("the point was not reached: ") + what));
+        } else {
+            // Kill moments spread over the whole operation; every other one falls in its last
+            // third, where the copy is checked and takes its place.
+            const double from = run % 2 ? 0.65 : 0.0, to = 1.05;
+            const qint64 delayUs = qint64(duration * 1000 * (from + (to - from) * random.generateDouble()));
+            auto p = child(dir);
+            p->start();
+            QByteArray said;
+            while (!said.contains("ready\n") && p->state() != QProcess::NotRunning && p->waitForReadyRead(10000))
+                said += p->readAll();
+            QVERIFY2(said.contains("ready\n"), said.constData());
+            QThread::usleep(quint64(delayUs));
+            p->kill();
+            QVERIFY(p->waitForFinished(30000));
+            out = QString::fromUtf8(said + p->readAll());
+            ended = p->exitStatus() == QProcess::NormalExit;
+            what = QStringLiteral("%1 run %2, killed after %3 ms%4, it had said: %5")
+                       .arg(op).arg(run).arg(delayUs / 1000).arg(replay, out.trimmed());
+        }
 
         // Before anything is opened: beside the database only known names and copies in the
         // making, never a file or journal that could be taken for the database.
@@ -304,7 +406,7 @@ void TestReliability::killedPartWay()
             const bool known = name == QLatin1String("quillbook.mdb") || name == QLatin1String("quillbook.bak")
                                || name == QLatin1String("source.bak") || name == QLatin1String("quillbook.new")
                                || name == QLatin1String("quillbook.old")
-                               || name.startsWith(QLatin1String("quillbook.mdb.before-restore-"))
+                               || name == QLatin1String("quillbook.mdb.before-restore-2024-03-07-1")
                                // the database's own journal of a write cut short: rolled back on opening
                                || (name == QLatin1String("quillbook.mdb-journal") && op == QLatin1String("backup"))
                                || isTemporaryCopy(name);
@@ -318,6 +420,13 @@ void TestReliability::killedPartWay()
         const QByteArray now = ContentChecksum(dir + QStringLiteral("/quillbook.mdb"), &why);
         QVERIFY2(!now.isEmpty(), qPrintable(why + QStringLiteral(" after ") + what));
         QVERIFY2(now == before || now == after, qPrintable(QStringLiteral("a mixed database after ") + what));
+        if (atPoint && !swapped.isEmpty()) {
+            // Which of the two is fixed by where it stopped: the last rename is the swap.
+            const bool pastSwap = points.indexOf(point) >= points.indexOf(swapped);
+            QVERIFY2(now == (pastSwap ? after : before),
+                     qPrintable(QStringLiteral("the database is not %1 after %2")
+                                    .arg(pastSwap ? QStringLiteral("the result") : QStringLiteral("as it was"), what)));
+        }
         if (ended)
             ++finished;
         else if (now == before)
@@ -330,10 +439,14 @@ void TestReliability::killedPartWay()
             const QString bak = dir + QStringLiteral("/quillbook.bak");
             QVERIFY2(FileHash(bak) == olderBackup || ContentChecksum(bak) == before,
                      qPrintable(QStringLiteral("a broken backup after ") + what));
+            if (point == QLatin1String("after rename 1"))
+                QVERIFY2(ContentChecksum(bak) == before, qPrintable(QStringLiteral("no backup after ") + what));
         } else if (op == QLatin1String("restore")) {
             const QString kept = dir + QStringLiteral("/quillbook.mdb.before-restore-2024-03-07-1");
             QVERIFY2(!QFileInfo::exists(kept) || ContentChecksum(kept) == before,
                      qPrintable(QStringLiteral("a broken safety copy after ") + what));
+            if (now == after)
+                QVERIFY2(QFileInfo::exists(kept), qPrintable(QStringLiteral("no safety copy after ") + what));
             QCOMPARE(FileHash(dir + QStringLiteral("/source.bak")), sourceBytes);
         } else {
             const QString nw = dir + QStringLiteral("/quillbook.new"), old = dir + QStringLiteral("/quillbook.old");
@@ -341,9 +454,27 @@ void TestReliability::killedPartWay()
                      qPrintable(QStringLiteral("a broken quillbook.new after ") + what));
             QVERIFY2(!QFileInfo::exists(old) || ContentChecksum(old) == before,
                      qPrintable(QStringLiteral("a broken quillbook.old after ") + what));
+            if (now == after)
+                QVERIFY2(QFileInfo::exists(old), qPrintable(QStringLiteral("no quillbook.old after ") + what));
         }
 
-        // The next run of the operation goes through and clears what the killed one left.
+        // The next start clears what the kill left, under its lock, and leaves no name of ours
+        // that is only the live file again.
+        {
+            Session next;
+            next.WorkingDirectory = dir;
+            next.DatabasePath = dir + QStringLiteral("/quillbook.mdb");
+            DatabaseFiles::RemoveLeftovers(next);
+            for (const QString &name : filesIn(dir)) {
+                QVERIFY2(!isTemporaryCopy(name), qPrintable(QStringLiteral("%1 left at start-up after %2").arg(name, what)));
+                if (name != QLatin1String("quillbook.mdb"))
+                    QVERIFY2(!DatabaseFiles::SameFile(dir + QLatin1Char('/') + name, next.DatabasePath),
+                             qPrintable(QStringLiteral("%1 is a second name of the database after %2").arg(name, what)));
+            }
+            QCOMPARE(ContentChecksum(next.DatabasePath), now);
+        }
+
+        // The next run of the operation goes through.
         if (run == runs - 1) {
             auto again = child(dir);
             again->start();
@@ -355,10 +486,11 @@ void TestReliability::killedPartWay()
         }
         QDir(dir).removeRecursively();
     }
-    qInfo("%s: %d kills during an operation of about %lld ms: %d left the database as it was, %d as the operation "
-          "made it, %d came after the end; %d left a copy in the making beside it (removed by the next run), %d a "
-          "journal of the database's own (rolled back on opening)",
-          qPrintable(op), runs, duration, killedBefore, killedAfter, finished, leftCopy, leftJournal);
+    qInfo("%s: %lld kills at its named points and %d at random moments during an operation of about %lld ms: %d left "
+          "the database as it was, %d as the operation made it, %d came after the end; %d left a copy in the making "
+          "beside it (removed at the next start), %d a journal of the database's own (rolled back on opening)",
+          qPrintable(op), qlonglong(points.size()), randomRuns, duration, killedBefore, killedAfter, finished, leftCopy,
+          leftJournal);
 }
 
 void TestReliability::restoreRefusesUnsoundFile_data()
