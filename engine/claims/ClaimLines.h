@@ -1,0 +1,31 @@
+#pragma once
+#include "engine/claims/ClaimSelection.h"
+#include <QString>
+
+namespace quill {
+
+// The lines of the claim window's three lists and the headings above the lower two, laid out
+// for the fixed-pitch font. dateFormat is the session's DefaultDateFormat.
+
+// PS, four blanks, PE, 24 blanks, the amount in 12 and the tax in 11 characters; "-" in both
+// when the period's amounts sum to nothing.
+QString ClaimPeriodLine(const QDate &periodStart, const QDate &periodEnd, const ClaimTotals &totals,
+                        const QString &dateFormat);
+// The donor's formatted name in 40 characters, the last date, the total in 12 and the tax in 11.
+QString ClaimDonorListLine(const ClaimDonorLine &line, const QString &dateFormat);
+// The details in 40 characters, the last day, the amount in 12 and the tax in 11.
+QString ClaimSmallListLine(const ClaimSmallLine &line, const QString &dateFormat);
+
+namespace ClaimText {
+inline const QString NoIndividual = QStringLiteral("No individual donations to show");
+inline const QString NoAggregated = QStringLiteral("No aggregated donations to show");
+inline const QString IndividualDesign = QStringLiteral("Donations from individual donors");
+inline const QString AggregatedDesign = QStringLiteral("Aggregated donations");
+inline const QString StartNotDate = QStringLiteral("Start date must be a valid date");
+inline const QString EndNotDate = QStringLiteral("End date must be a valid date");
+inline const QString NoTaxReference = QStringLiteral("No tax reference - do you wish to continue?");
+QString IndividualHeading(const QDate &ps, const QDate &pe, const QString &dateFormat);
+QString AggregatedHeading(const QDate &ps, const QDate &pe, const QString &dateFormat);
+} // namespace ClaimText
+
+} // namespace quill

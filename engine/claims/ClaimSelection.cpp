@@ -1,0 +1,160 @@
+#include "engine/claims/ClaimSelection.h"
+#include "engine/claims/TaxStatus.h"
+#include "engine/core/Database.h"
+#include "engine/core/Dates.h"
+
+namespace quill {
+
+static SqlClause SpanClause(const QString &column, const ClaimSpan &span)
+{
+    return {QStringLiteral("WHERE %1 >= ? AND %1 <= ? AND %1 >= ? AND %1 <= ? ").arg(column),
+            {DateToDb(span.start), DateToDb(span.end), DateToDb(span.periodStart), DateToDb(span.periodEnd)}};
+}
+
+SqlClause DateClause(const ClaimSpan &span)
+{
+    return SpanClause(QStringLiteral("[Date]"), span);
+}
+
+SqlClause WhereClause(const ClaimSpan &span)
+{
+    SqlClause c = DateClause(span);
+    // Yes/No values are compared with 0 rather than used as truth values, so the clause means
+    // the same on any SQL engine and the index of unclaimed donations answers it.
+    c.text += QStringLiteral("AND [Claimed?] = 0 "
+                             "AND (([Declaration?] <> 0 AND [Date] >= [Declaration from] AND [Date] <= [Declaration to]) "
+                             "OR [One Off?] <> 0) ");
+    return c;
+}
+
+SqlClause SmallDonationsDateClause(const ClaimSpan &span)
+{
+    return SpanClause(QStringLiteral("[Date to]"), span);
+}
+
+static const QString kNotClaimed = QStringLiteral("AND [Claimed?] = 0 ");
+
+ClaimSpan WholeClaimSpan(const ClaimPeriods &periods, const QDate &start, const QDate &end)
+{
+    if (periods.PeriodCount() == 0)
+        return {start, end, QDate(), QDate()};
+    return {start, end, periods.PeriodStart.front(), periods.PeriodEnd.back()};
+}
+
+ClaimSpan PeriodSpan(const ClaimPeriods &periods, int i, const QDate &start, const QDate &end)
+{
+    return {start, end, periods.PeriodStart.at(i), periods.PeriodEnd.at(i)};
+}
+
+ClaimDateRange ClaimDates(Database &db, const ClaimSpan &span)
+{
+    ClaimDateRange r;
+    if (!span.periodStart.isValid())
+        return r;
+    const SqlClause w = WhereClause(span);
+    QSqlQuery q = db.exec(QStringLiteral("SELECT max([Date]) AS MaxDate, min([Date]) AS MinDate FROM [Donors and Donations] ")
+                              + w.text,
+                          w.binds);
+    if (q.next() && !q.value(1).isNull()) {
+        r.earliest = DateFromDb(q.value(1));
+        r.latest = DateFromDb(q.value(0));
+    }
+    const SqlClause s = SmallDonationsDateClause(span);
+    QSqlQuery a = db.exec(QStringLiteral("SELECT max([Date to]) AS MaxDate, min([Date from]) AS MinDate FROM [Small Donations] ")
+                              + s.text + kNotClaimed,
+                          s.binds);
+    if (a.next() && !a.value(1).isNull()) {
+        const QDate lo = DateFromDb(a.value(1)), hi = DateFromDb(a.value(0));
+        r.earliest = r.earliest ? std::min(*r.earliest, lo) : lo;
+        r.latest = r.latest ? std::max(*r.latest, hi) : hi;
+    }
+    return r;
+}
+
+ClaimTotals PeriodTotals(Database &db, const ClaimSpan &span)
+{
+    ClaimTotals t;
+    const SqlClause w = WhereClause(span);
+    QSqlQuery q = db.exec(QStringLiteral("SELECT sum([Amount]) AS Total, sum([Tax Recoverable]) AS TotalTax "
+                                         "FROM [Donors and Donations] ")
+                              + w.text,
+                          w.binds);
+    if (q.next() && !q.value(0).isNull()) {
+        t.amount = Money::fromDb(q.value(0));
+        t.tax = Money::fromDb(q.value(1));
+    }
+    const SqlClause s = SmallDonationsDateClause(span);
+    QSqlQuery a = db.exec(QStringLiteral("SELECT sum([Amount]) AS Total, sum([Tax Recoverable]) AS TotalTax "
+                                         "FROM [Small Donations] ")
+                              + s.text + kNotClaimed,
+                          s.binds);
+    if (a.next() && !a.value(0).isNull()) {
+        t.amount += Money::fromDb(a.value(0));
+        t.tax += Money::fromDb(a.value(1));
+    }
+    return t;
+}
+
+std::vector<ClaimTotals> AllPeriodTotals(Database &db, const ClaimPeriods &periods, const QDate &start,
+                                         const QDate &end)
+{
+    std::vector<ClaimTotals> out;
+    out.reserve(periods.PeriodCount());
+    for (int i = 0; i < periods.PeriodCount(); ++i)
+        out.push_back(PeriodTotals(db, PeriodSpan(periods, i, start, end)));
+    return out;
+}
+
+static QString Text(const QVariant &v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+std::vector<ClaimDonorLine> ClaimDonorLines(Database &db, const ClaimSpan &span)
+{
+    std::vector<ClaimDonorLine> out;
+    const SqlClause w = WhereClause(span);
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT [Title], [Surname], [First Names], [Postcode], sum([Amount]) AS Total, "
+                       "sum([Tax Recoverable]) AS TotalTax, max([Date]) AS MaxDate FROM [Donors and Donations] ")
+            + w.text
+            + QStringLiteral("GROUP BY [Title], [Surname], [First Names], [Postcode] ORDER BY [Surname], [First Names]"),
+        w.binds);
+    while (q.next())
+        out.push_back({Text(q.value(0)), Text(q.value(1)), Text(q.value(2)), Text(q.value(3)), Money::fromDb(q.value(4)),
+                       Money::fromDb(q.value(5)), DateFromDb(q.value(6))});
+    return out;
+}
+
+std::vector<SpreadsheetDonorLine> SpreadsheetDonorLines(Database &db, const ClaimSpan &span)
+{
+    std::vector<SpreadsheetDonorLine> out;
+    const SqlClause w = WhereClause(span);
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT [Title], [First Names], [Surname], [Address Line 1], [Postcode], max([Date]) AS MaxDate, "
+                       "sum([Amount]) AS Total FROM [Donors and Donations] ")
+            + w.text
+            + QStringLiteral("GROUP BY [Title], [First Names], [Surname], [Address Line 1], [Postcode] "
+                             "ORDER BY [Surname], [First Names], [Address Line 1]"),
+        w.binds);
+    while (q.next())
+        out.push_back({Text(q.value(0)), Text(q.value(1)), Text(q.value(2)), Text(q.value(3)), Text(q.value(4)),
+                       DateFromDb(q.value(5)), Money::fromDb(q.value(6))});
+    return out;
+}
+
+std::vector<ClaimSmallLine> ClaimSmallLines(Database &db, const ClaimSpan &span)
+{
+    std::vector<ClaimSmallLine> out;
+    const SqlClause s = SmallDonationsDateClause(span);
+    QSqlQuery q = db.exec(QStringLiteral("SELECT [Donation Number], [Details], [Fund], [Date from], [Date to], [Amount], "
+                                         "[Tax Recoverable] FROM [Small Donations] ")
+                              + s.text + kNotClaimed + QStringLiteral("ORDER BY [Donation Number]"),
+                          s.binds);
+    while (q.next())
+        out.push_back({q.value(0).toInt(), Text(q.value(1)), Text(q.value(2)), DateFromDb(q.value(3)),
+                       DateFromDb(q.value(4)), Money::fromDb(q.value(5)), Money::fromDb(q.value(6))});
+    return out;
+}
+
+} // namespace quill
