@@ -1,0 +1,168 @@
+#include "engine/claims/ClaimSchedule.h"
+#include "engine/claims/TaxStatus.h"
+#include "engine/core/Dates.h"
+#include "engine/core/Format.h"
+#include "engine/core/PrintSurface.h"
+#include "engine/core/Session.h"
+#include "engine/core/Settings.h"
+#include "engine/core/TaxRules.h"
+
+namespace quill {
+
+namespace {
+
+constexpr double kLeft = 1000;
+constexpr double kDateColumn = 5000;
+constexpr double kThirdColumn = 8000;
+constexpr double kHeaderTop = 1440.18;
+
+// The right edge of the amount column, in the current font.
+double AmountEdge(PrintSurface &p)
+{
+    return kThirdColumn + p.TextWidth(QString(14, u'0'));
+}
+
+// A figure right-aligned in `width` characters, its end placed on the amount column's edge.
+void PrintAmountAtEdge(PrintSurface &p, const Money &amount, int width)
+{
+    const QString text = amount.format().rightJustified(width, u' ');
+    p.SetCurrentX(AmountEdge(p) - p.TextWidth(text));
+    p.Print({text});
+}
+
+void PrintAt(PrintSurface &p, double x, const QString &text, bool endLine)
+{
+    p.SetCurrentX(x);
+    p.Print({text}, endLine);
+}
+
+void Rule(PrintSurface &p)
+{
+    p.Line(kLeft, p.CurrentY(), p.Width() - 1000, p.CurrentY());
+    p.Print();
+}
+
+} // namespace
+
+void PrintScheduleHeader(Session &s, PrintSurface &p, const QDate &periodStart, const QDate &periodEnd)
+{
+    p.SetFontBold(true);
+    p.SetFontSize(14);
+    p.SetDrawWidth(10);
+    p.SetCurrentY(kHeaderTop);
+    Rule(p);
+    PrintAt(p, kLeft, QStringLiteral("Charity Name: ") + s.CharityName, true);
+    PrintAt(p, kLeft, QStringLiteral("Reference: ") + GetParameter(s.Db, Param::TaxReference), true);
+    p.Print();
+    p.SetFontSize(12);
+    PrintAt(p, kLeft,
+            QStringLiteral("Donations received between ") + FormatDate(periodStart, s.DefaultDateFormat)
+                + QStringLiteral(" and ") + FormatDate(periodEnd, s.DefaultDateFormat),
+            true);
+    Rule(p);
+    p.SetFontBold(false);
+    const char *headings[3][3] = {{"Name of donor or", "Date of payment", "Total"},
+                                  {"details of", "or last payment", "donation(s)"},
+                                  {"aggregated donations", "in series", "received"}};
+    for (const auto &line : headings) {
+        PrintAt(p, kLeft, QString::fromLatin1(line[0]), false);
+        PrintAt(p, kDateColumn, QString::fromLatin1(line[1]), false);
+        PrintAt(p, kThirdColumn, QString::fromLatin1(line[2]), true);
+    }
+    p.Print();
+}
+
+void PrintScheduleFooter(PrintSurface &p)
+{
+    p.SetCurrentX(kLeft);
+    p.SetCurrentY(p.Height() - kHeaderTop);
+    p.Print({ScheduleText::Footer});
+}
+
+void PrintClaimSchedule(Session &s, PrintSurface &p, const ClaimSpan &span, const std::vector<ClaimDonorLine> &donors,
+                        const std::vector<ClaimSmallLine> &aggregated)
+{
+    p.SetFontName(QStringLiteral("Arial"));
+    PrintScheduleHeader(s, p, span.periodStart, span.periodEnd);
+    Money amountTotal, taxTotal;
+
+    auto breakPageWhenFull = [&] {
+        if (p.CurrentY() <= p.Height() - 6 * p.TextHeight(QStringLiteral("XXX")) - kHeaderTop)
+            return;
+        p.Print();
+        p.SetFontBold(true);
+        PrintAt(p, kLeft, ScheduleText::CarriedForward, false);
+        PrintAmountAtEdge(p, amountTotal, 14);
+        p.SetFontBold(false);
+        PrintScheduleFooter(p);
+        p.NewPage();
+        PrintScheduleHeader(s, p, span.periodStart, span.periodEnd);
+        p.SetFontBold(true);
+        PrintAt(p, kLeft, ScheduleText::BroughtForward, false);
+        PrintAmountAtEdge(p, amountTotal, 14);
+        p.Print();
+        p.SetFontBold(false);
+    };
+
+    for (const ClaimDonorLine &row : donors) {
+        breakPageWhenFull();
+        PrintAt(p, kLeft, FormatFixed(row.surname + QStringLiteral(", ") + row.firstNames, u'!' + QString(30, u'@')),
+                false);
+        PrintAt(p, kDateColumn, FormatDate(row.maxDate, s.DefaultDateFormat), false);
+        PrintAmountAtEdge(p, row.total, 12);
+        amountTotal += row.total;
+        taxTotal += row.tax;
+    }
+    for (const ClaimSmallLine &row : aggregated) {
+        breakPageWhenFull();
+        PrintAt(p, kLeft, row.details, false);
+        PrintAt(p, kDateColumn, FormatDate(row.dateTo, s.DefaultDateFormat), false);
+        PrintAmountAtEdge(p, row.amount, 12);
+        amountTotal += row.amount;
+        taxTotal += row.tax;
+    }
+
+    p.Print();
+    p.SetFontBold(true);
+    PrintAt(p, kLeft, ScheduleText::TotalReceived, false);
+    PrintAmountAtEdge(p, amountTotal, 12);
+    p.Print();
+    const int n = TaxRateForDate(s.Db, span.periodStart);
+    PrintAt(p, kLeft,
+            QStringLiteral("Total tax claimed = A x ") + QString::number(n) + u'/' + QString::number(100 - n), false);
+    // The tax printed is what is stored with the donations, not worked out again from A.
+    PrintAmountAtEdge(p, taxTotal, 12);
+}
+
+void PrintClaimPages(Session &s, PrintSurface &surface, const ClaimPeriods &periods, const QDate &start,
+                     const QDate &end)
+{
+    try {
+        for (int i = 0; i < periods.PeriodCount(); ++i) {
+            const ClaimSpan span = PeriodSpan(periods, i, start, end);
+            const auto donors = ClaimDonorLines(s.Db, span);
+            const auto aggregated = ClaimSmallLines(s.Db, span);
+            if (donors.empty() && aggregated.empty())
+                continue;
+            PrintClaimSchedule(s, surface, span, donors, aggregated);
+            surface.NewPage();
+        }
+        surface.EndDoc();
+    } catch (...) {
+        // Half a claim must never reach the printer, nor be added to by the next job.
+        surface.Abort();
+        throw;
+    }
+}
+
+void PrintClaim(Session &s, QObject *window, const ClaimPeriods &periods, const QDate &start, const QDate &end)
+{
+    std::unique_ptr<PrintSurface> surface = s.printChooser ? s.printChooser->choosePrinter(window) : nullptr;
+    if (!surface) {
+        s.prompter->message(ScheduleText::Abandoned, Prompter::Icon::Exclamation);
+        return;
+    }
+    PrintClaimPages(s, *surface, periods, start, end);
+}
+
+} // namespace quill

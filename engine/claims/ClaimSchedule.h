@@ -1,0 +1,39 @@
+#pragma once
+#include "engine/claims/ClaimSelection.h"
+#include <QDate>
+#include <vector>
+
+class QObject;
+
+namespace quill {
+
+class PrintSurface;
+struct ClaimPeriods;
+struct Session;
+
+namespace ScheduleText {
+inline const QString Footer = QStringLiteral("Form R68(New Gift Aid) Substitute");
+inline const QString Abandoned = QStringLiteral("Operation abandoned");
+inline const QString CarriedForward = QStringLiteral("Total carried forward");
+inline const QString BroughtForward = QStringLiteral("Total brought forward");
+inline const QString TotalReceived = QStringLiteral("Total donations received (A)");
+} // namespace ScheduleText
+
+// The Print button of the claim window: the print dialog, then one section for every period
+// that holds a donation. Cancelling the dialog says "Operation abandoned" and prints nothing.
+// An error part-way gives up the whole job (nothing of it is printed) and is thrown on.
+void PrintClaim(Session &s, QObject *window, const ClaimPeriods &periods, const QDate &start, const QDate &end);
+
+// The pages on a surface already chosen, ended by EndDoc; abandoned when anything fails.
+void PrintClaimPages(Session &s, PrintSurface &surface, const ClaimPeriods &periods, const QDate &start,
+                     const QDate &end);
+
+// One period's section: header, a line per donor and per aggregated donation with totals
+// carried to the next page when the page is full, the total (A) and the tax claimed.
+void PrintClaimSchedule(Session &s, PrintSurface &p, const ClaimSpan &span, const std::vector<ClaimDonorLine> &donors,
+                        const std::vector<ClaimSmallLine> &aggregated);
+
+void PrintScheduleHeader(Session &s, PrintSurface &p, const QDate &periodStart, const QDate &periodEnd);
+void PrintScheduleFooter(PrintSurface &p);
+
+} // namespace quill
