@@ -4,7 +4,6 @@
 #include "app/base/Activation.h"
 #include "app/base/FocusOut.h"
 #include "engine/core/Session.h"
-#include "engine/core/Settings.h"
 #include "app/base/QtHelpViewer.h"
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -25,7 +24,7 @@ frmInitialise::frmInitialise(Session &s, QWidget *parent) : QDialog(parent), m_s
     Label1->setObjectName(QStringLiteral("Label1"));
     txtCharityName = NamedBox(this, QStringLiteral("txtCharityName"), QStringLiteral("Charity name"));
     txtTaxReference = NamedBox(this, QStringLiteral("txtTaxReference"), QStringLiteral("Tax reference"));
-    txtCharityName->setMinimumWidth(txtCharityName->fontMetrics().averageCharWidth() * 44);
+    txtCharityName->setMinimumWidth(txtCharityName->fontMetrics().averageCharWidth() * (kCharityDetailLength + 4));
     cmdOK = NamedButton(this, QStringLiteral("cmdOK"), QStringLiteral("OK"));
     cmdCancel = NamedButton(this, QStringLiteral("cmdCancel"), QStringLiteral("Cancel"));
     cmdHelp = NamedButton(this, QStringLiteral("cmdHelp"), QStringLiteral("Help"));
@@ -63,56 +62,28 @@ frmInitialise::frmInitialise(Session &s, QWidget *parent) : QDialog(parent), m_s
 
 void frmInitialise::load()
 {
-    txtCharityName->setText(GetParameter(m_s.Db, Param::CharityName));
-    txtTaxReference->setText(GetParameter(m_s.Db, Param::TaxReference));
+    const CharityDetails stored = StoredCharityDetails(m_s.Db);
+    txtCharityName->setText(stored.name);
+    txtTaxReference->setText(stored.reference);
 }
 
 void frmInitialise::okClicked()
 {
-    // Checked after trimming: a name of spaces is no name, and would be stored as the empty
-    // text that ends the program at its next start.
-    const QString name = txtCharityName->text().trimmed();
-    const QString reference = txtTaxReference->text().trimmed();
-    if (name.isEmpty()) {
-        m_s.prompter->message(kNoName);
+    const Outcome outcome = StoreCharityDetails(m_s, {txtCharityName->text(), txtTaxReference->text()});
+    if (outcome == Outcome::KeepOpen)
         return;
-    }
-    if (name.size() > kMaxLength) {
-        m_s.prompter->message(kNameTooLong);
-        return;
-    }
-    if (reference.isEmpty()) {
-        if (!m_s.prompter->yes(kBlankReference)) {
-            m_outcome = Outcome::Closed;
-            QDialog::reject();
-            return;
-        }
-    }
-    if (reference.size() > kMaxLength) {
-        m_s.prompter->message(kReferenceTooLong);
-        return;
-    }
-    {
-        Transaction t(m_s.Db);
-        SetParameter(m_s.Db, Param::CharityName, name);
-        SetParameter(m_s.Db, Param::TaxReference, reference);
-        t.commit();
-    }
-    m_outcome = Outcome::Stored;
-    accept();
+    m_outcome = outcome;
+    if (outcome == Outcome::Stored)
+        accept();
+    else
+        QDialog::reject();
 }
 
 void frmInitialise::cancelClicked()
 {
     // The window always closes, even when the database cannot be read.
-    bool named = true;
-    RunReportingErrors(m_s, [&] { named = !GetParameter(m_s.Db, Param::CharityName).isEmpty(); });
-    if (!named) {
-        m_s.prompter->message(kFailed);
-        m_outcome = Outcome::FailedToInitialise;
-    } else {
-        m_outcome = Outcome::Closed;
-    }
+    m_outcome = Outcome::Closed;
+    RunReportingErrors(m_s, [&] { m_outcome = CancelCharityDetails(m_s); });
     QDialog::reject();
 }
 

@@ -4,7 +4,7 @@
 #include "engine/core/Dates.h"
 #include "app/base/FocusOut.h"
 #include "engine/core/Session.h"
-#include "engine/core/Settings.h"
+#include "engine/core/Options.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -76,23 +76,7 @@ frmOptions::frmOptions(Session &s, QWidget *parent) : QDialog(parent), m_s(s)
 
 void frmOptions::okClicked()
 {
-    QString fund = txtDefaultFundName->text();
-    // An emptied box would leave no fund to propose until the next start, when "General"
-    // comes back anyway: give it at once.
-    if (fund.trimmed().isEmpty())
-        fund = QStringLiteral("General");
-    const QString dateFormat = cmbDateFormat->currentText();
-    const qint16 capitalisation = chkCapitalisation->isChecked() ? 1 : 0;
-    {
-        Transaction t(m_s.Db);
-        SetParameter(m_s.Db, Param::DefaultFundName, fund);
-        SetParameter(m_s.Db, Param::DefaultDateFormat, dateFormat);
-        SetParameter(m_s.Db, Param::Capitalisation, capitalisation ? QStringLiteral("1") : QStringLiteral("0"));
-        t.commit();
-    }
-    m_s.DefaultFundName = fund;
-    m_s.DefaultDateFormat = dateFormat;
-    m_s.Capitalisation = capitalisation;
+    StoreOptions(m_s, {cmbDateFormat->currentText(), txtDefaultFundName->text(), chkCapitalisation->isChecked()});
     accept();
 }
 

@@ -5,10 +5,10 @@
 #include "app/admin/frmFunds.h"
 #include "app/admin/UpdateCommand.h"
 #include "app/base/Activation.h"
-#include "engine/core/Dates.h"
+#include "engine/admin/BackupReminder.h"
+#include "engine/donors/SortOrder.h"
 #include "app/base/DonorList.h"
 #include "engine/core/Session.h"
-#include "engine/core/Settings.h"
 #include "app/core/frmInitialise.h"
 #include "app/core/frmOptions.h"
 #include "app/base/QtHelpViewer.h"
@@ -235,26 +235,9 @@ void frmMain::closeEvent(QCloseEvent *event)
 
 bool frmMain::backupReminder()
 {
-    QString last;
-    try {
-        last = GetParameter(m_s.Db, Param::LastBackup);
-    } catch (const DbError &e) {
-        // The program must still be able to close.
-        m_s.prompter->message(e.userText(), Prompter::Icon::Exclamation);
-        return true;
-    }
-    const std::optional<QDate> date = ParseDate(last);
-    QString text;
-    Prompter::Icon icon = Prompter::Icon::Exclamation;
-    if (!date)
-        text = kNotBackedUp;
-    else if (date->daysTo(m_s.Today) > 10)
-        text = kNotBackedUpForTenDays;
-    else {
-        text = kLastBackedUp + FormatDate(*date, m_s.DefaultDateFormat);
-        icon = Prompter::Icon::Information;
-    }
-    if (!m_s.prompter->yes(text + QStringLiteral("\r\n") + kBackupQuestion, icon))
+    bool backUp = false;
+    // A database that cannot be read must not keep the program from closing.
+    if (!RunReportingErrors(m_s, [&] { backUp = AskToBackUp(m_s); }) || !backUp)
         return true;
     // Yes: the backup window; afterwards the main window stays open.
     RunReportingErrors(m_s, [this] { OpenChildWindow(this, [this] { ShowBackRest(m_s, this); }); });
@@ -312,13 +295,13 @@ void frmMain::mnuAbout_Click()
 
 void frmMain::mnuSortRef_Click()
 {
-    m_s.SortOrder = QStringLiteral("Reference");
+    SetSortOrder(m_s, SortOrderName::Reference);
     FillList();
 }
 
 void frmMain::mnuSortSurname_Click()
 {
-    m_s.SortOrder = QStringLiteral("Surname");
+    SetSortOrder(m_s, SortOrderName::Surname);
     FillList();
 }
 

@@ -32,11 +32,6 @@ public:
     std::optional<QSize> ListSizeFor(QSize outer) const;
 
     static inline const QString kExitQuestion = QStringLiteral("Do you wish to exit the Quillmere?");
-    static inline const QString kNotBackedUp = QStringLiteral("Warning your data has not been backed up recently");
-    static inline const QString kNotBackedUpForTenDays =
-        QStringLiteral("Warning your data has not been backed up for over ten days");
-    static inline const QString kLastBackedUp = QStringLiteral("Your data was last backed up on ");
-    static inline const QString kBackupQuestion = QStringLiteral("Do you wish to backup your data?");
     static inline const QString kListTip = QStringLiteral("Double click on a donor to edit his or her details");
 
 protected:

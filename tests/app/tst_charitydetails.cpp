@@ -1,8 +1,9 @@
-// The charity details and options windows: their controls, the checks of OK, and the
-// settings they store.
+// The charity details and options windows: their controls and what their buttons do with
+// the boxes. The checks and the stored values are the engine's (engine/tst_charityandoptions).
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/ScriptedSeams.h"
 #include "tests/support/TestSession.h"
+#include "engine/core/CharityDetails.h"
 #include "engine/core/Settings.h"
 #include "app/core/frmInitialise.h"
 #include "app/core/frmOptions.h"
@@ -51,7 +52,6 @@ private slots:
     void optionsShowTheSession_data();
     void optionsShowTheSession();
     void optionsRoundTrip();
-    void optionsEmptiedFundGivesGeneral();
     void optionsCancelChangesNothing();
 };
 
@@ -96,23 +96,12 @@ void tst_CharityDetails::detailsOk_data()
     QTest::addColumn<bool>("closes");
     QTest::addColumn<bool>("stores");
 
-    const QString forty(40, u'a');
-    QTest::newRow("40 characters") << forty << "XR1" << QStringList{} << Answer::Ok << true << true;
-    QTest::newRow("40 after trimming") << "  " + forty + " " << " XR1 " << QStringList{} << Answer::Ok << true << true;
-    QTest::newRow("41 characters") << forty + "b" << "XR1" << QStringList{frmInitialise::kNameTooLong} << Answer::Ok
-                                   << false << false;
-    QTest::newRow("no name") << "" << "XR1" << QStringList{frmInitialise::kNoName} << Answer::Ok << false << false;
-    QTest::newRow("a name of spaces") << "   " << "XR1" << QStringList{frmInitialise::kNoName} << Answer::Ok << false
-                                      << false;
-    QTest::newRow("blank reference, Yes") << "Mill Trust" << "" << QStringList{frmInitialise::kBlankReference}
-                                          << Answer::Yes << true << true;
-    QTest::newRow("reference of spaces, No") << "Mill Trust" << "  " << QStringList{frmInitialise::kBlankReference}
-                                             << Answer::No << true << false;
-    QTest::newRow("40-character reference") << "Mill Trust" << QString(40, u'9') << QStringList{} << Answer::Ok << true
-                                            << true;
-    QTest::newRow("41-character reference") << "Mill Trust" << QString(41, u'9')
-                                            << QStringList{frmInitialise::kReferenceTooLong} << Answer::Ok << false
-                                            << false;
+    // One case for each way the window can go; the checks themselves are the engine's.
+    QTest::newRow("stored") << "  Mill Trust " << " XR1 " << QStringList{} << Answer::Ok << true << true;
+    QTest::newRow("refused") << QString(41, u'a') << "XR1" << QStringList{CharityText::NameTooLong} << Answer::Ok
+                             << false << false;
+    QTest::newRow("blank reference, No") << "Mill Trust" << "" << QStringList{CharityText::BlankReference}
+                                         << Answer::No << true << false;
 }
 
 void tst_CharityDetails::detailsOk()
@@ -128,8 +117,8 @@ void tst_CharityDetails::detailsOk()
     SetParameter(t.s.Db, Param::CharityName, QStringLiteral("Old Name"));
     SetParameter(t.s.Db, Param::TaxReference, QStringLiteral("OLD1"));
     for (const QString &m : messages)
-        t.prompter.expect(m, m == frmInitialise::kBlankReference ? answer : Answer::Ok,
-                          m == frmInitialise::kBlankReference ? Prompter::Buttons::YesNo : Prompter::Buttons::Ok,
+        t.prompter.expect(m, m == CharityText::BlankReference ? answer : Answer::Ok,
+                          m == CharityText::BlankReference ? Prompter::Buttons::YesNo : Prompter::Buttons::Ok,
                           Prompter::Icon::None);
     frmInitialise w(t.s);
     w.show();
@@ -148,7 +137,7 @@ void tst_CharityDetails::detailsOk()
 void tst_CharityDetails::detailsOkOnEnter()
 {
     TestSession t;
-    t.prompter.expect(frmInitialise::kNoName);
+    t.prompter.expect(CharityText::NoName);
     frmInitialise w(t.s);
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -183,7 +172,7 @@ void tst_CharityDetails::detailsCancel()
     if (!stored.isEmpty())
         SetParameter(t.s.Db, Param::CharityName, stored);
     if (outcome == Outcome::FailedToInitialise)
-        t.prompter.expect(frmInitialise::kFailed);
+        t.prompter.expect(CharityText::FailedToInitialise);
     frmInitialise w(t.s);
     w.show();
     child<QLineEdit>(&w, "txtCharityName")->setText(QStringLiteral("Typed but not kept"));
@@ -268,17 +257,11 @@ void tst_CharityDetails::optionsRoundTrip()
         click(&w, "cmdOK");
         QVERIFY(!w.isVisible());
     }
-    // At once in the session, and stored for the next start.
+    // What the boxes held reaches the session and the settings.
     QCOMPARE(t.s.DefaultDateFormat, QStringLiteral("dd-mmm-yyyy"));
     QCOMPARE(t.s.DefaultFundName, QStringLiteral("Roof Appeal"));
     QCOMPARE(t.s.Capitalisation, qint16(0));
-    QCOMPARE(GetParameter(t.s.Db, Param::Capitalisation), QStringLiteral("0"));
-    Session next;
-    next.Db.open(t.s.DatabasePath);
-    LoadOptions(next);
-    QCOMPARE(next.DefaultDateFormat, QStringLiteral("dd-mmm-yyyy"));
-    QCOMPARE(next.DefaultFundName, QStringLiteral("Roof Appeal"));
-    QCOMPARE(next.Capitalisation, qint16(0));
+    QCOMPARE(GetParameter(t.s.Db, Param::DefaultFundName), QStringLiteral("Roof Appeal"));
 
     frmOptions again(t.s);
     QCOMPARE(child<QComboBox>(&again, "cmbDateFormat")->currentText(), QStringLiteral("dd-mmm-yyyy"));
@@ -289,18 +272,6 @@ void tst_CharityDetails::optionsRoundTrip()
     click(&again, "cmdOK");
     QCOMPARE(t.s.Capitalisation, qint16(1));
     QCOMPARE(GetParameter(t.s.Db, Param::Capitalisation), QStringLiteral("1"));
-}
-
-void tst_CharityDetails::optionsEmptiedFundGivesGeneral()
-{
-    TestSession t;
-    t.s.DefaultFundName = QStringLiteral("Roof");
-    frmOptions w(t.s);
-    w.show();
-    child<QLineEdit>(&w, "txtDefaultFundName")->setText(QStringLiteral("  "));
-    click(&w, "cmdOK");
-    QCOMPARE(t.s.DefaultFundName, QStringLiteral("General"));
-    QCOMPARE(GetParameter(t.s.Db, Param::DefaultFundName), QStringLiteral("General"));
 }
 
 void tst_CharityDetails::optionsCancelChangesNothing()

@@ -52,6 +52,9 @@ QAction *Item(QWidget *w, const char *name)
     return a;
 }
 
+const QString kNeverBackedUp =
+    QStringLiteral("Warning your data has not been backed up recently\r\nDo you wish to backup your data?");
+
 struct MainFixture {
     TestSession t;
     frmMain w{t.s};
@@ -79,7 +82,6 @@ private slots:
     void exitCommandAsksOnlyAboutBackup();
     void closeBoxAsksFirst_data();
     void closeBoxAsksFirst();
-    void backupReminder_data();
     void backupReminder();
     void backupReminderYesOpensTheBackupWindow();
     void childWindowsReturnToARefilledList();
@@ -202,7 +204,7 @@ void tst_MainWindow::exitCommandAsksOnlyAboutBackup()
 {
     MainFixture f;
     f.w.show();
-    f.t.prompter.expect(frmMain::kNotBackedUp + "\r\n" + frmMain::kBackupQuestion, Answer::No, Buttons::YesNo,
+    f.t.prompter.expect(kNeverBackedUp, Answer::No, Buttons::YesNo,
                         Icon::Exclamation);
     Item(&f.w, "mnuExit")->trigger();
     QVERIFY(f.t.prompter.done());
@@ -224,47 +226,22 @@ void tst_MainWindow::closeBoxAsksFirst()
     f.t.prompter.expect(QStringLiteral("Do you wish to exit the Quillmere?"), answer, Buttons::YesNo,
                         Icon::Exclamation);
     if (answer == Answer::Yes)
-        f.t.prompter.expect(frmMain::kNotBackedUp + "\r\n" + frmMain::kBackupQuestion, Answer::No);
+        f.t.prompter.expect(kNeverBackedUp, Answer::No);
     f.w.close();
     QVERIFY(f.t.prompter.done());
     QCOMPARE(f.w.isVisible(), answer == Answer::No);
 }
 
-void tst_MainWindow::backupReminder_data()
-{
-    QTest::addColumn<QString>("lastBackup");
-    QTest::addColumn<QString>("dateFormat");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<Icon>("icon");
-    // Today is 7 March 2005.
-    QTest::newRow("never") << "" << "dd/mm/yyyy" << "Warning your data has not been backed up recently"
-                           << Icon::Exclamation;
-    QTest::newRow("not a date") << "soon" << "dd/mm/yyyy" << "Warning your data has not been backed up recently"
-                                << Icon::Exclamation;
-    QTest::newRow("today") << "07/03/2005" << "dd/mm/yyyy" << "Your data was last backed up on 07/03/2005"
-                           << Icon::Information;
-    QTest::newRow("10 days") << "25/02/2005" << "dd/mm/yyyy" << "Your data was last backed up on 25/02/2005"
-                             << Icon::Information;
-    QTest::newRow("10 days, long format") << "25/02/2005" << "dd-mmm-yyyy"
-                                          << "Your data was last backed up on 25-Feb-2005" << Icon::Information;
-    QTest::newRow("11 days") << "24/02/2005" << "dd/mm/yyyy"
-                             << "Warning your data has not been backed up for over ten days" << Icon::Exclamation;
-    QTest::newRow("a year") << "07/03/2004" << "dd/mm/yyyy"
-                            << "Warning your data has not been backed up for over ten days" << Icon::Exclamation;
-}
-
 void tst_MainWindow::backupReminder()
 {
-    QFETCH(QString, lastBackup);
-    QFETCH(QString, dateFormat);
-    QFETCH(QString, text);
-    QFETCH(Icon, icon);
+    // The reminder's wording for each age of backup is the engine's (engine/tst_backupreminder);
+    // here: the window shows it, with the session's day and date format.
     MainFixture f;
-    if (!lastBackup.isEmpty())
-        SetParameter(f.t.s.Db, Param::LastBackup, lastBackup);
-    f.t.s.DefaultDateFormat = dateFormat;
+    SetParameter(f.t.s.Db, Param::LastBackup, QStringLiteral("25/02/2005"));
+    f.t.s.DefaultDateFormat = QStringLiteral("dd-mmm-yyyy");
     f.w.show();
-    f.t.prompter.expect(text + "\r\nDo you wish to backup your data?", Answer::No, Buttons::YesNo, icon);
+    f.t.prompter.expect("Your data was last backed up on 25-Feb-2005\r\nDo you wish to backup your data?", Answer::No,
+                        Buttons::YesNo, Icon::Information);
     Item(&f.w, "mnuExit")->trigger();
     QVERIFY(f.t.prompter.done());
     QVERIFY(!f.w.isVisible());
@@ -275,7 +252,7 @@ void tst_MainWindow::backupReminderYesOpensTheBackupWindow()
     MainFixture f;
     f.w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.w));
-    const QString reminder = frmMain::kNotBackedUp + "\r\n" + frmMain::kBackupQuestion;
+    const QString reminder = kNeverBackedUp;
     f.t.prompter.expect(reminder, Answer::Yes);
     f.t.addDonor(4, QStringLiteral("Brown"));
     bool shown = false;
