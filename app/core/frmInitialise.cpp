@@ -1,10 +1,7 @@
 #include "app/core/frmInitialise.h"
 #include "app/base/Controls.h"
-#include "app/base/ReportErrors.h"
-#include "app/base/Activation.h"
-#include "app/base/FocusOut.h"
+#include "app/base/WindowSkeleton.h"
 #include "engine/core/Session.h"
-#include "app/base/QtHelpViewer.h"
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,29 +11,26 @@
 
 namespace quill {
 
-frmInitialise::frmInitialise(Session &s, QWidget *parent) : QDialog(parent), m_s(s)
+frmInitialise::frmInitialise(Session &s, QWidget *parent)
+    : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, kHelpTopic))
 {
     setObjectName(QStringLiteral("frmInitialise"));
     setWindowTitle(kCaption);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
-    Label1 = new QLabel(QStringLiteral("Please enter details of the charity"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    txtCharityName = NamedBox(this, QStringLiteral("txtCharityName"), QStringLiteral("Charity name"));
-    txtTaxReference = NamedBox(this, QStringLiteral("txtTaxReference"), QStringLiteral("Tax reference"));
+    Label1 = NamedLabel(this, QStringLiteral("Label1"), QStringLiteral("Please enter details of the charity"));
+    txtCharityName = NamedBox(this, QStringLiteral("txtCharityName"), QString());
+    txtTaxReference = NamedBox(this, QStringLiteral("txtTaxReference"), QString());
     txtCharityName->setMinimumWidth(txtCharityName->fontMetrics().averageCharWidth() * (kCharityDetailLength + 4));
-    cmdOK = NamedButton(this, QStringLiteral("cmdOK"), QStringLiteral("OK"));
-    cmdCancel = NamedButton(this, QStringLiteral("cmdCancel"), QStringLiteral("Cancel"));
-    cmdHelp = NamedButton(this, QStringLiteral("cmdHelp"), QStringLiteral("Help"));
+    auto *nameLabel =
+        NamedLabel(this, QStringLiteral("lblCharityName"), QStringLiteral("Charity &name"), txtCharityName);
+    auto *referenceLabel =
+        NamedLabel(this, QStringLiteral("lblTaxReference"), QStringLiteral("Tax &reference"), txtTaxReference);
+    cmdOK = NamedButton(this, QStringLiteral("cmdOK"), QStringLiteral("&OK"));
+    cmdCancel = NamedButton(this, QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"));
+    cmdHelp = NamedButton(this, QStringLiteral("cmdHelp"), QStringLiteral("&Help"));
     cmdOK->setDefault(true);
 
     auto *form = new QFormLayout;
-    auto *nameLabel = new QLabel(QStringLiteral("Charity name"), this);
-    nameLabel->setObjectName(QStringLiteral("lblCharityName"));
-    nameLabel->setBuddy(txtCharityName);
-    auto *referenceLabel = new QLabel(QStringLiteral("Tax reference"), this);
-    referenceLabel->setObjectName(QStringLiteral("lblTaxReference"));
-    referenceLabel->setBuddy(txtTaxReference);
     form->addRow(nameLabel, txtCharityName);
     form->addRow(referenceLabel, txtTaxReference);
 
@@ -53,11 +47,10 @@ frmInitialise::frmInitialise(Session &s, QWidget *parent) : QDialog(parent), m_s
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    m_focus = new FocusOut(this);
-    m_focus->command(cmdOK, [this] { RunReportingErrors(m_s, [this] { okClicked(); }); });
-    m_focus->command(cmdCancel, [this] { cancelClicked(); });
-    m_focus->command(cmdHelp, [this] { helpClicked(); });
-    OnActivated(this, [this] { RunReportingErrors(m_s, [this] { load(); }); });
+    m_window->command(cmdOK, [this] { okClicked(); });
+    m_window->command(cmdCancel, [this] { cancelClicked(); });
+    m_window->helpCommand(cmdHelp);
+    m_window->activated([this] { load(); });
 }
 
 void frmInitialise::load()
@@ -83,7 +76,7 @@ void frmInitialise::cancelClicked()
 {
     // The window always closes, even when the database cannot be read.
     m_outcome = Outcome::Closed;
-    RunReportingErrors(m_s, [&] { m_outcome = CancelCharityDetails(m_s); });
+    m_window->run([this] { m_outcome = CancelCharityDetails(m_s); });
     QDialog::reject();
 }
 
@@ -91,11 +84,6 @@ void frmInitialise::reject()
 {
     // The close box and Esc come here; they are the Cancel button.
     cancelClicked();
-}
-
-void frmInitialise::helpClicked()
-{
-    ShowHelpTopic(m_s, this, kHelpTopic);
 }
 
 } // namespace quill

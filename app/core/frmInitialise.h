@@ -9,7 +9,7 @@ class QPushButton;
 namespace quill {
 
 struct Session;
-class FocusOut;
+class WindowSkeleton;
 
 // The charity's details: its name and tax reference, stored as settings. Shown modally at
 // the first start and by the main window's "Change Charity Details".
@@ -31,16 +31,15 @@ private:
     void load();
     void okClicked();
     void cancelClicked();
-    void helpClicked();
 
     Session &m_s;
+    WindowSkeleton *m_window;
     QLabel *Label1;
     QLineEdit *txtCharityName;
     QLineEdit *txtTaxReference;
     QPushButton *cmdOK;
     QPushButton *cmdCancel;
     QPushButton *cmdHelp;
-    FocusOut *m_focus;
     Outcome m_outcome = Outcome::Closed;
 };
 

@@ -4,6 +4,7 @@
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/ScriptedSeams.h"
 #include "tests/support/TestSession.h"
+#include "tests/support/WindowTest.h"
 #include "engine/admin/UpdateDatabase.h"
 #include "app/admin/frmAbout.h"
 #include "app/admin/frmBackRest.h"
@@ -44,14 +45,6 @@ QList<qint32> Numbers(QListView *list)
     return out;
 }
 
-QAction *Item(QWidget *w, const char *name)
-{
-    auto *a = w->findChild<QAction *>(QLatin1String(name));
-    if (!a)
-        qFatal("no menu item %s", name);
-    return a;
-}
-
 const QString kNeverBackedUp =
     QStringLiteral("Warning your data has not been backed up recently\r\nDo you wish to backup your data?");
 
@@ -71,14 +64,17 @@ struct MainFixture {
 
 } // namespace
 
-class tst_MainWindow : public QObject {
+class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
     void controlsAndMenus();
     void activationRefills();
     void popupSorts();
     void doubleClickOnEmptyList();
+    void resizingSizesTheList_data();
     void resizingSizesTheList();
+    void resizingRefillsOnceDone();
+    void minimumSize();
     void exitCommandAsksOnlyAboutBackup();
     void closeBoxAsksFirst_data();
     void closeBoxAsksFirst();
@@ -88,7 +84,7 @@ private slots:
     void updateCommandRefillsTheList();
 };
 
-void tst_MainWindow::controlsAndMenus()
+void TestMainWindow::controlsAndMenus()
 {
     MainFixture f;
     QCOMPARE(f.w.windowTitle(), QStringLiteral("Gift Aid"));
@@ -110,21 +106,21 @@ void tst_MainWindow::controlsAndMenus()
         bar << menu->menu()->objectName() + u':' + items.join(u',');
     }
     QCOMPARE(bar, (QStringList{
-                      "mnuFile:mnuExit=Exit",
-                      "mnuAdministration:mnuChangeDetails=Change Charity Details,mnuFunds=Funds,"
-                      "mnuUpdateDatabase=Update / Compress database,mnuBackRest=Backup/Restore,mnuOptions=Options",
-                      "mnuHelp:mnuHelpContents=Contents and Index,mnuAbout=About Quillmere",
+                      "mnuFile:mnuExit=E&xit",
+                      "mnuAdministration:mnuChangeDetails=&Change Charity Details,mnuFunds=&Funds,"
+                      "mnuUpdateDatabase=&Update / Compress database,mnuBackRest=&Backup/Restore,mnuOptions=&Options",
+                      "mnuHelp:mnuHelpContents=&Contents and Index,mnuAbout=&About Quillmere",
                   }));
     // The pop-up menu of the list is not in the menu bar.
     auto *popup = f.w.findChild<QMenu *>(QStringLiteral("mnuPopup"));
     QVERIFY(popup);
     QCOMPARE(popup->title(), QStringLiteral("Popup"));
-    QCOMPARE(Item(popup, "mnuSortRef")->text(), QStringLiteral("Sort by Reference"));
-    QCOMPARE(Item(popup, "mnuSortSurname")->text(), QStringLiteral("Sort by Surname"));
+    QCOMPARE(Item(popup, "mnuSortRef")->text(), QStringLiteral("Sort by &Reference"));
+    QCOMPARE(Item(popup, "mnuSortSurname")->text(), QStringLiteral("Sort by &Surname"));
     QVERIFY(!f.w.menuBar()->actions().contains(popup->menuAction()));
 }
 
-void tst_MainWindow::activationRefills()
+void TestMainWindow::activationRefills()
 {
     MainFixture f;
     QCOMPARE(f.list()->model()->rowCount(), 0); // filled when first shown
@@ -151,7 +147,7 @@ void tst_MainWindow::activationRefills()
     QCOMPARE(Numbers(f.list()), (QList<qint32>{1, 2, 3, 4}));
 }
 
-void tst_MainWindow::popupSorts()
+void TestMainWindow::popupSorts()
 {
     MainFixture f;
     f.w.show();
@@ -163,7 +159,7 @@ void tst_MainWindow::popupSorts()
     QCOMPARE(Numbers(f.list()), (QList<qint32>{1, 2, 3}));
 }
 
-void tst_MainWindow::doubleClickOnEmptyList()
+void TestMainWindow::doubleClickOnEmptyList()
 {
     TestSession t;
     frmMain w(t.s);
@@ -175,32 +171,63 @@ void tst_MainWindow::doubleClickOnEmptyList()
     QVERIFY(t.prompter.done()); // no message either
 }
 
-void tst_MainWindow::resizingSizesTheList()
+void TestMainWindow::resizingSizesTheList_data()
+{
+    // The list keeps its place and takes the window's outer size less 400 twips across and
+    // 1500 down; at 96 dots per inch those are 27 and 100 pixels. Without a window manager
+    // the outer size counts a usual frame of 120 by 450 twips (8 by 30 pixels).
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QSize>("list");
+    QTest::newRow("opening size") << QSize(780, 540) << QSize(761, 470);
+    QTest::newRow("wider") << QSize(1000, 540) << QSize(981, 470);
+    QTest::newRow("smaller") << QSize(500, 300) << QSize(481, 230);
+}
+
+void TestMainWindow::resizingSizesTheList()
+{
+    QFETCH(QSize, window);
+    QFETCH(QSize, list);
+    MainFixture f;
+    if (f.w.logicalDpiX() != 96)
+        QSKIP("the pixel sizes in the table are those of a 96 dpi screen");
+    f.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.w));
+    f.w.resize(window);
+    QCOMPARE(f.w.size(), window);
+    const QSize outer = f.w.frameGeometry().size();
+    // Under a window manager the frame is its own; the table's sizes hold for the usual one.
+    if (outer != window && outer != window + QSize(8, 30))
+        list += outer - (window + QSize(8, 30));
+    QTRY_COMPARE(f.list()->size(), list);
+    // The list stays inside the window.
+    QVERIFY(f.list()->geometry().bottom() < f.w.centralWidget()->height());
+    QVERIFY(f.list()->geometry().right() < f.w.centralWidget()->width());
+}
+
+void TestMainWindow::resizingRefillsOnceDone()
 {
     MainFixture f;
     f.w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.w));
-    // At 96 dots per inch 400 twips are 27 pixels and 1500 twips 100.
-    const int dpi = f.w.logicalDpiX();
-    const QSize margin(qRound(400 * dpi / 1440.0), qRound(1500 * dpi / 1440.0));
-    QCOMPARE(f.w.ListSizeFor(QSize(800, 600)), std::optional<QSize>(QSize(800, 600) - margin));
-    QCOMPARE(f.w.ListSizeFor(margin + QSize(0, 10)), std::nullopt); // too narrow: nothing changes
-
-    f.w.resize(900, 640);
-    QTRY_COMPARE(f.list()->width(), f.w.ListSizeFor(f.w.frameGeometry().size() == f.w.size()
-                                                        ? f.w.size() + QSize(qRound(120 * dpi / 1440.0),
-                                                                             qRound(450 * dpi / 1440.0))
-                                                        : f.w.frameGeometry().size())
-                                        ->width());
-    // The list stays inside the window, and is refilled once the resizing is over.
-    QVERIFY(f.list()->geometry().bottom() < f.w.centralWidget()->height());
-    QVERIFY(f.list()->geometry().right() < f.w.centralWidget()->width());
     f.t.addDonor(4, QStringLiteral("Brown"));
     f.w.resize(700, 500);
     QTRY_COMPARE(f.list()->model()->rowCount(), 4);
 }
 
-void tst_MainWindow::exitCommandAsksOnlyAboutBackup()
+void TestMainWindow::minimumSize()
+{
+    // Never so small that the list cannot be used.
+    MainFixture f;
+    f.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.w));
+    f.w.resize(50, 40);
+    QVERIFY(f.w.width() >= 300);
+    QVERIFY(f.w.height() >= 200);
+    QTRY_VERIFY(f.list()->width() >= 250);
+    QVERIFY(f.list()->height() >= 100);
+}
+
+void TestMainWindow::exitCommandAsksOnlyAboutBackup()
 {
     MainFixture f;
     f.w.show();
@@ -211,14 +238,14 @@ void tst_MainWindow::exitCommandAsksOnlyAboutBackup()
     QVERIFY(!f.w.isVisible());
 }
 
-void tst_MainWindow::closeBoxAsksFirst_data()
+void TestMainWindow::closeBoxAsksFirst_data()
 {
     QTest::addColumn<Answer>("answer");
     QTest::newRow("Yes") << Answer::Yes;
     QTest::newRow("No") << Answer::No;
 }
 
-void tst_MainWindow::closeBoxAsksFirst()
+void TestMainWindow::closeBoxAsksFirst()
 {
     QFETCH(Answer, answer);
     MainFixture f;
@@ -232,7 +259,7 @@ void tst_MainWindow::closeBoxAsksFirst()
     QCOMPARE(f.w.isVisible(), answer == Answer::No);
 }
 
-void tst_MainWindow::backupReminder()
+void TestMainWindow::backupReminder()
 {
     // The reminder's wording for each age of backup is the engine's (engine/tst_backupreminder);
     // here: the window shows it, with the session's day and date format.
@@ -247,7 +274,7 @@ void tst_MainWindow::backupReminder()
     QVERIFY(!f.w.isVisible());
 }
 
-void tst_MainWindow::backupReminderYesOpensTheBackupWindow()
+void TestMainWindow::backupReminderYesOpensTheBackupWindow()
 {
     MainFixture f;
     f.w.show();
@@ -274,7 +301,7 @@ void tst_MainWindow::backupReminderYesOpensTheBackupWindow()
     QVERIFY(!f.w.isVisible());
 }
 
-void tst_MainWindow::updateCommandRefillsTheList()
+void TestMainWindow::updateCommandRefillsTheList()
 {
     MainFixture f;
     f.w.show();
@@ -286,7 +313,7 @@ void tst_MainWindow::updateCommandRefillsTheList()
     QCOMPARE(f.list()->model()->rowCount(), 4);
 }
 
-void tst_MainWindow::childWindowsReturnToARefilledList()
+void TestMainWindow::childWindowsReturnToARefilledList()
 {
     MainFixture f;
     RecordingHelpViewer help;
@@ -311,5 +338,5 @@ void tst_MainWindow::childWindowsReturnToARefilledList()
     QCOMPARE(help.windows.value(0), &f.w);
 }
 
-QTEST_MAIN(tst_MainWindow)
+QTEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"
