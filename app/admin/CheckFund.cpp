@@ -1,6 +1,7 @@
 #include "app/admin/CheckFund.h"
 #include "app/base/ReportErrors.h"
 #include "app/admin/frmFunds.h"
+#include "app/base/WindowSkeleton.h"
 #include "engine/admin/Funds.h"
 #include "engine/core/Session.h"
 
@@ -14,13 +15,14 @@ QString CheckFund(Session &s, QWidget *owner, const QString &fund)
     if (stored)
         return *stored;
 
-    frmFunds *w = frmFunds::ForOwner(s, owner);
-    w->setWindowTitle(QStringLiteral("Unrecognised Fund"));
-    w->setFund(fund);
-    w->exec();
-    const QString chosen = w->fund().trimmed();
-    if (!owner)
-        delete w;
+    QString chosen;
+    {
+        OwnedWindow<frmFunds> w(s, owner);
+        w->setWindowTitle(QStringLiteral("Unrecognised Fund"));
+        w->setFund(fund);
+        w->exec();
+        chosen = w->fund().trimmed();
+    }
     if (chosen.isEmpty())
         return {};
 

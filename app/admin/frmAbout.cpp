@@ -1,4 +1,6 @@
 #include "app/admin/frmAbout.h"
+#include "app/base/Controls.h"
+#include "app/base/WindowSkeleton.h"
 #include "engine/core/Session.h"
 #include "engine/core/Version.h"
 #include <QDir>
@@ -12,11 +14,9 @@ namespace quill {
 
 namespace {
 
-QLabel *label(QWidget *parent, const char *name, const QString &text)
+QLabel *AboutLabel(QWidget *parent, const char *name, const QString &text)
 {
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setAccessibleName(text);
+    QLabel *l = NamedLabel(parent, QLatin1String(name), text);
     l->setWordWrap(true);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return l;
@@ -24,20 +24,20 @@ QLabel *label(QWidget *parent, const char *name, const QString &text)
 
 } // namespace
 
-frmAbout::frmAbout(Session &s, QWidget *parent) : QDialog(parent), m_s(s)
+frmAbout::frmAbout(Session &s, QWidget *parent) : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this))
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About ") + Version::Title);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
-    lblTitle = label(this, "lblTitle", Version::Title);
+    lblTitle = AboutLabel(this, "lblTitle", Version::Title);
     QFont big = lblTitle->font();
     big.setPointSizeF(big.pointSizeF() * 1.6);
     big.setBold(true);
     lblTitle->setFont(big);
-    lblVersion = label(this, "lblVersion", Version::Text);
-    lblLegalNotice = label(this, "lblLegalNotice", Version::LegalNotice);
-    lblDatabase = label(this, "lblDatabase", QStringLiteral("Database: ") + QDir::toNativeSeparators(m_s.DatabasePath));
+    lblVersion = AboutLabel(this, "lblVersion", Version::Text);
+    lblLegalNotice = AboutLabel(this, "lblLegalNotice", Version::LegalNotice);
+    lblDatabase = AboutLabel(this, "lblDatabase", QStringLiteral("Database: ") + QDir::toNativeSeparators(m_s.DatabasePath));
 
     // An etched rule above the buttons.
     Line1 = new QFrame(this);
@@ -45,13 +45,9 @@ frmAbout::frmAbout(Session &s, QWidget *parent) : QDialog(parent), m_s(s)
     Line1->setFrameShape(QFrame::HLine);
     Line1->setFrameShadow(QFrame::Sunken);
 
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setAccessibleName(QStringLiteral("OK"));
+    cmdOK = NamedButton(this, QStringLiteral("cmdOK"), QStringLiteral("&OK"));
     cmdOK->setDefault(true); // Enter; Esc closes the dialog as well
-    cmdSysInfo = new QPushButton(QStringLiteral("&System Info..."), this);
-    cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
-    cmdSysInfo->setAccessibleName(QStringLiteral("System Info..."));
+    cmdSysInfo = NamedButton(this, QStringLiteral("cmdSysInfo"), QStringLiteral("&System Info..."));
     cmdSysInfo->setAutoDefault(false);
 
     auto *buttons = new QVBoxLayout;
@@ -71,8 +67,8 @@ frmAbout::frmAbout(Session &s, QWidget *parent) : QDialog(parent), m_s(s)
     lblLegalNotice->setMinimumWidth(420);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::StartSysInfo);
+    m_window->command(cmdOK, [this] { accept(); });
+    m_window->command(cmdSysInfo, [this] { StartSysInfo(); });
 }
 
 void frmAbout::StartSysInfo()

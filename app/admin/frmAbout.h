@@ -8,6 +8,7 @@ class QPushButton;
 namespace quill {
 
 struct Session;
+class WindowSkeleton;
 
 // The about box: the program's name, version and licence, and the database in use.
 class frmAbout : public QDialog {
@@ -22,6 +23,7 @@ private:
     void StartSysInfo();
 
     Session &m_s;
+    WindowSkeleton *m_window;
     QLabel *lblTitle;
     QLabel *lblVersion;
     QLabel *lblLegalNotice;

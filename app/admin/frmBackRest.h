@@ -7,17 +7,15 @@ class QPushButton;
 namespace quill {
 
 struct Session;
-class FocusOut;
+class WindowSkeleton;
 
 // Backup and restore of the whole database file. Exit hides the window rather than closing
-// it; every showing puts the backup file back to quillbook.bak in the working directory.
+// it (each owner keeps one, OwnedWindow); every showing puts the backup file back to
+// quillbook.bak in the working directory.
 class frmBackRest : public QDialog {
     Q_OBJECT
 public:
     frmBackRest(Session &s, QWidget *parent = nullptr);
-
-    // The one backup window of an owner window, made on first use.
-    static frmBackRest *ForOwner(Session &s, QWidget *owner);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -27,9 +25,9 @@ private:
     void changeFileClicked();
     void backupClicked();
     void restoreClicked();
-    void helpClicked();
 
-    Session *m_s;
+    Session &m_s;
+    WindowSkeleton *m_window;
     QLineEdit *txtDatabase;
     QLineEdit *txtBackup;
     QPushButton *cmdChangeFile;
@@ -37,7 +35,6 @@ private:
     QPushButton *cmdRestore;
     QPushButton *cmdExit;
     QPushButton *cmdhelp;
-    FocusOut *m_focus;
 };
 
 // The main window's Backup/Restore command, and the backup reminder's Yes.

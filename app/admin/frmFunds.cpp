@@ -1,10 +1,9 @@
 #include "app/admin/frmFunds.h"
+#include "app/base/Controls.h"
+#include "app/base/WindowSkeleton.h"
 #include "engine/admin/Funds.h"
-#include "app/base/ReportErrors.h"
-#include "app/base/FocusOut.h"
 #include "engine/core/Format.h"
 #include "engine/core/Session.h"
-#include "app/base/QtHelpViewer.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,41 +12,24 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "app/base/Controls.h"
-
 namespace quill {
 
-namespace {
-const QString kHelpTopic = QStringLiteral("/Admin/Funds");
-
-} // namespace
-
-frmFunds::frmFunds(Session &s, QWidget *parent) : QDialog(parent), m_s(&s)
+frmFunds::frmFunds(Session &s, QWidget *parent)
+    : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, QStringLiteral("/Admin/Funds")))
 {
     setObjectName(QStringLiteral("frmFunds"));
     setWindowTitle(QStringLiteral("Funds"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    m_label = new QLabel(QStringLiteral("Funds"), this);
-    m_label->setAccessibleName(m_label->text());
-
-    lstFunds = new QListWidget(this);
-    lstFunds->setObjectName(QStringLiteral("lstFunds"));
-    lstFunds->setAccessibleName(QStringLiteral("Funds"));
+    lstFunds = NamedList(this, QStringLiteral("lstFunds"), QString());
     lstFunds->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_label->setBuddy(lstFunds);
+    Label1 = NamedLabel(this, QStringLiteral("Label1"), QStringLiteral("F&unds"), lstFunds);
+    txtFund = NamedBox(this, QStringLiteral("txtFund"), QString());
+    auto *fundLabel = NamedLabel(this, QStringLiteral("lblFund"), QStringLiteral("Fu&nd"), txtFund);
 
-    auto *fundLabel = new QLabel(QStringLiteral("Fund"), this);
-    fundLabel->setAccessibleName(fundLabel->text());
-    txtFund = new QLineEdit(this);
-    txtFund->setObjectName(QStringLiteral("txtFund"));
-    txtFund->setAccessibleName(QStringLiteral("Fund"));
-    fundLabel->setBuddy(txtFund);
-
-    cmdAddFund = NamedButton(this, QStringLiteral("cmdAddFund"), QStringLiteral("Add Fund"));
-    cmdOK = NamedButton(this, QStringLiteral("cmdOK"), QStringLiteral("OK"));
-    cmdCancel = NamedButton(this, QStringLiteral("cmdCancel"), QStringLiteral("Cancel"));
-    Command2 = NamedButton(this, QStringLiteral("Command2"), QStringLiteral("Help"));
+    cmdAddFund = NamedButton(this, QStringLiteral("cmdAddFund"), QStringLiteral("&Add Fund"));
+    cmdOK = NamedButton(this, QStringLiteral("cmdOK"), QStringLiteral("&OK"));
+    cmdCancel = NamedButton(this, QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"));
+    Command2 = NamedButton(this, QStringLiteral("Command2"), QStringLiteral("&Help"));
     cmdOK->setDefault(true);
 
     auto *fundRow = new QHBoxLayout;
@@ -62,44 +44,31 @@ frmFunds::frmFunds(Session &s, QWidget *parent) : QDialog(parent), m_s(&s)
     buttons->addWidget(Command2);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_label);
+    layout->addWidget(Label1);
     layout->addWidget(lstFunds, 1);
     layout->addLayout(fundRow);
     layout->addLayout(buttons);
     resize(340, 320);
 
-    m_focus = new FocusOut(this);
-    m_focus->watch(txtFund, [this] { fundLostFocus(); });
-    m_focus->command(cmdAddFund, [this] { RunReportingErrors(*m_s, [this] { addFundClicked(); }); });
-    m_focus->command(cmdOK, [this] { RunReportingErrors(*m_s, [this] { okClicked(); }); });
-    m_focus->command(cmdCancel, [this] { cancelClicked(); });
-    m_focus->command(Command2, [this] { helpClicked(); });
+    m_window->lostFocus(txtFund, [this] { fundLostFocus(); });
+    m_window->command(cmdAddFund, [this] { addFundClicked(); });
+    m_window->command(cmdOK, [this] { okClicked(); });
+    m_window->command(cmdCancel, [this] { cancelClicked(); });
+    m_window->helpCommand(Command2);
 
     connect(lstFunds, &QListWidget::itemClicked, this, [this] { listClicked(); });
     connect(lstFunds, &QListWidget::currentItemChanged, this, [this] { listClicked(); });
     connect(lstFunds, &QListWidget::itemDoubleClicked, this, [this] {
         listClicked();
-        m_focus->flush();
-        RunReportingErrors(*m_s, [this] { okClicked(); });
+        m_window->runCommand([this] { okClicked(); });
     });
 
+    // Tab as laid out: the list first, then the fund row, then the buttons.
     setTabOrder(lstFunds, txtFund);
     setTabOrder(txtFund, cmdAddFund);
     setTabOrder(cmdAddFund, cmdOK);
     setTabOrder(cmdOK, cmdCancel);
     setTabOrder(cmdCancel, Command2);
-}
-
-frmFunds *frmFunds::ForOwner(Session &s, QWidget *owner)
-{
-    frmFunds *w = owner ? owner->findChild<frmFunds *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-    if (w && w->m_s != &s) {
-        delete w; // made for another session's database
-        w = nullptr;
-    }
-    if (!w)
-        w = new frmFunds(s, owner);
-    return w;
 }
 
 QString frmFunds::fund() const { return txtFund->text(); }
@@ -110,7 +79,7 @@ void frmFunds::FillFundList()
 {
     m_filling = true;
     lstFunds->clear();
-    RunReportingErrors(*m_s, [this] { lstFunds->addItems(FundNames(m_s->Db)); });
+    m_window->run([this] { lstFunds->addItems(FundNames(m_s.Db)); });
     m_filling = false;
 }
 
@@ -142,7 +111,7 @@ void frmFunds::listClicked()
 
 void frmFunds::addFundClicked()
 {
-    const auto stored = AddFund(*m_s, txtFund->text());
+    const auto stored = AddFund(m_s, txtFund->text());
     if (!stored)
         return;
     // The box keeps the new name as stored, so OK then accepts it.
@@ -152,7 +121,7 @@ void frmFunds::addFundClicked()
 
 void frmFunds::okClicked()
 {
-    if (AcceptFund(*m_s, txtFund->text()))
+    if (AcceptFund(m_s, txtFund->text()))
         accept();
 }
 
@@ -164,15 +133,11 @@ void frmFunds::cancelClicked()
 
 void frmFunds::reject() { cancelClicked(); }
 
-void frmFunds::helpClicked() { ShowHelpTopic(*m_s, this, kHelpTopic); }
-
 void ShowFunds(Session &s, QWidget *parent)
 {
-    frmFunds *w = frmFunds::ForOwner(s, parent);
+    OwnedWindow<frmFunds> w(s, parent);
     w->setWindowTitle(QStringLiteral("Funds"));
     w->exec();
-    if (!parent)
-        delete w; // no owner to keep it for
 }
 
 } // namespace quill

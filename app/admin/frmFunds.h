@@ -9,19 +9,16 @@ class QPushButton;
 namespace quill {
 
 struct Session;
-class FocusOut;
+class WindowSkeleton;
 
 // The charity's funds: lists them and adds new ones. Two callers set its caption and show
 // it modally: the main window's Funds command ("Funds") and CheckFund ("Unrecognised Fund").
-// OK and Cancel hide the window rather than close it, so each owner keeps one window whose
-// fund box holds its text between showings (Cancel empties it).
+// OK and Cancel hide the window rather than close it, so each owner keeps one window
+// (OwnedWindow) whose fund box holds its text between showings (Cancel empties it).
 class frmFunds : public QDialog {
     Q_OBJECT
 public:
     frmFunds(Session &s, QWidget *parent = nullptr);
-
-    // The one funds window of an owner window, made on first use.
-    static frmFunds *ForOwner(Session &s, QWidget *owner);
 
     QString fund() const;
     void setFund(const QString &text);
@@ -40,17 +37,16 @@ private:
     void addFundClicked();
     void okClicked();
     void cancelClicked();
-    void helpClicked();
 
-    Session *m_s;
-    QLabel *m_label;
+    Session &m_s;
+    WindowSkeleton *m_window;
+    QLabel *Label1;
     QListWidget *lstFunds;
     QLineEdit *txtFund;
     QPushButton *cmdAddFund;
     QPushButton *cmdOK;
     QPushButton *cmdCancel;
     QPushButton *Command2;
-    FocusOut *m_focus;
     bool m_filling = false;
 };
 

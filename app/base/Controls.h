@@ -1,28 +1,49 @@
 #pragma once
-#include <QLineEdit>
-#include <QPushButton>
 #include <QString>
+
+class QAbstractItemView;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QWidget;
 
 namespace quill {
 
-// Every control carries its name from the system's window layouts as its objectName (tests
-// and later code find it by that name) and an accessible name equal to its visible label
-// (what a screen reader says).
+// The makers of every window's controls. Each control carries its name from the system's
+// window layouts as its objectName (tests and later code find it by that name) and an
+// accessible name equal to its visible label (what a screen reader says). Texts carry their
+// access key with "&" ("&Add Fund" shows "Add Fund" with A underlined; Alt+A presses it);
+// the accessible name is the text without it.
 
-inline QPushButton *NamedButton(QWidget *parent, const QString &name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAccessibleName(text);
-    return b;
-}
+// The text as shown and spoken: access-key marks removed ("&&" is a real "&").
+QString PlainText(const QString &text);
 
-inline QLineEdit *NamedBox(QWidget *parent, const QString &name, const QString &label)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setAccessibleName(label);
-    return e;
-}
+QPushButton *NamedButton(QWidget *parent, const QString &name, const QString &text);
+
+// A text box; label is the text of the label that stands beside it.
+QLineEdit *NamedBox(QWidget *parent, const QString &name, const QString &label);
+
+// A label; with a buddy, its access key moves the focus to the buddy, and the buddy is named
+// by the label. Without one, "&" is shown as it is (a path, a legal notice).
+QLabel *NamedLabel(QWidget *parent, const QString &name, const QString &text, QWidget *buddy = nullptr);
+
+QCheckBox *NamedCheckBox(QWidget *parent, const QString &name, const QString &text);
+
+// A drop-down list that only offers its entries. A screen reader names it by its label, as
+// any other box, not by the entry chosen (Qt's own reading of a combo box on Linux).
+QComboBox *NamedChoice(QWidget *parent, const QString &name, const QString &label);
+
+QListWidget *NamedList(QWidget *parent, const QString &name, const QString &label);
+
+// A control's tooltip, which is also what a screen reader gives as its description.
+void SetTip(QWidget *control, const QString &tip);
+
+// A list's pop-up menu opens from the keyboard as well: the Menu key and Shift+F10 ask for it
+// (customContextMenuRequested) at the current line, as the right mouse button does where it
+// is released.
+void PopupFromKeyboard(QAbstractItemView *list);
 
 } // namespace quill

@@ -1,10 +1,9 @@
 #include "app/core/frmOptions.h"
 #include "app/base/Controls.h"
-#include "app/base/ReportErrors.h"
+#include "app/base/WindowSkeleton.h"
 #include "engine/core/Dates.h"
-#include "app/base/FocusOut.h"
+#include "engine/core/Options.h"
 #include "engine/core/Session.h"
-#include "engine/core/Settings.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -16,35 +15,26 @@
 
 namespace quill {
 
-frmOptions::frmOptions(Session &s, QWidget *parent) : QDialog(parent), m_s(s)
+frmOptions::frmOptions(Session &s, QWidget *parent) : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this))
 {
     setObjectName(QStringLiteral("frmOptions"));
     setWindowTitle(kCaption);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
-    cmbDateFormat = new QComboBox(this);
-    cmbDateFormat->setObjectName(QStringLiteral("cmbDateFormat"));
-    cmbDateFormat->setAccessibleName(QStringLiteral("Date format"));
+    cmbDateFormat = NamedChoice(this, QStringLiteral("cmbDateFormat"), QString());
     cmbDateFormat->addItems({kShortDateFormat, kLongDateFormat});
+    txtDefaultFundName = NamedBox(this, QStringLiteral("txtDefaultFundName"), QString());
+    auto *dateLabel = NamedLabel(this, QStringLiteral("lblDateFormat"), QStringLiteral("&Date format"), cmbDateFormat);
+    auto *fundLabel =
+        NamedLabel(this, QStringLiteral("lblDefaultFund"), QStringLiteral("Default &Fund"), txtDefaultFundName);
 
-    txtDefaultFundName = NamedBox(this, QStringLiteral("txtDefaultFundName"), QStringLiteral("Default Fund"));
-
-    chkCapitalisation = new QCheckBox(QStringLiteral("Capitalisation"), this);
-    chkCapitalisation->setObjectName(QStringLiteral("chkCapitalisation"));
-    chkCapitalisation->setAccessibleName(QStringLiteral("Capitalisation"));
+    chkCapitalisation = NamedCheckBox(this, QStringLiteral("chkCapitalisation"), QStringLiteral("Ca&pitalisation"));
     chkCapitalisation->setLayoutDirection(Qt::RightToLeft); // its text to the left of the box
 
-    cmdOK = NamedButton(this, QStringLiteral("cmdOK"), QStringLiteral("OK"));
+    cmdOK = NamedButton(this, QStringLiteral("cmdOK"), QStringLiteral("&OK"));
     cmdOK->setDefault(true);
-    cmdCancel = NamedButton(this, QStringLiteral("cmdCancel"), QStringLiteral("Cancel"));
+    cmdCancel = NamedButton(this, QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"));
 
     auto *form = new QFormLayout;
-    auto *dateLabel = new QLabel(QStringLiteral("Date format"), this);
-    dateLabel->setObjectName(QStringLiteral("lblDateFormat"));
-    dateLabel->setBuddy(cmbDateFormat);
-    auto *fundLabel = new QLabel(QStringLiteral("Default Fund"), this);
-    fundLabel->setObjectName(QStringLiteral("lblDefaultFund"));
-    fundLabel->setBuddy(txtDefaultFundName);
     form->addRow(dateLabel, cmbDateFormat);
     form->addRow(fundLabel, txtDefaultFundName);
     auto *capitalisationRow = new QHBoxLayout;
@@ -63,36 +53,24 @@ frmOptions::frmOptions(Session &s, QWidget *parent) : QDialog(parent), m_s(s)
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    // Loading: the options as they stand in the session.
+    load();
+    m_window->command(cmdOK, [this] { okClicked(); });
+    m_window->command(cmdCancel, [this] { reject(); });
+}
+
+void frmOptions::load()
+{
+    // The options as they stand in the session; a date format that is not one of the two
+    // entries (or none) shows the first.
     txtDefaultFundName->setText(m_s.DefaultFundName);
     chkCapitalisation->setChecked(m_s.Capitalisation != 0);
     const int entry = cmbDateFormat->findText(m_s.DefaultDateFormat, Qt::MatchExactly | Qt::MatchCaseSensitive);
     cmbDateFormat->setCurrentIndex(entry >= 0 ? entry : 0);
-
-    m_focus = new FocusOut(this);
-    m_focus->command(cmdOK, [this] { RunReportingErrors(m_s, [this] { okClicked(); }); });
-    m_focus->command(cmdCancel, [this] { reject(); });
 }
 
 void frmOptions::okClicked()
 {
-    QString fund = txtDefaultFundName->text();
-    // An emptied box would leave no fund to propose until the next start, when "General"
-    // comes back anyway: give it at once.
-    if (fund.trimmed().isEmpty())
-        fund = QStringLiteral("General");
-    const QString dateFormat = cmbDateFormat->currentText();
-    const qint16 capitalisation = chkCapitalisation->isChecked() ? 1 : 0;
-    {
-        Transaction t(m_s.Db);
-        SetParameter(m_s.Db, Param::DefaultFundName, fund);
-        SetParameter(m_s.Db, Param::DefaultDateFormat, dateFormat);
-        SetParameter(m_s.Db, Param::Capitalisation, capitalisation ? QStringLiteral("1") : QStringLiteral("0"));
-        t.commit();
-    }
-    m_s.DefaultFundName = fund;
-    m_s.DefaultDateFormat = dateFormat;
-    m_s.Capitalisation = capitalisation;
+    StoreOptions(m_s, {cmbDateFormat->currentText(), txtDefaultFundName->text(), chkCapitalisation->isChecked()});
     accept();
 }
 

@@ -9,7 +9,7 @@ class QPushButton;
 namespace quill {
 
 struct Session;
-class FocusOut;
+class WindowSkeleton;
 
 // The user's options: how dates are shown, the fund proposed for an empty fund box, and
 // whether names and addresses are capitalised. They take effect at once and are stored.
@@ -21,15 +21,16 @@ public:
     static inline const QString kCaption = QStringLiteral("Options");
 
 private:
+    void load();
     void okClicked();
 
     Session &m_s;
+    WindowSkeleton *m_window;
     QComboBox *cmbDateFormat;
     QLineEdit *txtDefaultFundName;
     QCheckBox *chkCapitalisation;
     QPushButton *cmdOK;
     QPushButton *cmdCancel;
-    FocusOut *m_focus;
 };
 
 } // namespace quill

@@ -1,17 +1,17 @@
 #include "app/shell/frmMain.h"
-#include "app/base/ReportErrors.h"
 #include "app/admin/frmAbout.h"
 #include "app/admin/frmBackRest.h"
 #include "app/admin/frmFunds.h"
 #include "app/admin/UpdateCommand.h"
 #include "app/base/Activation.h"
-#include "engine/core/Dates.h"
+#include "app/base/Controls.h"
+#include "app/base/WindowSkeleton.h"
+#include "engine/admin/BackupReminder.h"
+#include "engine/donors/SortOrder.h"
 #include "app/base/DonorList.h"
 #include "engine/core/Session.h"
-#include "engine/core/Settings.h"
 #include "app/core/frmInitialise.h"
 #include "app/core/frmOptions.h"
-#include "app/base/QtHelpViewer.h"
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
@@ -25,7 +25,10 @@
 namespace quill {
 
 // One row per menu item, in the order of the menu bar: a menu appears where its first item
-// stands. The windows of the donors, donations and claims add their items here.
+// stands. The windows of the donors, donations and claims add their items here, each with an
+// access key of its own within its menu (the keys the later items of the Administration menu
+// can take: Tax Claim T, Old Tax Claims L, Set tax status S, Tax Rate R, Annual Statements A,
+// UnReconcile N, Clean Up Tax E).
 struct frmMain::MenuCommand {
     QString menu;         // the menu's title
     const char *menuName; // the menu's control name
@@ -34,22 +37,22 @@ struct frmMain::MenuCommand {
     void (frmMain::*run)();
 };
 
-const std::vector<frmMain::MenuCommand> &frmMain::Commands()
+const std::vector<frmMain::MenuCommand> &frmMain::commands()
 {
     static const QString file = QStringLiteral("&File");
     static const QString admin = QStringLiteral("&Administration");
     static const QString help = QStringLiteral("&Help");
     static const std::vector<MenuCommand> commands{
-        {file, "mnuFile", "mnuExit", QStringLiteral("Exit"), &frmMain::mnuExit_Click},
-        {admin, "mnuAdministration", "mnuChangeDetails", QStringLiteral("Change Charity Details"),
-         &frmMain::mnuChangeDetails_Click},
-        {admin, "mnuAdministration", "mnuFunds", QStringLiteral("Funds"), &frmMain::mnuFunds_Click},
-        {admin, "mnuAdministration", "mnuUpdateDatabase", QStringLiteral("Update / Compress database"),
-         &frmMain::mnuUpdateDatabase_Click},
-        {admin, "mnuAdministration", "mnuBackRest", QStringLiteral("Backup/Restore"), &frmMain::mnuBackRest_Click},
-        {admin, "mnuAdministration", "mnuOptions", QStringLiteral("Options"), &frmMain::mnuOptions_Click},
-        {help, "mnuHelp", "mnuHelpContents", QStringLiteral("Contents and Index"), &frmMain::mnuHelpContents_Click},
-        {help, "mnuHelp", "mnuAbout", QStringLiteral("About Quillmere"), &frmMain::mnuAbout_Click},
+        {file, "mnuFile", "mnuExit", QStringLiteral("E&xit"), &frmMain::exitClicked},
+        {admin, "mnuAdministration", "mnuChangeDetails", QStringLiteral("&Change Charity Details"),
+         &frmMain::changeDetailsClicked},
+        {admin, "mnuAdministration", "mnuFunds", QStringLiteral("&Funds"), &frmMain::fundsClicked},
+        {admin, "mnuAdministration", "mnuUpdateDatabase", QStringLiteral("&Update / Compress database"),
+         &frmMain::updateDatabaseClicked},
+        {admin, "mnuAdministration", "mnuBackRest", QStringLiteral("&Backup/Restore"), &frmMain::backRestClicked},
+        {admin, "mnuAdministration", "mnuOptions", QStringLiteral("&Options"), &frmMain::optionsClicked},
+        {help, "mnuHelp", "mnuHelpContents", QStringLiteral("&Contents and Index"), &frmMain::helpContentsClicked},
+        {help, "mnuHelp", "mnuAbout", QStringLiteral("&About Quillmere"), &frmMain::aboutClicked},
     };
     return commands;
 }
@@ -64,7 +67,7 @@ int Px(const QWidget *w, int twips)
 
 } // namespace
 
-frmMain::frmMain(Session &s, QWidget *parent) : QMainWindow(parent), m_s(s)
+frmMain::frmMain(Session &s, QWidget *parent) : QMainWindow(parent), m_s(s), m_window(new WindowSkeleton(s, this))
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Gift Aid"));
@@ -81,15 +84,16 @@ frmMain::frmMain(Session &s, QWidget *parent) : QMainWindow(parent), m_s(s)
     lstDonors = new QListView(m_client);
     lstDonors->setObjectName(QStringLiteral("lstDonors"));
     lstDonors->setAccessibleName(QStringLiteral("Donors"));
-    lstDonors->setToolTip(kListTip);
+    SetTip(lstDonors, kListTip);
     lstDonors->setSelectionMode(QAbstractItemView::SingleSelection);
     lstDonors->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstDonors->setContextMenuPolicy(Qt::CustomContextMenu);
     lstDonors->move(Px(this, 120), Px(this, 330));
     Label1->setBuddy(lstDonors);
     DonorListModelOf(lstDonors); // filled on activation
-    connect(lstDonors, &QListView::doubleClicked, this, [this] { RunReportingErrors(m_s, [this] { listDoubleClicked(); }); });
+    connect(lstDonors, &QListView::doubleClicked, this, [this] { m_window->runCommand([this] { listDoubleClicked(); }); });
     connect(lstDonors, &QWidget::customContextMenuRequested, this, &frmMain::showPopup);
+    PopupFromKeyboard(lstDonors);
 
     buildMenus();
 
@@ -101,12 +105,16 @@ frmMain::frmMain(Session &s, QWidget *parent) : QMainWindow(parent), m_s(s)
         move(r.topLeft());
     }
 
-    OnActivated(this, [this] { RunReportingErrors(m_s, [this] { activated(); }); });
+    // Never so small that the list (and its menu bar) cannot be used: room for a donor line's
+    // name and a few lines.
+    setMinimumSize(Px(this, 5800), Px(this, 3600));
+
+    m_window->activated([this] { activated(); });
 }
 
 void frmMain::buildMenus()
 {
-    for (const MenuCommand &c : Commands()) {
+    for (const MenuCommand &c : commands()) {
         QMenu *menu = menuBar()->findChild<QMenu *>(QLatin1String(c.menuName), Qt::FindDirectChildrenOnly);
         if (!menu) {
             menu = menuBar()->addMenu(c.menu);
@@ -115,40 +123,39 @@ void frmMain::buildMenus()
         QAction *item = menu->addAction(c.text);
         item->setObjectName(QLatin1String(c.name));
         const auto run = c.run;
-        connect(item, &QAction::triggered, this, [this, run] { RunReportingErrors(m_s, [this, run] { (this->*run)(); }); });
+        m_window->command(item, [this, run] { (this->*run)(); });
     }
 
     // The list's pop-up menu, never shown in the menu bar.
     mnuPopup = new QMenu(QStringLiteral("Popup"), this);
     mnuPopup->setObjectName(QStringLiteral("mnuPopup"));
-    QAction *byReference = mnuPopup->addAction(QStringLiteral("Sort by Reference"));
+    QAction *byReference = mnuPopup->addAction(QStringLiteral("Sort by &Reference"));
     byReference->setObjectName(QStringLiteral("mnuSortRef"));
-    connect(byReference, &QAction::triggered, this, [this] { RunReportingErrors(m_s, [this] { mnuSortRef_Click(); }); });
-    QAction *bySurname = mnuPopup->addAction(QStringLiteral("Sort by Surname"));
+    m_window->command(byReference, [this] { sortRefClicked(); });
+    QAction *bySurname = mnuPopup->addAction(QStringLiteral("Sort by &Surname"));
     bySurname->setObjectName(QStringLiteral("mnuSortSurname"));
-    connect(bySurname, &QAction::triggered, this,
-            [this] { RunReportingErrors(m_s, [this] { mnuSortSurname_Click(); }); });
+    m_window->command(bySurname, [this] { sortSurnameClicked(); });
 }
 
 void frmMain::activated()
 {
     setWindowTitle(QStringLiteral("Gift Aid - ") + m_s.CharityName);
-    FillList();
+    fillList();
 }
 
-void frmMain::FillList()
+void frmMain::fillList()
 {
     m_resizeRefillPending = false;
     FillDonorList(lstDonors, m_s, AllDonors);
 }
 
-void frmMain::EndProgram()
+void frmMain::endProgram()
 {
     m_ending = true;
     close();
 }
 
-std::optional<QSize> frmMain::ListSizeFor(QSize outer) const
+std::optional<QSize> frmMain::listSizeFor(QSize outer) const
 {
     const int width = outer.width() - Px(this, 400);
     const int height = outer.height() - Px(this, 1500);
@@ -171,7 +178,7 @@ void frmMain::resizeList()
     QSize outer = frameGeometry().size();
     if (outer == size())
         outer += QSize(Px(this, 120), Px(this, 450));
-    const std::optional<QSize> list = ListSizeFor(outer);
+    const std::optional<QSize> list = listSizeFor(outer);
     if (!list)
         return;
     lstDonors->resize(*list);
@@ -181,7 +188,7 @@ void frmMain::resizeList()
         m_resizeRefillPending = true;
         QTimer::singleShot(0, this, [this] {
             if (m_resizeRefillPending)
-                RunReportingErrors(m_s, [this] { FillList(); });
+                m_window->run([this] { fillList(); });
         });
     }
 }
@@ -197,7 +204,7 @@ void frmMain::listDoubleClicked()
     if (!donor)
         return; // nothing selected (an empty list): there is no donor to open
     const int row = lstDonors->currentIndex().row();
-    ShowDonorForm(*donor, false);
+    showDonorForm(*donor, false);
     // Back from the donor form (which refilled the list on its return): the same position is
     // selected again, whichever donor the order has put there now.
     const QModelIndex index = lstDonors->model()->index(row, 0);
@@ -207,7 +214,7 @@ void frmMain::listDoubleClicked()
     }
 }
 
-void frmMain::ShowDonorForm(qint32 donor, bool insertingDonor)
+void frmMain::showDonorForm(qint32 donor, bool insertingDonor)
 {
     // The donor form belongs to the donors' own windows; until it is part of the program a
     // double click opens nothing.
@@ -235,40 +242,23 @@ void frmMain::closeEvent(QCloseEvent *event)
 
 bool frmMain::backupReminder()
 {
-    QString last;
-    try {
-        last = GetParameter(m_s.Db, Param::LastBackup);
-    } catch (const DbError &e) {
-        // The program must still be able to close.
-        m_s.prompter->message(e.userText(), Prompter::Icon::Exclamation);
-        return true;
-    }
-    const std::optional<QDate> date = ParseDate(last);
-    QString text;
-    Prompter::Icon icon = Prompter::Icon::Exclamation;
-    if (!date)
-        text = kNotBackedUp;
-    else if (date->daysTo(m_s.Today) > 10)
-        text = kNotBackedUpForTenDays;
-    else {
-        text = kLastBackedUp + FormatDate(*date, m_s.DefaultDateFormat);
-        icon = Prompter::Icon::Information;
-    }
-    if (!m_s.prompter->yes(text + QStringLiteral("\r\n") + kBackupQuestion, icon))
+    bool backUp = false;
+    // A database that cannot be read must not keep the program from closing.
+    if (!m_window->run([&] { backUp = AskToBackUp(m_s); }) || !backUp)
         return true;
     // Yes: the backup window; afterwards the main window stays open.
-    RunReportingErrors(m_s, [this] { OpenChildWindow(this, [this] { ShowBackRest(m_s, this); }); });
+    m_window->run([this] { OpenChildWindow(this, [this] { ShowBackRest(m_s, this); }); });
     return false;
 }
 
-void frmMain::mnuExit_Click()
+void frmMain::exitClicked()
 {
     m_exitCommand = true;
     close();
     m_exitCommand = false;
 }
 
-void frmMain::mnuChangeDetails_Click()
+void frmMain::changeDetailsClicked()
 {
     frmInitialise::Outcome outcome = frmInitialise::Outcome::Closed;
     OpenChildWindow(this, [&] {
@@ -277,49 +267,49 @@ void frmMain::mnuChangeDetails_Click()
         outcome = details.outcome();
     });
     if (outcome == frmInitialise::Outcome::FailedToInitialise)
-        EndProgram();
+        endProgram();
 }
 
-void frmMain::mnuFunds_Click()
+void frmMain::fundsClicked()
 {
     OpenChildWindow(this, [this] { ShowFunds(m_s, this); });
 }
 
-void frmMain::mnuUpdateDatabase_Click()
+void frmMain::updateDatabaseClicked()
 {
     OpenChildWindow(this, [this] { RunUpdateAndCompact(m_s, this); });
 }
 
-void frmMain::mnuBackRest_Click()
+void frmMain::backRestClicked()
 {
     OpenChildWindow(this, [this] { ShowBackRest(m_s, this); });
 }
 
-void frmMain::mnuOptions_Click()
+void frmMain::optionsClicked()
 {
     OpenChildWindow(this, [this] { frmOptions(m_s, this).exec(); });
 }
 
-void frmMain::mnuHelpContents_Click()
+void frmMain::helpContentsClicked()
 {
-    ShowHelpTopic(m_s, this, QString());
+    m_window->showHelp(); // the main window has no topic of its own: the start page
 }
 
-void frmMain::mnuAbout_Click()
+void frmMain::aboutClicked()
 {
     OpenChildWindow(this, [this] { frmAbout(m_s, this).exec(); });
 }
 
-void frmMain::mnuSortRef_Click()
+void frmMain::sortRefClicked()
 {
-    m_s.SortOrder = QStringLiteral("Reference");
-    FillList();
+    SetSortOrder(m_s, SortOrderName::Reference);
+    fillList();
 }
 
-void frmMain::mnuSortSurname_Click()
+void frmMain::sortSurnameClicked()
 {
-    m_s.SortOrder = QStringLiteral("Surname");
-    FillList();
+    SetSortOrder(m_s, SortOrderName::Surname);
+    fillList();
 }
 
 } // namespace quill

@@ -11,6 +11,7 @@ namespace quill {
 
 struct Session;
 class DonorListModel;
+class WindowSkeleton;
 
 // The program's one long-lived window: the register of donors and the menu from which
 // every other window opens. Closing it, after a reminder to back up, ends the program.
@@ -20,23 +21,14 @@ public:
     explicit frmMain(Session &s, QWidget *parent = nullptr);
 
     // The donor list, refilled (FillDonorList for all donors in the session's SortOrder).
-    void FillList();
+    void fillList();
 
     // Ends the program at once, without the exit question or the backup reminder.
-    void EndProgram();
+    void endProgram();
 
     QListView *donorList() const { return lstDonors; }
 
-    // The list's size for a window of the given outer size, in pixels, or nothing when the
-    // window is too small for a list.
-    std::optional<QSize> ListSizeFor(QSize outer) const;
-
     static inline const QString kExitQuestion = QStringLiteral("Do you wish to exit the Quillmere?");
-    static inline const QString kNotBackedUp = QStringLiteral("Warning your data has not been backed up recently");
-    static inline const QString kNotBackedUpForTenDays =
-        QStringLiteral("Warning your data has not been backed up for over ten days");
-    static inline const QString kLastBackedUp = QStringLiteral("Your data was last backed up on ");
-    static inline const QString kBackupQuestion = QStringLiteral("Do you wish to backup your data?");
     static inline const QString kListTip = QStringLiteral("Double click on a donor to edit his or her details");
 
 protected:
@@ -45,30 +37,32 @@ protected:
 
 private:
     struct MenuCommand;
-    static const std::vector<MenuCommand> &Commands();
+    static const std::vector<MenuCommand> &commands();
     void buildMenus();
     void activated();
+    std::optional<QSize> listSizeFor(QSize outer) const;
     void resizeList();
     void showPopup(const QPoint &at);
     void listDoubleClicked();
     // Shows the donor form for a donor (or a new one); nothing yet: the donor form is
     // built with the donors' own windows and plugs in here.
-    void ShowDonorForm(qint32 donor, bool insertingDonor);
+    void showDonorForm(qint32 donor, bool insertingDonor);
     bool backupReminder(); // true: the window may close
 
     // Menu commands.
-    void mnuExit_Click();
-    void mnuChangeDetails_Click();
-    void mnuFunds_Click();
-    void mnuUpdateDatabase_Click();
-    void mnuBackRest_Click();
-    void mnuOptions_Click();
-    void mnuHelpContents_Click();
-    void mnuAbout_Click();
-    void mnuSortRef_Click();
-    void mnuSortSurname_Click();
+    void exitClicked();
+    void changeDetailsClicked();
+    void fundsClicked();
+    void updateDatabaseClicked();
+    void backRestClicked();
+    void optionsClicked();
+    void helpContentsClicked();
+    void aboutClicked();
+    void sortRefClicked();
+    void sortSurnameClicked();
 
     Session &m_s;
+    WindowSkeleton *m_window;
     QWidget *m_client;
     QLabel *Label1;
     QListView *lstDonors;

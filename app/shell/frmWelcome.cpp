@@ -1,4 +1,6 @@
 #include "app/shell/frmWelcome.h"
+#include "app/base/Controls.h"
+#include "app/base/WindowSkeleton.h"
 #include "engine/core/Version.h"
 #include "app/shell/frmMain.h"
 #include <QFrame>
@@ -13,11 +15,9 @@ namespace quill {
 
 namespace {
 
-QLabel *centredLabel(QWidget *parent, const char *name, const QString &text, bool cyan)
+QLabel *CentredLabel(QWidget *parent, const char *name, const QString &text, bool cyan)
 {
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setAccessibleName(text);
+    QLabel *l = NamedLabel(parent, QLatin1String(name), text);
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
     if (cyan) {
@@ -32,20 +32,20 @@ QLabel *centredLabel(QWidget *parent, const char *name, const QString &text, boo
 
 } // namespace
 
-frmWelcome::frmWelcome(Session &s, QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_s(s)
+frmWelcome::frmWelcome(Session &s, QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_s(s), m_window(new WindowSkeleton(s, this))
 {
     setObjectName(QStringLiteral("frmWelcome"));
     setWindowTitle(kCaption);
     setFixedSize(420, 250);
 
-    Label1 = centredLabel(this, "Label1", Version::Title, true);
+    Label1 = CentredLabel(this, "Label1", Version::Title, true);
     QFont title(QStringLiteral("MS Sans Serif"));
     title.setStyleHint(QFont::SansSerif);
     title.setPointSize(24);
     Label1->setFont(title);
     Label1->setMinimumHeight(70);
-    lblVersion = centredLabel(this, "lblVersion", Version::Text, false);
-    lblLegalNotice = centredLabel(this, "lblLegalNotice", Version::LegalNotice, true);
+    lblVersion = CentredLabel(this, "lblVersion", Version::Text, false);
+    lblLegalNotice = CentredLabel(this, "lblLegalNotice", Version::LegalNotice, true);
     lblLegalNotice->setMargin(6);
 
     auto *layout = new QVBoxLayout(this);
@@ -74,7 +74,7 @@ frmWelcome::frmWelcome(Session &s, QWidget *parent) : QWidget(parent, Qt::Splash
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kInterval);
     Timer1->setSingleShot(true);
-    connect(Timer1, &QTimer::timeout, this, &frmWelcome::ShowMainWindow);
+    connect(Timer1, &QTimer::timeout, this, &frmWelcome::showMainWindow);
 
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect r(QPoint(), size());
@@ -94,14 +94,14 @@ void frmWelcome::closeEvent(QCloseEvent *event)
 {
     // Closed some other way (the window manager, Alt+F4): the program still goes on to its
     // main window rather than ending before it has shown one.
-    ShowMainWindow();
+    showMainWindow();
     QWidget::closeEvent(event);
 }
 
 void frmWelcome::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        ShowMainWindow();
+        showMainWindow();
     else
         QWidget::mouseReleaseEvent(event);
 }
@@ -118,7 +118,7 @@ bool frmWelcome::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
-void frmWelcome::ShowMainWindow()
+void frmWelcome::showMainWindow()
 {
     if (m_done)
         return;

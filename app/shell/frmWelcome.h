@@ -10,6 +10,7 @@ class QTimer;
 namespace quill {
 
 struct Session;
+class WindowSkeleton;
 
 // The welcome window of the start: the program's name, version and licence, without a
 // border. After two seconds, or at a click on the window, it gives way to the main window.
@@ -33,9 +34,10 @@ protected:
 private:
     // Closes this window and shows the main window, once only (the timer may fire after a
     // click has already done it).
-    void ShowMainWindow();
+    void showMainWindow();
 
     Session &m_s;
+    WindowSkeleton *m_window;
     QFrame *Shape1;
     QLabel *Label1;
     QLabel *lblVersion;

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Database.h"
+#include "engine/core/Options.h"
 #include "engine/core/ProgramFiles.h"
 #include "engine/core/Prompter.h"
 #include "engine/core/Seams.h"
@@ -18,10 +19,10 @@ struct Session {
     QString WorkingDirectory;    // captured once at start-up; every derived file name uses it
     QString ExecutableDirectory; // the program's folder; empty.mdb lies beside it or in its data folder
     QString CharityName;
-    QString SortOrder;           // "Surname", or anything else for donor number order
-    QString DefaultDateFormat = QStringLiteral("dd/mm/yyyy");
-    QString DefaultFundName = QStringLiteral("General");
-    qint16 Capitalisation = 1;
+    QString SortOrder;           // "Surname", or anything else for donor number order (SetSortOrder)
+    QString DefaultDateFormat = OptionDefault::DateFormat;
+    QString DefaultFundName = OptionDefault::FundName;
+    qint16 Capitalisation = OptionDefault::Capitalisation;
     qint16 AddressLine1Width = 32;
     qint16 AddressLine2Width = 32;
     qint16 AddressLine3Width = 32;

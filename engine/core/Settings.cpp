@@ -26,15 +26,15 @@ void LoadOptions(Session &s)
 {
     s.DefaultDateFormat = GetParameter(s.Db, Param::DefaultDateFormat);
     if (s.DefaultDateFormat.isEmpty())
-        s.DefaultDateFormat = QStringLiteral("dd/mm/yyyy");
+        s.DefaultDateFormat = OptionDefault::DateFormat;
     s.DefaultFundName = GetParameter(s.Db, Param::DefaultFundName);
     if (s.DefaultFundName.isEmpty())
-        s.DefaultFundName = QStringLiteral("General");
+        s.DefaultFundName = OptionDefault::FundName;
     // A value that is not a number counts as 1 (on); any non-zero number means on.
     const QString cap = GetParameter(s.Db, Param::Capitalisation).trimmed();
     bool ok = false;
     const int v = cap.toInt(&ok);
-    s.Capitalisation = (cap.isEmpty() || !ok || v != 0) ? 1 : 0;
+    s.Capitalisation = (cap.isEmpty() || !ok || v != 0) ? OptionDefault::Capitalisation : 0;
 }
 
 } // namespace quill

@@ -78,7 +78,7 @@ struct Fixture {
 
 } // namespace
 
-class tst_backrest : public QObject {
+class TestBackRestWindow : public QObject {
     Q_OBJECT
 private slots:
     void controls();
@@ -88,20 +88,20 @@ private slots:
     void updateCommand();
 };
 
-void tst_backrest::controls()
+void TestBackRestWindow::controls()
 {
     Fixture f;
     WhenModal<frmBackRest>([&](frmBackRest *w) {
         QCOMPARE(w->windowTitle(), QStringLiteral("Backup / Restore"));
-        const QList<std::pair<const char *, QString>> buttons = {{"cmdChangeFile", "Setup"},
-                                                                 {"cmdBackup", "Backup"},
-                                                                 {"cmdRestore", "Restore"},
-                                                                 {"cmdExit", "Exit"},
-                                                                 {"cmdhelp", "Help"}};
+        const QList<std::pair<const char *, QString>> buttons = {{"cmdChangeFile", "&Setup"},
+                                                                 {"cmdBackup", "&Backup"},
+                                                                 {"cmdRestore", "&Restore"},
+                                                                 {"cmdExit", "E&xit"},
+                                                                 {"cmdhelp", "&Help"}};
         for (const auto &[name, text] : buttons) {
             QVERIFY2(Button(w, name), name);
             QCOMPARE(Button(w, name)->text(), text);
-            QCOMPARE(Button(w, name)->accessibleName(), text);
+            QCOMPARE(Button(w, name)->accessibleName(), QString(text).remove(u'&'));
         }
         QCOMPARE(Button(w, "cmdChangeFile")->toolTip(), QStringLiteral("Change location of backup file"));
         for (const auto &[name, label] : {std::pair{"txtDatabase", "Database file"}, std::pair{"txtBackup", "Backup file"}}) {
@@ -120,7 +120,7 @@ void tst_backrest::controls()
     QVERIFY(f.prompter.done());
 }
 
-void tst_backrest::setupAndActivation()
+void TestBackRestWindow::setupAndActivation()
 {
     Fixture f;
     const QString chosen = f.t.dir() + QStringLiteral("/stick/weekly.bak");
@@ -156,7 +156,7 @@ void tst_backrest::setupAndActivation()
     QVERIFY(f.prompter.done());
 }
 
-void tst_backrest::backupAndRestoreUseTheChosenFile()
+void TestBackRestWindow::backupAndRestoreUseTheChosenFile()
 {
     Fixture f;
     QVERIFY(QDir(f.t.dir()).mkdir(QStringLiteral("stick")));
@@ -196,7 +196,7 @@ void tst_backrest::backupAndRestoreUseTheChosenFile()
     QVERIFY(!f.t.s.progress);
 }
 
-void tst_backrest::restoreRefusedAtTheFirstQuestion()
+void TestBackRestWindow::restoreRefusedAtTheFirstQuestion()
 {
     Fixture f;
     f.prompter.expect(BackupText::RestoreWarning, Answer::No, Buttons::YesNo, Icon::Question);
@@ -211,7 +211,7 @@ void tst_backrest::restoreRefusedAtTheFirstQuestion()
     QVERIFY(!QApplication::overrideCursor());
 }
 
-void tst_backrest::updateCommand()
+void TestBackRestWindow::updateCommand()
 {
     Fixture f;
     f.t.s.Db.exec(QStringLiteral("INSERT INTO [Funds] ([Fund Name]) VALUES ('Roof Appeal')"));
@@ -229,5 +229,5 @@ void tst_backrest::updateCommand()
     QVERIFY(!ProgressWindowShowing());
 }
 
-QTEST_MAIN(tst_backrest)
+QTEST_MAIN(TestBackRestWindow)
 #include "tst_backrest.moc"

@@ -1,8 +1,10 @@
-// The charity details and options windows: their controls, the checks of OK, and the
-// settings they store.
+// The charity details and options windows: their controls and what their buttons do with
+// the boxes. The checks and the stored values are the engine's (engine/tst_charityandoptions).
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/ScriptedSeams.h"
 #include "tests/support/TestSession.h"
+#include "tests/support/WindowTest.h"
+#include "engine/core/CharityDetails.h"
 #include "engine/core/Settings.h"
 #include "app/core/frmInitialise.h"
 #include "app/core/frmOptions.h"
@@ -18,25 +20,8 @@ using namespace quill::test;
 using Answer = Prompter::Answer;
 using Outcome = frmInitialise::Outcome;
 
-namespace {
 
-template <class T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QLatin1String(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
-
-void click(QWidget *w, const char *name)
-{
-    QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton);
-}
-
-} // namespace
-
-class tst_CharityDetails : public QObject {
+class TestCharityDetailsWindow : public QObject {
     Q_OBJECT
 private slots:
     void detailsWindowControls();
@@ -51,43 +36,42 @@ private slots:
     void optionsShowTheSession_data();
     void optionsShowTheSession();
     void optionsRoundTrip();
-    void optionsEmptiedFundGivesGeneral();
     void optionsCancelChangesNothing();
 };
 
-void tst_CharityDetails::detailsWindowControls()
+void TestCharityDetailsWindow::detailsWindowControls()
 {
     TestSession t;
     frmInitialise w(t.s);
     QCOMPARE(w.windowTitle(), QStringLiteral("Charity details"));
-    QCOMPARE(child<QLabel>(&w, "Label1")->text(), QStringLiteral("Please enter details of the charity"));
-    QCOMPARE(child<QLineEdit>(&w, "txtCharityName")->accessibleName(), QStringLiteral("Charity name"));
-    QCOMPARE(child<QLineEdit>(&w, "txtTaxReference")->accessibleName(), QStringLiteral("Tax reference"));
-    QCOMPARE(child<QPushButton>(&w, "cmdOK")->text(), QStringLiteral("OK"));
-    QVERIFY(child<QPushButton>(&w, "cmdOK")->isDefault());
-    QCOMPARE(child<QPushButton>(&w, "cmdCancel")->text(), QStringLiteral("Cancel"));
-    QCOMPARE(child<QPushButton>(&w, "cmdHelp")->text(), QStringLiteral("Help"));
+    QCOMPARE(Child<QLabel>(&w, "Label1")->text(), QStringLiteral("Please enter details of the charity"));
+    QCOMPARE(Child<QLineEdit>(&w, "txtCharityName")->accessibleName(), QStringLiteral("Charity name"));
+    QCOMPARE(Child<QLineEdit>(&w, "txtTaxReference")->accessibleName(), QStringLiteral("Tax reference"));
+    QCOMPARE(Child<QPushButton>(&w, "cmdOK")->text(), QStringLiteral("&OK"));
+    QVERIFY(Child<QPushButton>(&w, "cmdOK")->isDefault());
+    QCOMPARE(Child<QPushButton>(&w, "cmdCancel")->text(), QStringLiteral("&Cancel"));
+    QCOMPARE(Child<QPushButton>(&w, "cmdHelp")->text(), QStringLiteral("&Help"));
     // Top to bottom: the label, the name, the reference, the buttons.
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    const auto y = [&](const char *name) { return child<QWidget>(&w, name)->mapTo(&w, QPoint()).y(); };
+    const auto y = [&](const char *name) { return Child<QWidget>(&w, name)->mapTo(&w, QPoint()).y(); };
     QVERIFY(y("Label1") < y("txtCharityName"));
     QVERIFY(y("txtCharityName") < y("txtTaxReference"));
     QVERIFY(y("txtTaxReference") < y("cmdOK"));
 }
 
-void tst_CharityDetails::detailsShowWhatIsStored()
+void TestCharityDetailsWindow::detailsShowWhatIsStored()
 {
     TestSession t;
     SetParameter(t.s.Db, Param::CharityName, QStringLiteral("Friends of the Mill"));
     SetParameter(t.s.Db, Param::TaxReference, QStringLiteral("AB99"));
     frmInitialise w(t.s);
     w.show();
-    QCOMPARE(child<QLineEdit>(&w, "txtCharityName")->text(), QStringLiteral("Friends of the Mill"));
-    QCOMPARE(child<QLineEdit>(&w, "txtTaxReference")->text(), QStringLiteral("AB99"));
+    QCOMPARE(Child<QLineEdit>(&w, "txtCharityName")->text(), QStringLiteral("Friends of the Mill"));
+    QCOMPARE(Child<QLineEdit>(&w, "txtTaxReference")->text(), QStringLiteral("AB99"));
 }
 
-void tst_CharityDetails::detailsOk_data()
+void TestCharityDetailsWindow::detailsOk_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reference");
@@ -96,26 +80,15 @@ void tst_CharityDetails::detailsOk_data()
     QTest::addColumn<bool>("closes");
     QTest::addColumn<bool>("stores");
 
-    const QString forty(40, u'a');
-    QTest::newRow("40 characters") << forty << "XR1" << QStringList{} << Answer::Ok << true << true;
-    QTest::newRow("40 after trimming") << "  " + forty + " " << " XR1 " << QStringList{} << Answer::Ok << true << true;
-    QTest::newRow("41 characters") << forty + "b" << "XR1" << QStringList{frmInitialise::kNameTooLong} << Answer::Ok
-                                   << false << false;
-    QTest::newRow("no name") << "" << "XR1" << QStringList{frmInitialise::kNoName} << Answer::Ok << false << false;
-    QTest::newRow("a name of spaces") << "   " << "XR1" << QStringList{frmInitialise::kNoName} << Answer::Ok << false
-                                      << false;
-    QTest::newRow("blank reference, Yes") << "Mill Trust" << "" << QStringList{frmInitialise::kBlankReference}
-                                          << Answer::Yes << true << true;
-    QTest::newRow("reference of spaces, No") << "Mill Trust" << "  " << QStringList{frmInitialise::kBlankReference}
-                                             << Answer::No << true << false;
-    QTest::newRow("40-character reference") << "Mill Trust" << QString(40, u'9') << QStringList{} << Answer::Ok << true
-                                            << true;
-    QTest::newRow("41-character reference") << "Mill Trust" << QString(41, u'9')
-                                            << QStringList{frmInitialise::kReferenceTooLong} << Answer::Ok << false
-                                            << false;
+    // One case for each way the window can go; the checks themselves are the engine's.
+    QTest::newRow("stored") << "  Mill Trust " << " XR1 " << QStringList{} << Answer::Ok << true << true;
+    QTest::newRow("refused") << QString(41, u'a') << "XR1" << QStringList{CharityText::NameTooLong} << Answer::Ok
+                             << false << false;
+    QTest::newRow("blank reference, No") << "Mill Trust" << "" << QStringList{CharityText::BlankReference}
+                                         << Answer::No << true << false;
 }
 
-void tst_CharityDetails::detailsOk()
+void TestCharityDetailsWindow::detailsOk()
 {
     QFETCH(QString, name);
     QFETCH(QString, reference);
@@ -128,14 +101,14 @@ void tst_CharityDetails::detailsOk()
     SetParameter(t.s.Db, Param::CharityName, QStringLiteral("Old Name"));
     SetParameter(t.s.Db, Param::TaxReference, QStringLiteral("OLD1"));
     for (const QString &m : messages)
-        t.prompter.expect(m, m == frmInitialise::kBlankReference ? answer : Answer::Ok,
-                          m == frmInitialise::kBlankReference ? Prompter::Buttons::YesNo : Prompter::Buttons::Ok,
+        t.prompter.expect(m, m == CharityText::BlankReference ? answer : Answer::Ok,
+                          m == CharityText::BlankReference ? Prompter::Buttons::YesNo : Prompter::Buttons::Ok,
                           Prompter::Icon::None);
     frmInitialise w(t.s);
     w.show();
-    child<QLineEdit>(&w, "txtCharityName")->setText(name);
-    child<QLineEdit>(&w, "txtTaxReference")->setText(reference);
-    click(&w, "cmdOK");
+    Child<QLineEdit>(&w, "txtCharityName")->setText(name);
+    Child<QLineEdit>(&w, "txtTaxReference")->setText(reference);
+    Click(&w, "cmdOK");
     QVERIFY(t.prompter.done());
     QCOMPARE(w.isVisible(), !closes);
     QCOMPARE(w.outcome() == Outcome::Stored, stores);
@@ -145,26 +118,26 @@ void tst_CharityDetails::detailsOk()
     QVERIFY(t.s.CharityName.isEmpty());
 }
 
-void tst_CharityDetails::detailsOkOnEnter()
+void TestCharityDetailsWindow::detailsOkOnEnter()
 {
     TestSession t;
-    t.prompter.expect(frmInitialise::kNoName);
+    t.prompter.expect(CharityText::NoName);
     frmInitialise w(t.s);
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    QLineEdit *name = child<QLineEdit>(&w, "txtCharityName");
+    QLineEdit *name = Child<QLineEdit>(&w, "txtCharityName");
     name->setFocus();
     QTest::keyClick(name, Qt::Key_Return);
     QVERIFY(t.prompter.done());
     QVERIFY(w.isVisible());
     QTest::keyClicks(name, QStringLiteral("Mill Trust"));
-    QTest::keyClicks(child<QLineEdit>(&w, "txtTaxReference"), QStringLiteral("XR1"));
+    QTest::keyClicks(Child<QLineEdit>(&w, "txtTaxReference"), QStringLiteral("XR1"));
     QTest::keyClick(name, Qt::Key_Return);
     QVERIFY(!w.isVisible());
     QCOMPARE(GetParameter(t.s.Db, Param::CharityName), QStringLiteral("Mill Trust"));
 }
 
-void tst_CharityDetails::detailsCancel_data()
+void TestCharityDetailsWindow::detailsCancel_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("byCloseBox");
@@ -174,7 +147,7 @@ void tst_CharityDetails::detailsCancel_data()
     QTest::newRow("a name stored") << "Mill Trust" << false << Outcome::Closed;
 }
 
-void tst_CharityDetails::detailsCancel()
+void TestCharityDetailsWindow::detailsCancel()
 {
     QFETCH(QString, stored);
     QFETCH(bool, byCloseBox);
@@ -183,52 +156,52 @@ void tst_CharityDetails::detailsCancel()
     if (!stored.isEmpty())
         SetParameter(t.s.Db, Param::CharityName, stored);
     if (outcome == Outcome::FailedToInitialise)
-        t.prompter.expect(frmInitialise::kFailed);
+        t.prompter.expect(CharityText::FailedToInitialise);
     frmInitialise w(t.s);
     w.show();
-    child<QLineEdit>(&w, "txtCharityName")->setText(QStringLiteral("Typed but not kept"));
+    Child<QLineEdit>(&w, "txtCharityName")->setText(QStringLiteral("Typed but not kept"));
     if (byCloseBox)
         w.close();
     else
-        click(&w, "cmdCancel");
+        Click(&w, "cmdCancel");
     QVERIFY(t.prompter.done());
     QVERIFY(!w.isVisible());
     QCOMPARE(w.outcome(), outcome);
     QCOMPARE(GetParameter(t.s.Db, Param::CharityName), stored);
 }
 
-void tst_CharityDetails::detailsHelp()
+void TestCharityDetailsWindow::detailsHelp()
 {
     TestSession t;
     RecordingHelpViewer help;
     t.s.helpViewer = &help;
     frmInitialise w(t.s);
     w.show();
-    click(&w, "cmdHelp");
+    Click(&w, "cmdHelp");
     QCOMPARE(help.topics, QList<QString>{QStringLiteral("/Admin/Charity_Details")});
     QCOMPARE(help.windows.value(0), &w);
 }
 
-void tst_CharityDetails::optionsWindowControls()
+void TestCharityDetailsWindow::optionsWindowControls()
 {
     TestSession t;
     frmOptions w(t.s);
     QCOMPARE(w.windowTitle(), QStringLiteral("Options"));
-    auto *formats = child<QComboBox>(&w, "cmbDateFormat");
+    auto *formats = Child<QComboBox>(&w, "cmbDateFormat");
     QVERIFY(!formats->isEditable());
     QCOMPARE(formats->count(), 2);
     QCOMPARE(formats->itemText(0), QStringLiteral("dd/mm/yyyy"));
     QCOMPARE(formats->itemText(1), QStringLiteral("dd-mmm-yyyy"));
     QCOMPARE(formats->accessibleName(), QStringLiteral("Date format"));
-    QCOMPARE(child<QLineEdit>(&w, "txtDefaultFundName")->accessibleName(), QStringLiteral("Default Fund"));
-    auto *capitalisation = child<QCheckBox>(&w, "chkCapitalisation");
-    QCOMPARE(capitalisation->text(), QStringLiteral("Capitalisation"));
+    QCOMPARE(Child<QLineEdit>(&w, "txtDefaultFundName")->accessibleName(), QStringLiteral("Default Fund"));
+    auto *capitalisation = Child<QCheckBox>(&w, "chkCapitalisation");
+    QCOMPARE(capitalisation->text(), QStringLiteral("Ca&pitalisation"));
     QCOMPARE(capitalisation->layoutDirection(), Qt::RightToLeft); // its text left of the box
-    QCOMPARE(child<QPushButton>(&w, "cmdOK")->text(), QStringLiteral("OK"));
-    QCOMPARE(child<QPushButton>(&w, "cmdCancel")->text(), QStringLiteral("Cancel"));
+    QCOMPARE(Child<QPushButton>(&w, "cmdOK")->text(), QStringLiteral("&OK"));
+    QCOMPARE(Child<QPushButton>(&w, "cmdCancel")->text(), QStringLiteral("&Cancel"));
 }
 
-void tst_CharityDetails::optionsShowTheSession_data()
+void TestCharityDetailsWindow::optionsShowTheSession_data()
 {
     QTest::addColumn<QString>("format");
     QTest::addColumn<int>("entry");
@@ -239,7 +212,7 @@ void tst_CharityDetails::optionsShowTheSession_data()
     QTest::newRow("empty") << "" << 0;
 }
 
-void tst_CharityDetails::optionsShowTheSession()
+void TestCharityDetailsWindow::optionsShowTheSession()
 {
     QFETCH(QString, format);
     QFETCH(int, entry);
@@ -248,71 +221,53 @@ void tst_CharityDetails::optionsShowTheSession()
     t.s.DefaultFundName = QStringLiteral("Roof");
     t.s.Capitalisation = 0;
     frmOptions w(t.s);
-    QCOMPARE(child<QComboBox>(&w, "cmbDateFormat")->currentIndex(), entry);
-    QCOMPARE(child<QLineEdit>(&w, "txtDefaultFundName")->text(), QStringLiteral("Roof"));
-    QVERIFY(!child<QCheckBox>(&w, "chkCapitalisation")->isChecked());
+    QCOMPARE(Child<QComboBox>(&w, "cmbDateFormat")->currentIndex(), entry);
+    QCOMPARE(Child<QLineEdit>(&w, "txtDefaultFundName")->text(), QStringLiteral("Roof"));
+    QVERIFY(!Child<QCheckBox>(&w, "chkCapitalisation")->isChecked());
     // Showing the window changes nothing.
     QCOMPARE(t.s.DefaultDateFormat, format);
 }
 
-void tst_CharityDetails::optionsRoundTrip()
+void TestCharityDetailsWindow::optionsRoundTrip()
 {
     TestSession t;
     LoadOptions(t.s);
     {
         frmOptions w(t.s);
         w.show();
-        child<QComboBox>(&w, "cmbDateFormat")->setCurrentIndex(1);
-        child<QLineEdit>(&w, "txtDefaultFundName")->setText(QStringLiteral("Roof Appeal"));
-        child<QCheckBox>(&w, "chkCapitalisation")->setChecked(false);
-        click(&w, "cmdOK");
+        Child<QComboBox>(&w, "cmbDateFormat")->setCurrentIndex(1);
+        Child<QLineEdit>(&w, "txtDefaultFundName")->setText(QStringLiteral("Roof Appeal"));
+        Child<QCheckBox>(&w, "chkCapitalisation")->setChecked(false);
+        Click(&w, "cmdOK");
         QVERIFY(!w.isVisible());
     }
-    // At once in the session, and stored for the next start.
+    // What the boxes held reaches the session and the settings.
     QCOMPARE(t.s.DefaultDateFormat, QStringLiteral("dd-mmm-yyyy"));
     QCOMPARE(t.s.DefaultFundName, QStringLiteral("Roof Appeal"));
     QCOMPARE(t.s.Capitalisation, qint16(0));
-    QCOMPARE(GetParameter(t.s.Db, Param::Capitalisation), QStringLiteral("0"));
-    Session next;
-    next.Db.open(t.s.DatabasePath);
-    LoadOptions(next);
-    QCOMPARE(next.DefaultDateFormat, QStringLiteral("dd-mmm-yyyy"));
-    QCOMPARE(next.DefaultFundName, QStringLiteral("Roof Appeal"));
-    QCOMPARE(next.Capitalisation, qint16(0));
+    QCOMPARE(GetParameter(t.s.Db, Param::DefaultFundName), QStringLiteral("Roof Appeal"));
 
     frmOptions again(t.s);
-    QCOMPARE(child<QComboBox>(&again, "cmbDateFormat")->currentText(), QStringLiteral("dd-mmm-yyyy"));
-    QCOMPARE(child<QLineEdit>(&again, "txtDefaultFundName")->text(), QStringLiteral("Roof Appeal"));
-    QVERIFY(!child<QCheckBox>(&again, "chkCapitalisation")->isChecked());
+    QCOMPARE(Child<QComboBox>(&again, "cmbDateFormat")->currentText(), QStringLiteral("dd-mmm-yyyy"));
+    QCOMPARE(Child<QLineEdit>(&again, "txtDefaultFundName")->text(), QStringLiteral("Roof Appeal"));
+    QVERIFY(!Child<QCheckBox>(&again, "chkCapitalisation")->isChecked());
     again.show();
-    child<QCheckBox>(&again, "chkCapitalisation")->setChecked(true);
-    click(&again, "cmdOK");
+    Child<QCheckBox>(&again, "chkCapitalisation")->setChecked(true);
+    Click(&again, "cmdOK");
     QCOMPARE(t.s.Capitalisation, qint16(1));
     QCOMPARE(GetParameter(t.s.Db, Param::Capitalisation), QStringLiteral("1"));
 }
 
-void tst_CharityDetails::optionsEmptiedFundGivesGeneral()
-{
-    TestSession t;
-    t.s.DefaultFundName = QStringLiteral("Roof");
-    frmOptions w(t.s);
-    w.show();
-    child<QLineEdit>(&w, "txtDefaultFundName")->setText(QStringLiteral("  "));
-    click(&w, "cmdOK");
-    QCOMPARE(t.s.DefaultFundName, QStringLiteral("General"));
-    QCOMPARE(GetParameter(t.s.Db, Param::DefaultFundName), QStringLiteral("General"));
-}
-
-void tst_CharityDetails::optionsCancelChangesNothing()
+void TestCharityDetailsWindow::optionsCancelChangesNothing()
 {
     TestSession t;
     LoadOptions(t.s);
     frmOptions w(t.s);
     w.show();
-    child<QComboBox>(&w, "cmbDateFormat")->setCurrentIndex(1);
-    child<QLineEdit>(&w, "txtDefaultFundName")->setText(QStringLiteral("Roof"));
-    child<QCheckBox>(&w, "chkCapitalisation")->setChecked(false);
-    click(&w, "cmdCancel");
+    Child<QComboBox>(&w, "cmbDateFormat")->setCurrentIndex(1);
+    Child<QLineEdit>(&w, "txtDefaultFundName")->setText(QStringLiteral("Roof"));
+    Child<QCheckBox>(&w, "chkCapitalisation")->setChecked(false);
+    Click(&w, "cmdCancel");
     QVERIFY(!w.isVisible());
     QCOMPARE(t.s.DefaultDateFormat, QStringLiteral("dd/mm/yyyy"));
     QCOMPARE(t.s.DefaultFundName, QStringLiteral("General"));
@@ -321,5 +276,5 @@ void tst_CharityDetails::optionsCancelChangesNothing()
     QVERIFY(GetParameter(t.s.Db, Param::DefaultFundName).isEmpty());
 }
 
-QTEST_MAIN(tst_CharityDetails)
+QTEST_MAIN(TestCharityDetailsWindow)
 #include "tst_charitydetails.moc"

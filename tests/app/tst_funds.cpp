@@ -73,7 +73,7 @@ void Step(frmFunds *w, const QString &step)
 
 } // namespace
 
-class tst_funds : public QObject {
+class TestFundsWindow : public QObject {
     Q_OBJECT
 private slots:
     void controls();
@@ -87,7 +87,7 @@ private slots:
     void helpCanBeReadWhileTheWindowWaits();
 };
 
-void tst_funds::controls()
+void TestFundsWindow::controls()
 {
     TestSession t;
     t.s.Db.exec(QStringLiteral("INSERT INTO [Funds] ([Fund Name]) VALUES ('roof appeal'), ('Building')"));
@@ -98,12 +98,12 @@ void tst_funds::controls()
     WhenModal<frmFunds>([&](frmFunds *w) {
         QCOMPARE(w->windowTitle(), QStringLiteral("Funds"));
         const QList<std::pair<const char *, QString>> buttons = {
-            {"cmdAddFund", "Add Fund"}, {"cmdOK", "OK"}, {"cmdCancel", "Cancel"}, {"Command2", "Help"}};
+            {"cmdAddFund", "&Add Fund"}, {"cmdOK", "&OK"}, {"cmdCancel", "&Cancel"}, {"Command2", "&Help"}};
         for (const auto &[name, text] : buttons) {
             QPushButton *b = Button(w, name);
             QVERIFY2(b, name);
             QCOMPARE(b->text(), text);
-            QCOMPARE(b->accessibleName(), text);
+            QCOMPARE(b->accessibleName(), QString(text).remove(u'&'));
         }
         QVERIFY(Box(w) && List(w));
         QCOMPARE(Box(w)->accessibleName(), QStringLiteral("Fund"));
@@ -119,7 +119,7 @@ void tst_funds::controls()
     QVERIFY(t.prompter.done());
 }
 
-void tst_funds::addFund_data()
+void TestFundsWindow::addFund_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
@@ -135,7 +135,7 @@ void tst_funds::addFund_data()
     QTest::newRow("20 characters") << "ABCDEFGHIJKLMNOPQRST" << "" << QStringList{"ABCDEFGHIJKLMNOP", "General"};
 }
 
-void tst_funds::addFund()
+void TestFundsWindow::addFund()
 {
     QFETCH(QString, typed);
     QFETCH(QString, message);
@@ -159,7 +159,7 @@ void tst_funds::addFund()
     QVERIFY(t.prompter.done());
 }
 
-void tst_funds::leavingTheBoxCutsItTo16()
+void TestFundsWindow::leavingTheBoxCutsItTo16()
 {
     TestSession t;
     QWidget owner;
@@ -180,7 +180,7 @@ void tst_funds::leavingTheBoxCutsItTo16()
     QVERIFY(t.prompter.done());
 }
 
-void tst_funds::checkFund_data()
+void TestFundsWindow::checkFund_data()
 {
     QTest::addColumn<QString>("fund");
     QTest::addColumn<QStringList>("steps");
@@ -209,7 +209,7 @@ void tst_funds::checkFund_data()
                                                   << QStringList{"Fund already exists"} << "General" << general;
 }
 
-void tst_funds::checkFund()
+void TestFundsWindow::checkFund()
 {
     QFETCH(QString, fund);
     QFETCH(QStringList, steps);
@@ -238,7 +238,7 @@ void tst_funds::checkFund()
     QVERIFY(t.prompter.done());
 }
 
-void tst_funds::knownFundInAnotherCaseOpensNoWindow()
+void TestFundsWindow::knownFundInAnotherCaseOpensNoWindow()
 {
     TestSession t;
     t.s.Db.exec(QStringLiteral("INSERT INTO [Funds] ([Fund Name]) VALUES ('Roof Appeal')"));
@@ -249,7 +249,7 @@ void tst_funds::knownFundInAnotherCaseOpensNoWindow()
     QVERIFY(t.prompter.done());
 }
 
-void tst_funds::oneHiddenWindowPerOwner()
+void TestFundsWindow::oneHiddenWindowPerOwner()
 {
     TestSession t;
     QWidget owner;
@@ -294,7 +294,7 @@ void tst_funds::oneHiddenWindowPerOwner()
     QVERIFY(t.prompter.done());
 }
 
-void tst_funds::helpCanBeReadWhileTheWindowWaits()
+void TestFundsWindow::helpCanBeReadWhileTheWindowWaits()
 {
     TestSession t;
     QtHelpViewer viewer;
@@ -320,5 +320,5 @@ void tst_funds::helpCanBeReadWhileTheWindowWaits()
     QVERIFY(t.prompter.done());
 }
 
-QTEST_MAIN(tst_funds)
+QTEST_MAIN(TestFundsWindow)
 #include "tst_funds.moc"

@@ -50,7 +50,7 @@ QSet<QString> LinkedFiles(QTextDocument *doc)
 
 } // namespace
 
-class tst_help : public QObject {
+class TestHelp : public QObject {
     Q_OBJECT
 private slots:
     void topicOpensItsPage_data();
@@ -60,7 +60,7 @@ private slots:
     void clickingALinkFollowsIt();
 };
 
-void tst_help::topicOpensItsPage_data()
+void TestHelp::topicOpensItsPage_data()
 {
     QTest::addColumn<QString>("topic");
     QTest::addColumn<QString>("page");
@@ -74,7 +74,7 @@ void tst_help::topicOpensItsPage_data()
     QTest::newRow("blanks in a topic") << "/Donations/Amend Donation Form" << "index.html" << true;
 }
 
-void tst_help::topicOpensItsPage()
+void TestHelp::topicOpensItsPage()
 {
     QFETCH(QString, topic);
     QFETCH(QString, page);
@@ -96,7 +96,7 @@ void tst_help::topicOpensItsPage()
         QVERIFY(lblNote->text().contains(topic));
 }
 
-void tst_help::oneWindowWithBackAndHome()
+void TestHelp::oneWindowWithBackAndHome()
 {
     TestSession t;
     QtHelpViewer viewer;
@@ -128,7 +128,7 @@ void tst_help::oneWindowWithBackAndHome()
     QCOMPARE(FileOf(viewer.window()->currentPage()), QStringLiteral("charity_details.html"));
 }
 
-void tst_help::contentsReachEveryPageAndEveryLinkLeadsToOne()
+void TestHelp::contentsReachEveryPageAndEveryLinkLeadsToOne()
 {
     QTextBrowser browser;
     browser.setSource(HelpStartPage());
@@ -152,7 +152,7 @@ void tst_help::contentsReachEveryPageAndEveryLinkLeadsToOne()
     }
 }
 
-void tst_help::clickingALinkFollowsIt()
+void TestHelp::clickingALinkFollowsIt()
 {
     QtHelpViewer viewer;
     QWidget caller;
@@ -176,5 +176,5 @@ void tst_help::clickingALinkFollowsIt()
     QCOMPARE(FileOf(w->currentPage()), QStringLiteral("funds.html"));
 }
 
-QTEST_MAIN(tst_help)
+QTEST_MAIN(TestHelp)
 #include "tst_help.moc"

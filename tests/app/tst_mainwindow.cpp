@@ -4,6 +4,7 @@
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/ScriptedSeams.h"
 #include "tests/support/TestSession.h"
+#include "tests/support/WindowTest.h"
 #include "engine/admin/UpdateDatabase.h"
 #include "app/admin/frmAbout.h"
 #include "app/admin/frmBackRest.h"
@@ -44,13 +45,8 @@ QList<qint32> Numbers(QListView *list)
     return out;
 }
 
-QAction *Item(QWidget *w, const char *name)
-{
-    auto *a = w->findChild<QAction *>(QLatin1String(name));
-    if (!a)
-        qFatal("no menu item %s", name);
-    return a;
-}
+const QString kNeverBackedUp =
+    QStringLiteral("Warning your data has not been backed up recently\r\nDo you wish to backup your data?");
 
 struct MainFixture {
     TestSession t;
@@ -68,25 +64,27 @@ struct MainFixture {
 
 } // namespace
 
-class tst_MainWindow : public QObject {
+class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
     void controlsAndMenus();
     void activationRefills();
     void popupSorts();
     void doubleClickOnEmptyList();
+    void resizingSizesTheList_data();
     void resizingSizesTheList();
+    void resizingRefillsOnceDone();
+    void minimumSize();
     void exitCommandAsksOnlyAboutBackup();
     void closeBoxAsksFirst_data();
     void closeBoxAsksFirst();
-    void backupReminder_data();
     void backupReminder();
     void backupReminderYesOpensTheBackupWindow();
     void childWindowsReturnToARefilledList();
     void updateCommandRefillsTheList();
 };
 
-void tst_MainWindow::controlsAndMenus()
+void TestMainWindow::controlsAndMenus()
 {
     MainFixture f;
     QCOMPARE(f.w.windowTitle(), QStringLiteral("Gift Aid"));
@@ -108,21 +106,21 @@ void tst_MainWindow::controlsAndMenus()
         bar << menu->menu()->objectName() + u':' + items.join(u',');
     }
     QCOMPARE(bar, (QStringList{
-                      "mnuFile:mnuExit=Exit",
-                      "mnuAdministration:mnuChangeDetails=Change Charity Details,mnuFunds=Funds,"
-                      "mnuUpdateDatabase=Update / Compress database,mnuBackRest=Backup/Restore,mnuOptions=Options",
-                      "mnuHelp:mnuHelpContents=Contents and Index,mnuAbout=About Quillmere",
+                      "mnuFile:mnuExit=E&xit",
+                      "mnuAdministration:mnuChangeDetails=&Change Charity Details,mnuFunds=&Funds,"
+                      "mnuUpdateDatabase=&Update / Compress database,mnuBackRest=&Backup/Restore,mnuOptions=&Options",
+                      "mnuHelp:mnuHelpContents=&Contents and Index,mnuAbout=&About Quillmere",
                   }));
     // The pop-up menu of the list is not in the menu bar.
     auto *popup = f.w.findChild<QMenu *>(QStringLiteral("mnuPopup"));
     QVERIFY(popup);
     QCOMPARE(popup->title(), QStringLiteral("Popup"));
-    QCOMPARE(Item(popup, "mnuSortRef")->text(), QStringLiteral("Sort by Reference"));
-    QCOMPARE(Item(popup, "mnuSortSurname")->text(), QStringLiteral("Sort by Surname"));
+    QCOMPARE(Item(popup, "mnuSortRef")->text(), QStringLiteral("Sort by &Reference"));
+    QCOMPARE(Item(popup, "mnuSortSurname")->text(), QStringLiteral("Sort by &Surname"));
     QVERIFY(!f.w.menuBar()->actions().contains(popup->menuAction()));
 }
 
-void tst_MainWindow::activationRefills()
+void TestMainWindow::activationRefills()
 {
     MainFixture f;
     QCOMPARE(f.list()->model()->rowCount(), 0); // filled when first shown
@@ -149,7 +147,7 @@ void tst_MainWindow::activationRefills()
     QCOMPARE(Numbers(f.list()), (QList<qint32>{1, 2, 3, 4}));
 }
 
-void tst_MainWindow::popupSorts()
+void TestMainWindow::popupSorts()
 {
     MainFixture f;
     f.w.show();
@@ -161,7 +159,7 @@ void tst_MainWindow::popupSorts()
     QCOMPARE(Numbers(f.list()), (QList<qint32>{1, 2, 3}));
 }
 
-void tst_MainWindow::doubleClickOnEmptyList()
+void TestMainWindow::doubleClickOnEmptyList()
 {
     TestSession t;
     frmMain w(t.s);
@@ -173,50 +171,81 @@ void tst_MainWindow::doubleClickOnEmptyList()
     QVERIFY(t.prompter.done()); // no message either
 }
 
-void tst_MainWindow::resizingSizesTheList()
+void TestMainWindow::resizingSizesTheList_data()
+{
+    // The list keeps its place and takes the window's outer size less 400 twips across and
+    // 1500 down; at 96 dots per inch those are 27 and 100 pixels. Without a window manager
+    // the outer size counts a usual frame of 120 by 450 twips (8 by 30 pixels).
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QSize>("list");
+    QTest::newRow("opening size") << QSize(780, 540) << QSize(761, 470);
+    QTest::newRow("wider") << QSize(1000, 540) << QSize(981, 470);
+    QTest::newRow("smaller") << QSize(500, 300) << QSize(481, 230);
+}
+
+void TestMainWindow::resizingSizesTheList()
+{
+    QFETCH(QSize, window);
+    QFETCH(QSize, list);
+    MainFixture f;
+    if (f.w.logicalDpiX() != 96)
+        QSKIP("the pixel sizes in the table are those of a 96 dpi screen");
+    f.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.w));
+    f.w.resize(window);
+    QCOMPARE(f.w.size(), window);
+    const QSize outer = f.w.frameGeometry().size();
+    // Under a window manager the frame is its own; the table's sizes hold for the usual one.
+    if (outer != window && outer != window + QSize(8, 30))
+        list += outer - (window + QSize(8, 30));
+    QTRY_COMPARE(f.list()->size(), list);
+    // The list stays inside the window.
+    QVERIFY(f.list()->geometry().bottom() < f.w.centralWidget()->height());
+    QVERIFY(f.list()->geometry().right() < f.w.centralWidget()->width());
+}
+
+void TestMainWindow::resizingRefillsOnceDone()
 {
     MainFixture f;
     f.w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.w));
-    // At 96 dots per inch 400 twips are 27 pixels and 1500 twips 100.
-    const int dpi = f.w.logicalDpiX();
-    const QSize margin(qRound(400 * dpi / 1440.0), qRound(1500 * dpi / 1440.0));
-    QCOMPARE(f.w.ListSizeFor(QSize(800, 600)), std::optional<QSize>(QSize(800, 600) - margin));
-    QCOMPARE(f.w.ListSizeFor(margin + QSize(0, 10)), std::nullopt); // too narrow: nothing changes
-
-    f.w.resize(900, 640);
-    QTRY_COMPARE(f.list()->width(), f.w.ListSizeFor(f.w.frameGeometry().size() == f.w.size()
-                                                        ? f.w.size() + QSize(qRound(120 * dpi / 1440.0),
-                                                                             qRound(450 * dpi / 1440.0))
-                                                        : f.w.frameGeometry().size())
-                                        ->width());
-    // The list stays inside the window, and is refilled once the resizing is over.
-    QVERIFY(f.list()->geometry().bottom() < f.w.centralWidget()->height());
-    QVERIFY(f.list()->geometry().right() < f.w.centralWidget()->width());
     f.t.addDonor(4, QStringLiteral("Brown"));
     f.w.resize(700, 500);
     QTRY_COMPARE(f.list()->model()->rowCount(), 4);
 }
 
-void tst_MainWindow::exitCommandAsksOnlyAboutBackup()
+void TestMainWindow::minimumSize()
+{
+    // Never so small that the list cannot be used.
+    MainFixture f;
+    f.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.w));
+    f.w.resize(50, 40);
+    QVERIFY(f.w.width() >= 300);
+    QVERIFY(f.w.height() >= 200);
+    QTRY_VERIFY(f.list()->width() >= 250);
+    QVERIFY(f.list()->height() >= 100);
+}
+
+void TestMainWindow::exitCommandAsksOnlyAboutBackup()
 {
     MainFixture f;
     f.w.show();
-    f.t.prompter.expect(frmMain::kNotBackedUp + "\r\n" + frmMain::kBackupQuestion, Answer::No, Buttons::YesNo,
+    f.t.prompter.expect(kNeverBackedUp, Answer::No, Buttons::YesNo,
                         Icon::Exclamation);
     Item(&f.w, "mnuExit")->trigger();
     QVERIFY(f.t.prompter.done());
     QVERIFY(!f.w.isVisible());
 }
 
-void tst_MainWindow::closeBoxAsksFirst_data()
+void TestMainWindow::closeBoxAsksFirst_data()
 {
     QTest::addColumn<Answer>("answer");
     QTest::newRow("Yes") << Answer::Yes;
     QTest::newRow("No") << Answer::No;
 }
 
-void tst_MainWindow::closeBoxAsksFirst()
+void TestMainWindow::closeBoxAsksFirst()
 {
     QFETCH(Answer, answer);
     MainFixture f;
@@ -224,58 +253,33 @@ void tst_MainWindow::closeBoxAsksFirst()
     f.t.prompter.expect(QStringLiteral("Do you wish to exit the Quillmere?"), answer, Buttons::YesNo,
                         Icon::Exclamation);
     if (answer == Answer::Yes)
-        f.t.prompter.expect(frmMain::kNotBackedUp + "\r\n" + frmMain::kBackupQuestion, Answer::No);
+        f.t.prompter.expect(kNeverBackedUp, Answer::No);
     f.w.close();
     QVERIFY(f.t.prompter.done());
     QCOMPARE(f.w.isVisible(), answer == Answer::No);
 }
 
-void tst_MainWindow::backupReminder_data()
+void TestMainWindow::backupReminder()
 {
-    QTest::addColumn<QString>("lastBackup");
-    QTest::addColumn<QString>("dateFormat");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<Icon>("icon");
-    // Today is 7 March 2005.
-    QTest::newRow("never") << "" << "dd/mm/yyyy" << "Warning your data has not been backed up recently"
-                           << Icon::Exclamation;
-    QTest::newRow("not a date") << "soon" << "dd/mm/yyyy" << "Warning your data has not been backed up recently"
-                                << Icon::Exclamation;
-    QTest::newRow("today") << "07/03/2005" << "dd/mm/yyyy" << "Your data was last backed up on 07/03/2005"
-                           << Icon::Information;
-    QTest::newRow("10 days") << "25/02/2005" << "dd/mm/yyyy" << "Your data was last backed up on 25/02/2005"
-                             << Icon::Information;
-    QTest::newRow("10 days, long format") << "25/02/2005" << "dd-mmm-yyyy"
-                                          << "Your data was last backed up on 25-Feb-2005" << Icon::Information;
-    QTest::newRow("11 days") << "24/02/2005" << "dd/mm/yyyy"
-                             << "Warning your data has not been backed up for over ten days" << Icon::Exclamation;
-    QTest::newRow("a year") << "07/03/2004" << "dd/mm/yyyy"
-                            << "Warning your data has not been backed up for over ten days" << Icon::Exclamation;
-}
-
-void tst_MainWindow::backupReminder()
-{
-    QFETCH(QString, lastBackup);
-    QFETCH(QString, dateFormat);
-    QFETCH(QString, text);
-    QFETCH(Icon, icon);
+    // The reminder's wording for each age of backup is the engine's (engine/tst_backupreminder);
+    // here: the window shows it, with the session's day and date format.
     MainFixture f;
-    if (!lastBackup.isEmpty())
-        SetParameter(f.t.s.Db, Param::LastBackup, lastBackup);
-    f.t.s.DefaultDateFormat = dateFormat;
+    SetParameter(f.t.s.Db, Param::LastBackup, QStringLiteral("25/02/2005"));
+    f.t.s.DefaultDateFormat = QStringLiteral("dd-mmm-yyyy");
     f.w.show();
-    f.t.prompter.expect(text + "\r\nDo you wish to backup your data?", Answer::No, Buttons::YesNo, icon);
+    f.t.prompter.expect("Your data was last backed up on 25-Feb-2005\r\nDo you wish to backup your data?", Answer::No,
+                        Buttons::YesNo, Icon::Information);
     Item(&f.w, "mnuExit")->trigger();
     QVERIFY(f.t.prompter.done());
     QVERIFY(!f.w.isVisible());
 }
 
-void tst_MainWindow::backupReminderYesOpensTheBackupWindow()
+void TestMainWindow::backupReminderYesOpensTheBackupWindow()
 {
     MainFixture f;
     f.w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.w));
-    const QString reminder = frmMain::kNotBackedUp + "\r\n" + frmMain::kBackupQuestion;
+    const QString reminder = kNeverBackedUp;
     f.t.prompter.expect(reminder, Answer::Yes);
     f.t.addDonor(4, QStringLiteral("Brown"));
     bool shown = false;
@@ -297,7 +301,7 @@ void tst_MainWindow::backupReminderYesOpensTheBackupWindow()
     QVERIFY(!f.w.isVisible());
 }
 
-void tst_MainWindow::updateCommandRefillsTheList()
+void TestMainWindow::updateCommandRefillsTheList()
 {
     MainFixture f;
     f.w.show();
@@ -309,7 +313,7 @@ void tst_MainWindow::updateCommandRefillsTheList()
     QCOMPARE(f.list()->model()->rowCount(), 4);
 }
 
-void tst_MainWindow::childWindowsReturnToARefilledList()
+void TestMainWindow::childWindowsReturnToARefilledList()
 {
     MainFixture f;
     RecordingHelpViewer help;
@@ -334,5 +338,5 @@ void tst_MainWindow::childWindowsReturnToARefilledList()
     QCOMPARE(help.windows.value(0), &f.w);
 }
 
-QTEST_MAIN(tst_MainWindow)
+QTEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"

@@ -17,7 +17,7 @@ using Buttons = Prompter::Buttons;
 using Icon = Prompter::Icon;
 using Answer = Prompter::Answer;
 
-class tst_QtSeams : public QObject {
+class TestQtSeams : public QObject {
     Q_OBJECT
 private slots:
     void messageBox_data();
@@ -29,7 +29,7 @@ private slots:
     void saveDialog();
 };
 
-void tst_QtSeams::messageBox_data()
+void TestQtSeams::messageBox_data()
 {
     QTest::addColumn<Buttons>("buttons");
     QTest::addColumn<Icon>("icon");
@@ -49,7 +49,7 @@ void tst_QtSeams::messageBox_data()
                                                 << "Quillmere";
 }
 
-void tst_QtSeams::messageBox()
+void TestQtSeams::messageBox()
 {
     QFETCH(Buttons, buttons);
     QFETCH(Icon, icon);
@@ -74,7 +74,7 @@ void tst_QtSeams::messageBox()
                                                              : QStringLiteral("Yes"));
 }
 
-void tst_QtSeams::answers()
+void TestQtSeams::answers()
 {
     QtPrompter prompter;
     const auto press = [](QMessageBox::StandardButton button) {
@@ -94,7 +94,7 @@ void tst_QtSeams::answers()
     QCOMPARE(prompter.ask(QStringLiteral("Done"), Buttons::Ok), Answer::Ok);
 }
 
-void tst_QtSeams::filters_data()
+void TestQtSeams::filters_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("qt");
@@ -106,14 +106,14 @@ void tst_QtSeams::filters_data()
     QTest::newRow("empty") << "" << QStringList{};
 }
 
-void tst_QtSeams::filters()
+void TestQtSeams::filters()
 {
     QFETCH(QString, filter);
     QFETCH(QStringList, qt);
     QCOMPARE(QtFileChooser::QtFilters(filter), qt);
 }
 
-void tst_QtSeams::saveDialog_data()
+void TestQtSeams::saveDialog_data()
 {
     QTest::addColumn<QString>("proposed");
     QTest::addColumn<QString>("typed"); // empty: accept the proposed name; "-": cancel
@@ -124,7 +124,7 @@ void tst_QtSeams::saveDialog_data()
     QTest::newRow("cancelled") << "quillbook.bak" << "-" << "";
 }
 
-void tst_QtSeams::saveDialog()
+void TestQtSeams::saveDialog()
 {
     QFETCH(QString, proposed);
     QFETCH(QString, typed);
@@ -155,5 +155,5 @@ void tst_QtSeams::saveDialog()
     QCOMPARE(QDir::currentPath(), before);
 }
 
-QTEST_MAIN(tst_QtSeams)
+QTEST_MAIN(TestQtSeams)
 #include "tst_qtseams.moc"

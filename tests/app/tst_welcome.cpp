@@ -34,7 +34,7 @@ QString Text(QWidget *w, const char *name)
 
 } // namespace
 
-class tst_Welcome : public QObject {
+class TestWelcomeAndAbout : public QObject {
     Q_OBJECT
 private slots:
     void cleanup() { qDeleteAll(MainWindows()); }
@@ -46,7 +46,7 @@ private slots:
     void aboutBox();
 };
 
-void tst_Welcome::welcomeWindow()
+void TestWelcomeAndAbout::welcomeWindow()
 {
     TestSession t;
     frmWelcome w(t.s);
@@ -64,7 +64,7 @@ void tst_Welcome::welcomeWindow()
     QCOMPARE(timer->interval(), 2000);
 }
 
-void tst_Welcome::clickOpensTheMainWindowOnce()
+void TestWelcomeAndAbout::clickOpensTheMainWindowOnce()
 {
     TestSession t;
     t.s.CharityName = QStringLiteral("Mill Trust");
@@ -82,7 +82,7 @@ void tst_Welcome::clickOpensTheMainWindowOnce()
     QCOMPARE(MainWindows().size(), 1);
 }
 
-void tst_Welcome::timerOpensTheMainWindow()
+void TestWelcomeAndAbout::timerOpensTheMainWindow()
 {
     TestSession t;
     frmWelcome w(t.s);
@@ -95,7 +95,7 @@ void tst_Welcome::timerOpensTheMainWindow()
     QCOMPARE(MainWindows().size(), 1);
 }
 
-void tst_Welcome::clickOnALabelIsNotAClickOnTheWindow()
+void TestWelcomeAndAbout::clickOnALabelIsNotAClickOnTheWindow()
 {
     TestSession t;
     frmWelcome w(t.s);
@@ -106,7 +106,7 @@ void tst_Welcome::clickOnALabelIsNotAClickOnTheWindow()
     QVERIFY(w.isVisible());
 }
 
-void tst_Welcome::closedWelcomeStillGivesTheMainWindow()
+void TestWelcomeAndAbout::closedWelcomeStillGivesTheMainWindow()
 {
     TestSession t;
     frmWelcome w(t.s);
@@ -118,7 +118,7 @@ void tst_Welcome::closedWelcomeStillGivesTheMainWindow()
     QVERIFY(MainWindows()[0]->isVisible());
 }
 
-void tst_Welcome::aboutBox()
+void TestWelcomeAndAbout::aboutBox()
 {
     TestSession t;
     frmAbout a(t.s);
@@ -131,7 +131,7 @@ void tst_Welcome::aboutBox()
     QVERIFY(!(a.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     auto *ok = a.findChild<QPushButton *>(QStringLiteral("cmdOK"));
     auto *sysInfo = a.findChild<QPushButton *>(QStringLiteral("cmdSysInfo"));
-    QCOMPARE(ok->text(), QStringLiteral("OK"));
+    QCOMPARE(ok->text(), QStringLiteral("&OK"));
     QVERIFY(ok->isDefault());
     QCOMPARE(sysInfo->text(), QStringLiteral("&System Info..."));
     QCOMPARE(sysInfo->accessibleName(), QStringLiteral("System Info..."));
@@ -148,5 +148,5 @@ void tst_Welcome::aboutBox()
     QVERIFY(!a.isVisible());
 }
 
-QTEST_MAIN(tst_Welcome)
+QTEST_MAIN(TestWelcomeAndAbout)
 #include "tst_welcome.moc"

@@ -1,0 +1,179 @@
+#include "app/base/Controls.h"
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace quill {
+
+namespace {
+
+// Qt names a choice-only combo box by its current entry on Linux (it expects the screen
+// reader to find the label through the "labelled by" relation). A box named by its label,
+// with the entry as its value, is what every other box does and what a reader expects.
+class LabelledChoiceAccessible : public QAccessibleWidget {
+public:
+    explicit LabelledChoiceAccessible(QComboBox *box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return box()->accessibleName();
+        if (t == QAccessible::Value)
+            return box()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    // The entries, as Qt's own combo box gives them: the list of the pop-up.
+    int childCount() const override { return 1; }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && child->object() == box()->view() ? 0 : -1;
+    }
+    QStringList actionNames() const override
+    {
+        return QStringList{showMenuAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &action) override
+    {
+        if (action == showMenuAction() || action == pressAction())
+            box()->showPopup();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QComboBox *box() const { return static_cast<QComboBox *>(widget()); }
+};
+
+QAccessibleInterface *LabelledChoiceFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("QComboBox")) {
+        auto *box = qobject_cast<QComboBox *>(object);
+        if (box && !box->isEditable() && box->property("quillLabelled").toBool())
+            return new LabelledChoiceAccessible(box);
+    }
+    return nullptr;
+}
+
+class KeyboardPopup : public QObject {
+public:
+    explicit KeyboardPopup(QAbstractItemView *list) : QObject(list), m_list(list) { list->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_list && event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const bool menuKey = key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier;
+            const bool shiftF10 = key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier;
+            if (menuKey || shiftF10) {
+                // At the current line (in the viewport's coordinates, as for a mouse click), or
+                // at the list's top corner when it has none.
+                const QRect line = m_list->visualRect(m_list->currentIndex());
+                const QPoint at = line.isValid() ? line.bottomLeft() + QPoint(8, 0) : QPoint(4, 4);
+                emit m_list->customContextMenuRequested(at);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QAbstractItemView *m_list;
+};
+
+} // namespace
+
+QString PlainText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i; // "&x" shows x; "&&" shows "&"
+        out += text[i];
+    }
+    return out;
+}
+
+QPushButton *NamedButton(QWidget *parent, const QString &name, const QString &text)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAccessibleName(PlainText(text));
+    return b;
+}
+
+QLineEdit *NamedBox(QWidget *parent, const QString &name, const QString &label)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setAccessibleName(PlainText(label));
+    return e;
+}
+
+QLabel *NamedLabel(QWidget *parent, const QString &name, const QString &text, QWidget *buddy)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    // Only a label with a buddy reads "&" as an access key; any other shows its text as it is.
+    l->setAccessibleName(buddy ? PlainText(text) : text);
+    if (buddy) {
+        l->setBuddy(buddy);
+        buddy->setAccessibleName(PlainText(text));
+    }
+    return l;
+}
+
+QCheckBox *NamedCheckBox(QWidget *parent, const QString &name, const QString &text)
+{
+    auto *c = new QCheckBox(text, parent);
+    c->setObjectName(name);
+    c->setAccessibleName(PlainText(text));
+    return c;
+}
+
+QComboBox *NamedChoice(QWidget *parent, const QString &name, const QString &label)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(LabelledChoiceFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    auto *c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setAccessibleName(PlainText(label));
+    c->setProperty("quillLabelled", true);
+    return c;
+}
+
+QListWidget *NamedList(QWidget *parent, const QString &name, const QString &label)
+{
+    auto *l = new QListWidget(parent);
+    l->setObjectName(name);
+    l->setAccessibleName(PlainText(label));
+    return l;
+}
+
+void SetTip(QWidget *control, const QString &tip)
+{
+    control->setToolTip(tip);
+    control->setAccessibleDescription(tip);
+}
+
+void PopupFromKeyboard(QAbstractItemView *list)
+{
+    new KeyboardPopup(list);
+}
+
+} // namespace quill

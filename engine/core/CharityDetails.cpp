@@ -1,0 +1,46 @@
+#include "engine/core/CharityDetails.h"
+#include "engine/core/Database.h"
+#include "engine/core/Session.h"
+#include "engine/core/Settings.h"
+
+namespace quill {
+
+CharityDetails StoredCharityDetails(Database &db)
+{
+    return {GetParameter(db, Param::CharityName), GetParameter(db, Param::TaxReference)};
+}
+
+CharityDetailsOutcome StoreCharityDetails(Session &s, const CharityDetails &typed)
+{
+    const QString name = typed.name.trimmed();
+    const QString reference = typed.reference.trimmed();
+    if (name.isEmpty()) {
+        s.prompter->message(CharityText::NoName);
+        return CharityDetailsOutcome::KeepOpen;
+    }
+    if (name.size() > kCharityDetailLength) {
+        s.prompter->message(CharityText::NameTooLong);
+        return CharityDetailsOutcome::KeepOpen;
+    }
+    if (reference.isEmpty() && !s.prompter->yes(CharityText::BlankReference))
+        return CharityDetailsOutcome::Closed;
+    if (reference.size() > kCharityDetailLength) {
+        s.prompter->message(CharityText::ReferenceTooLong);
+        return CharityDetailsOutcome::KeepOpen;
+    }
+    Transaction t(s.Db);
+    SetParameter(s.Db, Param::CharityName, name);
+    SetParameter(s.Db, Param::TaxReference, reference);
+    t.commit();
+    return CharityDetailsOutcome::Stored;
+}
+
+CharityDetailsOutcome CancelCharityDetails(Session &s)
+{
+    if (!GetParameter(s.Db, Param::CharityName).isEmpty())
+        return CharityDetailsOutcome::Closed;
+    s.prompter->message(CharityText::FailedToInitialise);
+    return CharityDetailsOutcome::FailedToInitialise;
+}
+
+} // namespace quill

@@ -1,0 +1,35 @@
+#pragma once
+// What window tests do to a window: find a control by its name, click it, pick a menu item.
+// Header only: the support library has no widgets; the window tests that include this do.
+#include <QAbstractButton>
+#include <QAction>
+#include <QTest>
+#include <QWidget>
+
+namespace quill::test {
+
+// The control of that name and kind; the test stops at once when there is none (a renamed
+// control is a failure, not a crash further on).
+template <class T = QWidget>
+T *Child(const QObject *window, const QString &name)
+{
+    T *c = window->findChild<T *>(name);
+    if (!c)
+        qFatal("no control %s (%s) in %s", qPrintable(name), T::staticMetaObject.className(),
+               qPrintable(window->objectName()));
+    return c;
+}
+
+// A mouse click on a button, as the user makes it.
+inline void Click(const QObject *window, const QString &name)
+{
+    QTest::mouseClick(Child<QAbstractButton>(window, name), Qt::LeftButton);
+}
+
+// A menu item (or any action) by its name.
+inline QAction *Item(const QObject *window, const QString &name)
+{
+    return Child<QAction>(window, name);
+}
+
+} // namespace quill::test
