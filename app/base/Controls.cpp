@@ -24,7 +24,7 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name)
-            return box()->accessibleName();
+            return box()->accessibleName().isEmpty() ? box()->currentText() : box()->accessibleName();
         if (t == QAccessible::Value)
             return box()->currentText();
         return QAccessibleWidget::text(t);
@@ -59,7 +59,7 @@ QAccessibleInterface *LabelledChoiceFactory(const QString &className, QObject *o
 {
     if (className == QLatin1String("QComboBox")) {
         auto *box = qobject_cast<QComboBox *>(object);
-        if (box && !box->isEditable() && box->property("quillLabelled").toBool())
+        if (box && !box->isEditable())
             return new LabelledChoiceAccessible(box);
     }
     return nullptr;
@@ -153,7 +153,6 @@ QComboBox *NamedChoice(QWidget *parent, const QString &name, const QString &labe
     auto *c = new QComboBox(parent);
     c->setObjectName(name);
     c->setAccessibleName(PlainText(label));
-    c->setProperty("quillLabelled", true);
     return c;
 }
 

@@ -39,9 +39,9 @@ HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowTitle(QStringLiteral("Quillmere Help"));
 
-    m_back = ToolButton(QStringLiteral("cmdBack"), QStringLiteral("Back"), this);
-    m_forward = ToolButton(QStringLiteral("cmdForward"), QStringLiteral("Forward"), this);
-    m_home = ToolButton(QStringLiteral("cmdHome"), QStringLiteral("Home"), this);
+    m_back = ToolButton(QStringLiteral("cmdBack"), QStringLiteral("&Back"), this);
+    m_forward = ToolButton(QStringLiteral("cmdForward"), QStringLiteral("&Forward"), this);
+    m_home = ToolButton(QStringLiteral("cmdHome"), QStringLiteral("H&ome"), this);
     m_back->setShortcut(QKeySequence::Back);
     m_forward->setShortcut(QKeySequence::Forward);
 

@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace quill;
 using namespace quill::test;
@@ -70,6 +71,8 @@ private slots:
     void controlsAndMenus();
     void activationRefills();
     void popupSorts();
+    void popupFromTheKeyboard_data();
+    void popupFromTheKeyboard();
     void doubleClickOnEmptyList();
     void resizingSizesTheList_data();
     void resizingSizesTheList();
@@ -157,6 +160,33 @@ void TestMainWindow::popupSorts()
     Item(&f.w, "mnuSortRef")->trigger();
     QCOMPARE(f.t.s.SortOrder, QStringLiteral("Reference"));
     QCOMPARE(Numbers(f.list()), (QList<qint32>{1, 2, 3}));
+}
+
+void TestMainWindow::popupFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("Menu key") << int(Qt::Key_Menu) << Qt::KeyboardModifiers();
+    QTest::newRow("Shift+F10") << int(Qt::Key_F10) << Qt::KeyboardModifiers(Qt::ShiftModifier);
+}
+
+void TestMainWindow::popupFromTheKeyboard()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    MainFixture f;
+    f.w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f.w));
+    f.list()->setFocus();
+    f.list()->setCurrentIndex(f.list()->model()->index(1, 0));
+    QWidget *shown = nullptr;
+    QTimer::singleShot(0, [&] {
+        shown = QApplication::activePopupWidget();
+        if (shown)
+            shown->close();
+    });
+    QTest::keyClick(f.list(), Qt::Key(key), modifiers);
+    QCOMPARE(shown, f.w.findChild<QMenu *>(QStringLiteral("mnuPopup")));
 }
 
 void TestMainWindow::doubleClickOnEmptyList()

@@ -11,24 +11,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include "tests/support/Files.h"
 
 using namespace quill;
+using namespace quill::test;
 
 namespace {
-
-QString runTool(const QString &tool, const QStringList &args)
-{
-    const QString exe = QStandardPaths::findExecutable(tool);
-    if (exe.isEmpty()) {
-        QTest::qFail(qPrintable(tool + " is missing: install poppler-utils (scripts/deps.sh does)"), __FILE__,
-                     __LINE__);
-        return {};
-    }
-    QProcess p;
-    p.start(exe, args);
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 std::unique_ptr<QPrinter> pdfPrinter(const QString &path, bool fullPage)
 {
@@ -77,8 +65,8 @@ void TestQtPrintChooser::printsWholePagesFromTheCorner()
     p->NewPage();
     p->EndDoc();
 
-    QVERIFY(runTool("pdfinfo", {path}).contains(QRegularExpression("Pages:\\s+2\\n")));
-    const QString bbox = runTool("pdftotext", {"-bbox", path, "-"});
+    QVERIFY(RunTool("pdfinfo", {path}).contains(QRegularExpression("Pages:\\s+2\\n")));
+    const QString bbox = RunTool("pdftotext", {"-bbox", path, "-"});
     const QRegularExpression word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>Period</word>");
     auto it = word.globalMatch(bbox);
     const QList<QPointF> expected{{72, 72}, {72, 144}};

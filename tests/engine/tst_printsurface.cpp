@@ -10,8 +10,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include "tests/support/Files.h"
 
 using namespace quill;
+using namespace quill::test;
 
 Q_DECLARE_METATYPE(QList<double>)
 
@@ -32,30 +34,6 @@ std::vector<PrintItem> toItems(const QVariantList &values)
 }
 
 // Runs a poppler tool; fails the test loudly when it is missing.
-QString runTool(const QString &tool, const QStringList &args)
-{
-    const QString exe = QStandardPaths::findExecutable(tool);
-    if (exe.isEmpty()) {
-        QTest::qFail(qPrintable(tool + " is missing: install poppler-utils (scripts/deps.sh does)"), __FILE__,
-                     __LINE__);
-        return {};
-    }
-    QProcess p;
-    p.start(exe, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        QTest::qFail(qPrintable(tool + " failed: " + QString::fromLocal8Bit(p.readAllStandardError())), __FILE__,
-                     __LINE__);
-        return {};
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestPrintSurface : public QObject {
@@ -264,16 +242,16 @@ void TestPrintSurface::pdfReadsBack()
     p->EndDoc();
     QVERIFY(QFile::exists(path));
 
-    QVERIFY(runTool("pdfinfo", {path}).contains(QRegularExpression("Pages:\\s+2\\n")));
-    const QStringList pages = runTool("pdftotext", {"-layout", path, "-"}).split(u'\f');
+    QVERIFY(RunTool("pdfinfo", {path}).contains(QRegularExpression("Pages:\\s+2\\n")));
+    const QStringList pages = RunTool("pdftotext", {"-layout", path, "-"}).split(u'\f');
     QVERIFY(pages.size() >= 2);
     QVERIFY2(pages[0].contains("QuillmereDonations"), qPrintable(pages[0]));
     QVERIFY2(pages[0].contains("Total 12"), qPrintable(pages[0]));
     QVERIFY2(pages[1].contains("Second page"), qPrintable(pages[1]));
-    QVERIFY(runTool("pdffonts", {path}).contains("LiberationSans"));
+    QVERIFY(RunTool("pdffonts", {path}).contains("LiberationSans"));
 
     // Positions: a twip is 1/20 point from the page's top-left corner.
-    const QString bbox = runTool("pdftotext", {"-bbox", path, "-"});
+    const QString bbox = RunTool("pdftotext", {"-bbox", path, "-"});
     auto wordBox = [&](const QString &word) {
         const QRegularExpression re(
             QString("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">%1</word>")
@@ -309,7 +287,7 @@ void TestPrintSurface::abortedJobLeavesNoFile()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("the claim printed yesterday");
     }
-    const QByteArray before = fileBytes(path);
+    const QByteArray before = ReadFile(path);
     {
         auto p = CreatePdfPrintSurface(path);
         p->Print({"Period 1"});
@@ -322,7 +300,7 @@ void TestPrintSurface::abortedJobLeavesNoFile()
         }
     }
     QCOMPARE(QFile::exists(path), existing);
-    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(ReadFile(path), before);
     // No temporary file left beside it either.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), existing ? 1 : 0);
 }

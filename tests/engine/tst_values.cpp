@@ -135,27 +135,41 @@ void TestValues::formatDate()
 
 void TestValues::wholeNumbers_data()
 {
+    // The value read, or nothing when the text is refused at that width.
+    using N = std::optional<qint64>;
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("int32");
-    QTest::addColumn<bool>("int16");
-    QTest::newRow("small") << "12" << true << true;
-    QTest::newRow("blanks") << " 7 " << true << true;
-    QTest::newRow("beyond 16 bits") << "40000" << true << false;
-    QTest::newRow("beyond 32 bits") << "3000000000" << false << false;
-    QTest::newRow("huge") << "99999999999999999999999" << false << false;
-    QTest::newRow("decimal") << "1.5" << false << false;
-    QTest::newRow("letters") << "12x" << false << false;
-    QTest::newRow("negative") << "-5" << true << true;
-    QTest::newRow("empty") << "" << false << false;
+    QTest::addColumn<N>("int32");
+    QTest::addColumn<N>("int16");
+    QTest::newRow("small") << "12" << N(12) << N(12);
+    QTest::newRow("blanks") << " 7 " << N(7) << N(7);
+    QTest::newRow("negative") << "-5" << N(-5) << N(-5);
+    QTest::newRow("16-bit top") << "32767" << N(32767) << N(32767);
+    QTest::newRow("16-bit top + 1") << "32768" << N(32768) << N();
+    QTest::newRow("16-bit bottom") << "-32768" << N(-32768) << N(-32768);
+    QTest::newRow("16-bit bottom - 1") << "-32769" << N(-32769) << N();
+    QTest::newRow("beyond 16 bits") << "40000" << N(40000) << N();
+    QTest::newRow("32-bit top") << "2147483647" << N(2147483647) << N();
+    QTest::newRow("32-bit top + 1") << "2147483648" << N() << N();
+    QTest::newRow("32-bit bottom") << "-2147483648" << N(-2147483648LL) << N();
+    QTest::newRow("32-bit bottom - 1") << "-2147483649" << N() << N();
+    QTest::newRow("beyond 32 bits") << "3000000000" << N() << N();
+    QTest::newRow("wraps to a small number in 32 bits") << "4294967308" << N() << N();
+    QTest::newRow("huge") << "99999999999999999999999" << N() << N();
+    QTest::newRow("decimal") << "1.5" << N() << N();
+    QTest::newRow("letters") << "12x" << N() << N();
+    QTest::newRow("empty") << "" << N() << N();
 }
 
 void TestValues::wholeNumbers()
 {
+    using N = std::optional<qint64>;
     QFETCH(QString, text);
-    QFETCH(bool, int32);
-    QFETCH(bool, int16);
-    QCOMPARE(ParseInt32(text).has_value(), int32);
-    QCOMPARE(ParseInt16(text).has_value(), int16);
+    QFETCH(N, int32);
+    QFETCH(N, int16);
+    const std::optional<qint32> read32 = ParseInt32(text);
+    const std::optional<qint16> read16 = ParseInt16(text);
+    QCOMPARE(read32 ? N(*read32) : N(), int32);
+    QCOMPARE(read16 ? N(*read16) : N(), int16);
 }
 
 void TestValues::fixedWidth_data()

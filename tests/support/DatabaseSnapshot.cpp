@@ -54,16 +54,6 @@ QByteArray ContentChecksum(const QString &path, QString *why)
     return {};
 }
 
-QByteArray FileHash(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(&f);
-    return h.result().toHex();
-}
-
 Prompter::Answer AnsweringPrompter::ask(const QString &text, Buttons buttons, Icon icon, const QString &)
 {
     shown.append({text, buttons, icon});

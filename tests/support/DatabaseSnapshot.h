@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Prompter.h"
+#include "tests/support/Files.h" // FileHash, beside the checksum of the rows
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -19,9 +20,6 @@ QByteArray ContentChecksum(Database &db);
 // takes the checksum and closes it. Empty when the file cannot be opened or is damaged.
 QByteArray ContentChecksum(const QString &path, QString *why = nullptr);
 
-// SHA-256 of the file's bytes; empty for a missing file. Never call it on a file while a
-// connection is open on it.
-QByteArray FileHash(const QString &path);
 
 // A prompter that answers every question Yes (OK for messages) and records what it was shown.
 class AnsweringPrompter : public Prompter {

@@ -1,0 +1,24 @@
+#pragma once
+// What engine and window tests each need of files and other programs: a file's hash, writing
+// and reading a file whole, and running a tool to read back what the program wrote.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace quill::test {
+
+// SHA-256 of the file's bytes, in hex; empty for a missing file. Never call it on a file while a
+// connection is open on it.
+QByteArray FileHash(const QString &path);
+
+// Writes bytes as the whole file (the test fails at once when it cannot).
+void WriteFile(const QString &path, const QByteArray &bytes);
+
+// The whole file; empty when it cannot be read.
+QByteArray ReadFile(const QString &path);
+
+// Runs a tool to its end (at most a minute) and gives what it wrote to its standard output;
+// the test fails when the tool cannot start or ends with an error.
+QString RunTool(const QString &tool, const QStringList &args);
+
+} // namespace quill::test
