@@ -38,7 +38,11 @@ FileCheckResult CheckWholeFile(const QString &path, const std::atomic_bool *canc
     if (conn && cancel)
         sqlite3_progress_handler(conn, 10000, &stopWhenCancelled, const_cast<std::atomic_bool *>(cancel));
     try {
-        QSqlQuery q = db.exec(QStringLiteral("PRAGMA integrity_check(20)"));
+        // quick_check reads and checks every page of every table and index, as the full check
+        // does, but leaves out matching each index against its table: on a register of a
+        // million donations that is the difference between holding the file (and making the
+        // user's next save wait) for a moment and for many seconds.
+        QSqlQuery q = db.exec(QStringLiteral("PRAGMA quick_check(20)"));
         while (q.next())
             result.problems << q.value(0).toString();
         if (result.problems == QStringList{QStringLiteral("ok")})

@@ -6,7 +6,7 @@
 namespace quill {
 
 // The whole database file read back and checked by the engine (every page of every table and
-// index, and the indexes against their tables), through a read-only connection of its own:
+// index), through a read-only connection of its own:
 // opening reads only the catalogue, so damage in the data pages would otherwise show only
 // when something (a backup, say) reads them. Runs on any thread; changes nothing.
 struct FileCheckResult {
