@@ -534,7 +534,9 @@ void tst_Startup::linkedDatabaseIsBackedUpAndRestoredInPlace()
     QCOMPARE(prompter.texts.value(0), BackupText::Completed);
     s.Db.exec(QStringLiteral("INSERT INTO [Funds] ([Fund Name]) VALUES ('Roof')"));
     Restore(s, backup);
-    QCOMPARE(prompter.texts.last(), BackupText::Completed);
+    QVERIFY2(prompter.texts.last().startsWith(BackupText::Completed), qPrintable(prompter.texts.last()));
+    QCOMPARE(SafetyCopies(s).size(), 1);
+    const QString safetyCopy = SafetyCopies(s).first();
 
     // The link is still a link to the same file, and that file holds the restored data.
     QVERIFY(QFileInfo(link).isSymLink());
@@ -547,8 +549,8 @@ void tst_Startup::linkedDatabaseIsBackedUpAndRestoredInPlace()
         QCOMPARE(restored.scalar(QStringLiteral("SELECT count(*) FROM [Funds] WHERE [Fund Name] = 'Roof'")).toInt(), 0);
         // The safety copy lies beside the real file and holds what was replaced.
         Database kept;
-        kept.open(BeforeRestorePath(s), Database::Mode::ReadOnly);
-        QCOMPARE(QFileInfo(BeforeRestorePath(s)).absolutePath(), QFileInfo(real).canonicalPath());
+        kept.open(safetyCopy, Database::Mode::ReadOnly);
+        QCOMPARE(QFileInfo(safetyCopy).absolutePath(), QFileInfo(real).canonicalPath());
         QCOMPARE(kept.scalar(QStringLiteral("SELECT count(*) FROM [Funds] WHERE [Fund Name] = 'Roof'")).toInt(), 1);
     }
     // Nothing but the link and the backup in the working folder.
