@@ -1,5 +1,6 @@
 // quill_sample: writes a demonstration charity database made by the engine's own rules.
 #include "engine/core/Database.h"
+#include "engine/core/DatabaseLock.h"
 #include "tools/sampledata/SampleData.h"
 #include "engine/core/Session.h"
 #include <QCommandLineParser>
@@ -50,13 +51,28 @@ int main(int argc, char **argv)
         }
     }
 
-    const QString out = QFileInfo(p.value(QStringLiteral("out"))).absoluteFilePath();
+    // The real file behind the name, so that a link stays a link and the lock is Quillmere's own.
+    const QString out = quill::ResolveDatabasePath(p.value(QStringLiteral("out")));
     const QString templ = QCoreApplication::applicationDirPath() + QLatin1Char('/') + quill::Session::kTemplateName;
     if (QFileInfo::exists(out) && !p.isSet(QStringLiteral("force"))) {
         std::fprintf(stderr, "quill_sample: %s exists; give --force to replace it\n", qPrintable(out));
         return 1;
     }
     QDir().mkpath(QFileInfo(out).absolutePath());
+    // Never replace a database that a running Quillmere has open: it would go on writing into
+    // a file that is no longer there. The program's own lock says whether one has.
+    quill::DatabaseLock lock(out);
+    switch (lock.tryLock()) {
+    case quill::DatabaseLock::Outcome::Locked:
+        break;
+    case quill::DatabaseLock::Outcome::HeldByOther:
+        std::fprintf(stderr, "quill_sample: %s is open in Quillmere (process %lld); close Quillmere first\n",
+                     qPrintable(out), static_cast<long long>(lock.holderPid()));
+        return 1;
+    default:
+        std::fprintf(stderr, "quill_sample: cannot lock %s (is its folder writable?)\n", qPrintable(out));
+        return 1;
+    }
     const QString tmp = out + QStringLiteral(".tmp");
     QFile::remove(tmp);
     QElapsedTimer timer;

@@ -58,12 +58,28 @@ Prompter::Answer QtPrompter::AnswerOf(int standardButton)
     }
 }
 
-Prompter::Answer QtPrompter::ask(const QString &text, Buttons buttons, Icon icon, const QString &title)
+namespace {
+QWidget *frontWindow()
 {
     QWidget *parent = QApplication::activeModalWidget();
-    if (!parent)
-        parent = QApplication::activeWindow();
-    auto box = Build(text, buttons, icon, title, parent);
+    return parent ? parent : QApplication::activeWindow();
+}
+} // namespace
+
+void QtPrompter::detailedMessage(const QString &text, const QString &details, Icon icon)
+{
+    auto box = Build(text, Buttons::Ok, icon, {}, frontWindow());
+    if (!details.isEmpty()) {
+        QString shown = details;
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        box->setDetailedText(shown);
+    }
+    box->exec();
+}
+
+Prompter::Answer QtPrompter::ask(const QString &text, Buttons buttons, Icon icon, const QString &title)
+{
+    auto box = Build(text, buttons, icon, title, frontWindow());
     const int pressed = box->exec();
     // A Yes/No box closed some other way (the window manager) counts as No.
     if (buttons == Buttons::YesNo && pressed != QMessageBox::Yes)

@@ -12,6 +12,8 @@ namespace quill {
 class QtPrompter : public Prompter {
 public:
     Answer ask(const QString &text, Buttons buttons, Icon icon = Icon::None, const QString &title = {}) override;
+    // The technical detail goes behind the box's "Show Details..." button.
+    void detailedMessage(const QString &text, const QString &details, Icon icon = Icon::Exclamation) override;
 
     // The box ask() shows, built but not shown.
     static std::unique_ptr<QMessageBox> Build(const QString &text, Buttons buttons, Icon icon, const QString &title,

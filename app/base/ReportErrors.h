@@ -6,7 +6,8 @@
 namespace quill {
 
 // Runs one command of a window. A database error that no check foresaw ends the command with
-// its message rather than taking the program down. True when the work ran to its end.
+// a message in plain words (the engine's own words and the statement in the box's details)
+// rather than taking the program down. True when the work ran to its end.
 template <class Work>
 bool RunReportingErrors(Session &s, Work &&work)
 {
@@ -14,9 +15,9 @@ bool RunReportingErrors(Session &s, Work &&work)
         work();
         return true;
     } catch (const DbError &e) {
-        s.prompter->message(e.userText(), Prompter::Icon::Exclamation);
+        s.prompter->detailedMessage(e.userText(), e.details(), Prompter::Icon::Exclamation);
     } catch (const OpenError &e) {
-        s.prompter->message(e.message(), Prompter::Icon::Exclamation);
+        s.prompter->detailedMessage(e.message(), e.details(), Prompter::Icon::Exclamation);
     } catch (const std::exception &e) {
         // Any other failure (a file operation, say) still ends the command with its words.
         s.prompter->message(QString::fromUtf8(e.what()), Prompter::Icon::Exclamation);

@@ -1,17 +1,18 @@
 #pragma once
 #include <QString>
 #include <memory>
+#include <optional>
 
-class QLockFile;
 class QWidget;
 
 namespace quill {
 
 struct Session;
+class DatabaseLock;
 
-// The program's start: the date reading checked, quillbook.mdb found in the working
-// directory (or made from the template beside the executable), locked against a second copy
-// of the program, opened and checked, the charity's details asked for on first use, and the
+// The program's start: quillbook.mdb found in the working directory (symbolic links followed
+// to the real file) or made from the template beside the executable, locked against a second
+// copy of the program, opened and checked, the charity's details asked for on first use, and the
 // charity name and options read into the session. The welcome window comes next.
 //
 // The session's prompter and clock must be set. The lock is held, and the database open,
@@ -32,28 +33,23 @@ public:
     // The start-up steps in order, every message through the session's prompter.
     Result run(QWidget *dialogParent = nullptr);
 
+    // The lock beside the database (see DatabaseLock).
     static QString LockPath(const QString &databasePath);
 
-    // The texts of the start.
-    static inline const QString kDateFormatWrong = QStringLiteral(
-        "The system date format is incorrect - please ensure that your regional settings\r\n"
-        "are such that dates are read in the format dd/mm/yy or dd/mm/yyyy");
-    static inline const QString kProgramAbandoned = QStringLiteral("Program abandoned");
+    // The texts of the start. (Typed dates are read by the program's own reader, always day
+    // first, so there is no regional setting to check.)
     static inline const QString kCopyTemplate = QStringLiteral("quillbook.mdb does not exist - OK to copy from template?");
     static inline const QString kNotInitialised = QStringLiteral("Program not yet initialised");
 
 private:
-    bool lockDatabase();
-    bool copyTemplate();
-    Result refuse(const QString &why);
+    std::optional<Result> lockDatabase();
+    void copyTemplate();
+    Result refuse(const QString &why, const QString &details = {});
 
     Session &m_s;
     QString m_workingDirectory;
     QString m_executableDirectory;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<DatabaseLock> m_lock;
 };
-
-// True when the program's date reading takes "1/2/2003" as 1 February 2003.
-bool DatesReadDayFirst();
 
 } // namespace quill

@@ -3,6 +3,7 @@
 #include "app/base/WindowSkeleton.h"
 #include "engine/core/Version.h"
 #include "app/shell/frmMain.h"
+#include "app/shell/BackgroundCheck.h"
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -129,6 +130,9 @@ void frmWelcome::showMainWindow()
     m_main = new frmMain(m_s);
     m_main->setAttribute(Qt::WA_DeleteOnClose);
     m_main->show();
+    // Opening read only the catalogue; the whole file is checked now, without holding the
+    // window up, and the check goes with the window.
+    BackgroundCheck::Start(m_s, m_main);
     close();
 }
 

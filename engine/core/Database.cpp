@@ -10,13 +10,45 @@
 
 namespace quill {
 
-DbError::DbError(const QString &message, const QString &sql, const QString &driverMessage)
+DbError::DbError(const QString &message, const QString &sql, const QString &driverMessage, int code)
     : std::runtime_error((message + QStringLiteral(": ") + driverMessage).toStdString()),
-      m_message(message), m_sql(sql), m_driver(driverMessage)
+      m_message(message), m_sql(sql), m_driver(driverMessage), m_code(code & 0xff)
 {
 }
 
 QString DbError::userText() const
+{
+    // Said by what the engine reported, not by the statement that met it: the user can act
+    // on a full disk or another program, not on a query.
+    switch (m_code) {
+    case SQLITE_FULL:
+        return QStringLiteral("Quillmere could not finish this: there is not enough space on the disk.\r\n"
+                              "Free some space on the disk, then try again.");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("Quillmere could not finish this: the database is in use by another program.\r\n"
+                              "Close the other program (a database tool, say), then try again.");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("Quillmere could not finish this: the database file is damaged.\r\n"
+                              "Restore your last good backup (Administration, Backup/Restore). "
+                              "Update / Compress database may save what can still be read.");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("Quillmere could not finish this: the database file cannot be written to.\r\n"
+                              "Make sure you may change the file and its folder, then try again.");
+    case SQLITE_IOERR:
+        return QStringLiteral("Quillmere could not finish this: the disk could not be read or written.\r\n"
+                              "Check the disk (or the network drive), then try again.");
+    default:
+        return QStringLiteral("Quillmere could not finish this because of an unexpected problem with the database.\r\n"
+                              "Try again. If it happens again, keep a note of the details and restore your last "
+                              "good backup should your data look wrong.");
+    }
+}
+
+QString DbError::details() const
 {
     QString t = m_message;
     if (!m_driver.isEmpty())
@@ -26,8 +58,8 @@ QString DbError::userText() const
     return t;
 }
 
-OpenError::OpenError(Kind kind, const QString &message)
-    : std::runtime_error(message.toStdString()), m_kind(kind), m_message(message)
+OpenError::OpenError(Kind kind, const QString &message, const QString &details)
+    : std::runtime_error(message.toStdString()), m_kind(kind), m_message(message), m_details(details)
 {
 }
 
@@ -37,6 +69,23 @@ QAtomicInt g_connectionCounter;
 QString nativePath(const QString &path)
 {
     return QFileInfo(path).absoluteFilePath();
+}
+
+int resultCode(const QSqlError &e)
+{
+    return e.nativeErrorCode().toInt() & 0xff;
+}
+
+bool inUse(const DbError &e)
+{
+    return e.code() == SQLITE_BUSY || e.code() == SQLITE_LOCKED;
+}
+
+QString inUseText(const QString &shown)
+{
+    return QStringLiteral("The database file %1 is in use by another program, so Quillmere cannot use it now. "
+                          "Nothing has been changed.\r\nClose the other program (a database tool, say), then "
+                          "try again.").arg(shown);
 }
 } // namespace
 
@@ -102,7 +151,9 @@ void Database::open(const QString &path, Mode mode, bool requireOurSchema)
         if (!info.isWritable() || !QFileInfo(info.absolutePath()).isWritable())
             throw OpenError(OpenError::Kind::ReadOnly,
                             QStringLiteral("The database file %1 is read-only (or its folder is): "
-                                           "Quillmere needs to write to it.").arg(shown));
+                                           "Quillmere needs to write to it. Nothing has been changed.\r\n"
+                                           "Ask whoever looks after this computer to let you change the file "
+                                           "and its folder.").arg(shown));
     }
 
     {
@@ -119,20 +170,25 @@ void Database::open(const QString &path, Mode mode, bool requireOurSchema)
             db = QSqlDatabase();
             close();
             throw OpenError(OpenError::Kind::Other,
-                            QStringLiteral("The database file %1 cannot be opened: %2").arg(shown, why));
+                            QStringLiteral("The database file %1 cannot be opened. Nothing has been changed.")
+                                .arg(shown), why);
         }
     }
     m_path = path;
     m_mode = mode;
 
-    // Reading the schema is the first thing that touches the pages: a damaged file fails here.
+    // Reading the schema is the first thing that touches the pages: a damaged file fails here,
+    // and so does a file another program holds while it writes.
     try {
         exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     } catch (const DbError &e) {
         close();
+        if (inUse(e))
+            throw OpenError(OpenError::Kind::Locked, inUseText(shown), e.details());
         throw OpenError(OpenError::Kind::Damaged,
-                        QStringLiteral("The database file %1 is damaged and cannot be opened: %2")
-                            .arg(shown, e.driverMessage()));
+                        QStringLiteral("The database file %1 is damaged and cannot be opened. It has not been "
+                                       "changed.\r\nRestore your last good backup.").arg(shown),
+                        e.details());
     }
 
     // Another program's file is refused before anything (even a pragma) is written to it.
@@ -152,15 +208,43 @@ void Database::open(const QString &path, Mode mode, bool requireOurSchema)
         }
     }
 
+    // A file a newer version has reshaped may hold what this version would lose or misread.
     try {
-        if (mode == Mode::ReadWrite)
-            applyPragmas();
-        else
-            exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        if (applicationId() == kApplicationId && userVersion() > kSchemaVersion) {
+            const int version = userVersion();
+            close();
+            throw OpenError(OpenError::Kind::NewerVersion,
+                            QStringLiteral("The database file %1 was written by a newer version of Quillmere, "
+                                           "which this version cannot use safely. It has not been changed.\r\n"
+                                           "Use the newer version of Quillmere with it.").arg(shown),
+                            QStringLiteral("Database version %1; this program reads up to version %2.")
+                                .arg(version).arg(kSchemaVersion));
+        }
     } catch (const DbError &e) {
         close();
         throw OpenError(OpenError::Kind::Damaged,
-                        QStringLiteral("The database file %1 cannot be used: %2").arg(shown, e.driverMessage()));
+                        QStringLiteral("The database file %1 cannot be read. It has not been changed.").arg(shown),
+                        e.details());
+    }
+
+    try {
+        if (mode == Mode::ReadWrite) {
+            applyPragmas();
+            // Another program in the middle of writing (its write transaction open) would see
+            // its work and ours mixed, or make each of our writes fail later: find out now,
+            // while nothing has been written. The probe writes nothing to the file.
+            exec(QStringLiteral("BEGIN IMMEDIATE"));
+            exec(QStringLiteral("ROLLBACK"));
+        } else {
+            exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        }
+    } catch (const DbError &e) {
+        close();
+        if (inUse(e))
+            throw OpenError(OpenError::Kind::Locked, inUseText(shown), e.details());
+        throw OpenError(OpenError::Kind::Damaged,
+                        QStringLiteral("The database file %1 cannot be used. It has not been changed.").arg(shown),
+                        e.details());
     }
 }
 
@@ -213,7 +297,8 @@ QSqlQuery Database::prepare(const QString &sql)
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw DbError(QStringLiteral("The database refused a statement"), sql, q.lastError().text());
+        throw DbError(QStringLiteral("The database refused a statement"), sql, q.lastError().text(),
+                      resultCode(q.lastError()));
     return q;
 }
 
@@ -232,7 +317,7 @@ void Database::run(QSqlQuery &query, const QVariantList &binds)
         query.bindValue(i, binds[i]);
     if (!query.exec())
         throw DbError(QStringLiteral("A database operation failed"), query.lastQuery(),
-                      query.lastError().text());
+                      query.lastError().text(), resultCode(query.lastError()));
 }
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &binds)
@@ -243,11 +328,13 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &binds)
     q.setForwardOnly(true);
     if (binds.isEmpty()) {
         if (!q.exec(sql))
-            throw DbError(QStringLiteral("A database operation failed"), sql, q.lastError().text());
+            throw DbError(QStringLiteral("A database operation failed"), sql, q.lastError().text(),
+                          resultCode(q.lastError()));
         return q;
     }
     if (!q.prepare(sql))
-        throw DbError(QStringLiteral("The database refused a statement"), sql, q.lastError().text());
+        throw DbError(QStringLiteral("The database refused a statement"), sql, q.lastError().text(),
+                      resultCode(q.lastError()));
     run(q, binds);
     return q;
 }
@@ -415,11 +502,11 @@ RowStream::RowStream(Database &db, const QString &sql) : m_sql(sql)
     if (!conn)
         throw DbError(QStringLiteral("The database connection cannot be read directly"), sql);
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(conn, utf8.constData(), int(utf8.size()), &m_stmt, nullptr) != SQLITE_OK) {
+    if (const int rc = sqlite3_prepare_v2(conn, utf8.constData(), int(utf8.size()), &m_stmt, nullptr); rc != SQLITE_OK) {
         const QString why = QString::fromUtf8(sqlite3_errmsg(conn));
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
-        throw DbError(QStringLiteral("The database refused a statement"), sql, why);
+        throw DbError(QStringLiteral("The database refused a statement"), sql, why, rc);
     }
 }
 
@@ -436,7 +523,7 @@ bool RowStream::next()
     if (rc == SQLITE_DONE)
         return false;
     throw DbError(QStringLiteral("A database operation failed"), m_sql,
-                  QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_stmt))));
+                  QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_stmt))), rc);
 }
 
 qint64 RowStream::integer(int column) const

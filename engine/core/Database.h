@@ -14,32 +14,41 @@ struct sqlite3_stmt;
 
 namespace quill {
 
-// An engine error that no check foresaw: carries the statement and the driver's words
-// so the window that ends the operation can show them.
+// An engine error that no check foresaw: carries the statement, the driver's words and the
+// engine's result code, so the window that ends the operation can say what happened.
 class DbError : public std::runtime_error {
 public:
-    DbError(const QString &message, const QString &sql = {}, const QString &driverMessage = {});
+    DbError(const QString &message, const QString &sql = {}, const QString &driverMessage = {}, int code = 0);
     QString message() const { return m_message; }
     QString sql() const { return m_sql; }
     QString driverMessage() const { return m_driver; }
-    // What a person is shown: the message, then the driver's words and the statement.
+    // SQLite's primary result code (SQLITE_FULL, SQLITE_BUSY, ...); 0 when not known.
+    int code() const { return m_code; }
+    // What a person is shown: what happened and what to do, in plain words.
     QString userText() const;
+    // The technical detail for the message box's details section: the message, the driver's
+    // words and the statement.
+    QString details() const;
 
 private:
     QString m_message, m_sql, m_driver;
+    int m_code = 0;
 };
 
-// A database file that cannot be used, with a message fit for the user.
+// A database file that cannot be used, with a message fit for the user and, apart from it,
+// the technical detail (the engine's own words) for the message box's details section.
 class OpenError : public std::runtime_error {
 public:
-    enum class Kind { Missing, NotDatabase, Damaged, Foreign, OldWindowsVersion, ReadOnly, Locked, Other };
-    OpenError(Kind kind, const QString &message);
+    // Locked: another program holds the file while it writes.
+    enum class Kind { Missing, NotDatabase, Damaged, Foreign, OldWindowsVersion, NewerVersion, ReadOnly, Locked, Other };
+    OpenError(Kind kind, const QString &message, const QString &details = {});
     Kind kind() const { return m_kind; }
     QString message() const { return m_message; }
+    QString details() const { return m_details; }
 
 private:
     Kind m_kind;
-    QString m_message;
+    QString m_message, m_details;
 };
 
 enum class FieldType { Text, Long, Integer, Single, Currency, Date, YesNo, Counter };

@@ -19,6 +19,13 @@ public:
     {
         ask(text, Buttons::Ok, icon, title);
     }
+    // A failure told in plain words, with the technical detail (the engine's own words, the
+    // statement) kept for the box's details section. Without such a section, the text alone.
+    virtual void detailedMessage(const QString &text, const QString &details, Icon icon = Icon::Exclamation)
+    {
+        (void)details;
+        ask(text, Buttons::Ok, icon);
+    }
     bool yes(const QString &text, Icon icon = Icon::None, const QString &title = {})
     {
         return ask(text, Buttons::YesNo, icon, title) == Answer::Yes;

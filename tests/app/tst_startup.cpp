@@ -1,6 +1,8 @@
 // The start of the program: first use in an empty folder, the charity details asked for,
 // the welcome window giving way to the main window, and every file that cannot be used
-// refused with a clear message and nothing written.
+// refused with a clear message and nothing written. Some cases need a second process (a second
+// copy of the program, another user): this same program runs as that child when
+// QUILL_STARTUP_CHILD names the folder to start in.
 #include "tests/support/ModalDriver.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestSession.h"
@@ -11,16 +13,22 @@
 #include "app/shell/Startup.h"
 #include "app/core/frmInitialise.h"
 #include "app/shell/frmMain.h"
+#include "engine/admin/BackupRestore.h"
+#include "engine/core/DatabaseLock.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QLockFile>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
+#include <unistd.h>
 
 using namespace quill;
 using namespace quill::test;
@@ -38,12 +46,77 @@ public:
     {
         texts << text;
         icons << icon;
+        details << QString();
         return buttons == Buttons::Ok ? Answer::Ok : answer;
     }
+    void detailedMessage(const QString &text, const QString &detail, Icon icon) override
+    {
+        ask(text, Buttons::Ok, icon, {});
+        details.last() = detail;
+    }
     QStringList texts;
+    QStringList details;
     QList<Icon> icons;
     Answer answer = Answer::Ok;
 };
+
+const char *const kChildVariable = "QUILL_STARTUP_CHILD";
+
+// The child: starts the program in the folder named and prints every message and the
+// outcome. A question about copying the template is answered Cancel, so the child never
+// makes a database.
+int RunChild(const QString &folder)
+{
+    class PrintingPrompter : public Prompter {
+    public:
+        Answer ask(const QString &text, Buttons buttons, Icon, const QString &) override
+        {
+            std::printf("message: %s\n", qPrintable(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" | "))));
+            std::fflush(stdout);
+            return buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
+        }
+    } prompter;
+    Clock clock;
+    Session s;
+    s.prompter = &prompter;
+    s.clock = &clock;
+    Startup start(s, folder, QStringLiteral(QUILL_BIN_DIR));
+    const Startup::Result r = start.run();
+    std::printf("result: %s\n", r == Startup::Result::Run ? "run" : r == Startup::Result::Ended ? "ended" : "refused");
+    std::fflush(stdout);
+    return 0;
+}
+
+// Runs the child in `folder` (as another user when `asUser` is given) to its end; its output.
+QString RunChildStart(const QString &folder, const QString &asUser = {})
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChildVariable), folder);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    if (asUser.isEmpty()) {
+        child.start(QCoreApplication::applicationFilePath(), {});
+    } else {
+        // Root may write anything: a file's modes only tell on another user.
+        child.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=") + asUser, QStringLiteral("--regid=nogroup"),
+                                                QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath()});
+    }
+    if (!child.waitForFinished(60000))
+        child.kill();
+    return QString::fromUtf8(child.readAll());
+}
+
+// A database with the charity's details, so that a start goes straight through.
+void MakeNamedDatabase(const QString &path)
+{
+    QVERIFY(QFile::copy(TestSession::templatePath(), path));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                    | QFileDevice::ReadOther);
+    Database db;
+    db.open(path);
+    SetParameter(db, Param::CharityName, QStringLiteral("Friends of the Mill"));
+}
 
 // Every file in a folder with a hash of its bytes.
 QMap<QString, QByteArray> Snapshot(const QString &dir)
@@ -108,6 +181,15 @@ private slots:
     void unusableFileIsRefused_data();
     void unusableFileIsRefused();
     void secondCopyIsToldWhichProcessHoldsTheDatabase();
+    void secondCopyThroughAnotherNameIsRefused_data();
+    void secondCopyThroughAnotherNameIsRefused();
+    void notWritableForTheUser_data();
+    void notWritableForTheUser();
+    void firstDatabaseOnAFullDisk();
+    void linkedDatabaseIsBackedUpAndRestoredInPlace();
+    void databaseInUseByAnotherProgram_data();
+    void databaseInUseByAnotherProgram();
+    void sampleGeneratorRespectsTheLock();
 };
 
 void tst_Startup::firstStartInAnEmptyFolder()
@@ -218,6 +300,7 @@ void tst_Startup::unusableFileIsRefused_data()
     QTest::newRow("cut short") << "short" << "damaged";
     QTest::newRow("the template missing") << "no template" << "does not exist";
     QTest::newRow("the template foreign") << "foreign template" << "database of another program";
+    QTest::newRow("written by a newer version") << "newer" << "newer version of Quillmere";
 }
 
 void tst_Startup::unusableFileIsRefused()
@@ -241,6 +324,15 @@ void tst_Startup::unusableFileIsRefused()
         QFile t(TestSession::templatePath());
         QVERIFY(t.open(QIODevice::ReadOnly));
         WriteFile(database, t.read(60));
+    } else if (kind == QLatin1String("newer")) {
+        MakeNamedDatabase(database);
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer"));
+        raw.setDatabaseName(database);
+        QVERIFY(raw.open());
+        QVERIFY(QSqlQuery(raw).exec(QStringLiteral("PRAGMA user_version=%1").arg(Database::kSchemaVersion + 1)));
+        raw.close();
+        raw = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("newer"));
     } else if (kind == QLatin1String("no template"))
         executableDirectory = exeDir.path();
     else if (kind == QLatin1String("foreign template")) {
@@ -308,5 +400,274 @@ void tst_Startup::secondCopyIsToldWhichProcessHoldsTheDatabase()
     QVERIFY(p.prompter.done());
 }
 
-QTEST_MAIN(tst_Startup)
+void tst_Startup::secondCopyThroughAnotherNameIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("the same folder") << "same";
+    QTest::newRow("a symbolic link in another folder") << "symlink";
+    QTest::newRow("a hard link in another folder") << "hardlink";
+}
+
+void tst_Startup::secondCopyThroughAnotherNameIsRefused()
+{
+    QFETCH(QString, name);
+    QTemporaryDir work;
+    const QString home = work.filePath(QStringLiteral("home")), other = work.filePath(QStringLiteral("other"));
+    QVERIFY(QDir().mkpath(home) && QDir().mkpath(other));
+    const QString database = home + QStringLiteral("/quillbook.mdb");
+    MakeNamedDatabase(database);
+    QString folder = other;
+    if (name == QLatin1String("same"))
+        folder = home;
+    else if (name == QLatin1String("symlink"))
+        QVERIFY(QFile::link(database, other + QStringLiteral("/quillbook.mdb")));
+    else
+        QCOMPARE(::link(QFile::encodeName(database).constData(), QFile::encodeName(other + QStringLiteral("/quillbook.mdb")).constData()), 0);
+
+    {
+        // The first copy of the program: this process.
+        RecordingPrompter prompter;
+        Clock clock;
+        Session s;
+        s.prompter = &prompter;
+        s.clock = &clock;
+        Startup first(s, home, QStringLiteral(QUILL_BIN_DIR));
+        QCOMPARE(first.run(), Startup::Result::Run);
+
+        // The second: another process, reaching the same file by another name.
+        const QString said = RunChildStart(folder);
+        QVERIFY2(said.contains(QStringLiteral("result: refused")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("in use by another copy of Quillmere (process %1")
+                                   .arg(QCoreApplication::applicationPid())),
+                 qPrintable(said));
+    }
+    // Once the first copy has gone, the second starts.
+    const QString said = RunChildStart(folder);
+    QVERIFY2(said.contains(QStringLiteral("result: run")), qPrintable(said));
+}
+
+void tst_Startup::notWritableForTheUser_data()
+{
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a read-only database file") << true << "is read-only";
+    QTest::newRow("a read-only folder") << false << "cannot write in the folder";
+}
+
+void tst_Startup::notWritableForTheUser()
+{
+    QFETCH(bool, folderWritable);
+    QFETCH(QString, expected);
+    QTemporaryDir work;
+    QVERIFY(QFile::setPermissions(work.path(), QFile::permissions(work.path()) | QFileDevice::ExeOther | QFileDevice::ReadOther));
+    const QString folder = work.filePath(QStringLiteral("charity"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString database = folder + QStringLiteral("/quillbook.mdb");
+    MakeNamedDatabase(database);
+    // The user "nobody" owns the folder but not the file, or the file but not the folder.
+    const QByteArray owned = QFile::encodeName(folderWritable ? folder : database);
+    QCOMPARE(::chown(owned.constData(), 65534, 65534), 0);
+    const auto before = Snapshot(folder);
+
+    const QString said = RunChildStart(folder, QStringLiteral("nobody"));
+    QVERIFY2(said.contains(QStringLiteral("result: refused")), qPrintable(said));
+    QVERIFY2(said.contains(expected), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("Nothing has been changed")), qPrintable(said));
+    QCOMPARE(Snapshot(folder), before);
+}
+
+void tst_Startup::firstDatabaseOnAFullDisk()
+{
+    // A disk with less room than the template: a small tmpfs of its own (the tests run as root).
+    QTemporaryDir mountPoint;
+    QProcess mount;
+    mount.setProcessChannelMode(QProcess::MergedChannels);
+    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                          QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint.path()});
+    QVERIFY(mount.waitForFinished());
+    QVERIFY2(mount.exitCode() == 0, qPrintable(QStringLiteral("a small tmpfs could not be mounted: ")
+                                               + QString::fromLocal8Bit(mount.readAll())));
+    auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mountPoint.path()}); });
+    QVERIFY(QFileInfo(TestSession::templatePath()).size() > 64 * 1024);
+
+    RecordingPrompter prompter;
+    FixedClock clock(QDate(2005, 3, 7));
+    Session s;
+    s.prompter = &prompter;
+    s.clock = &clock;
+    {
+        Startup start(s, mountPoint.path(), QStringLiteral(QUILL_BIN_DIR));
+        QCOMPARE(start.run(), Startup::Result::Refused);
+    }
+    QCOMPARE(prompter.texts.size(), 2);
+    QCOMPARE(prompter.texts[0], Startup::kCopyTemplate);
+    QVERIFY2(prompter.texts[1].contains(QStringLiteral("not enough space")), qPrintable(prompter.texts[1]));
+    QVERIFY2(prompter.texts[1].contains(QStringLiteral("Nothing has been written")), qPrintable(prompter.texts[1]));
+    // No quillbook.mdb, whole or cut short, and no copy in the making.
+    QCOMPARE(QDir(mountPoint.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+void tst_Startup::linkedDatabaseIsBackedUpAndRestoredInPlace()
+{
+    // quillbook.mdb in the working folder is a symbolic link to the charity's file elsewhere.
+    QTemporaryDir work;
+    const QString data = work.filePath(QStringLiteral("data")), run = work.filePath(QStringLiteral("run"));
+    QVERIFY(QDir().mkpath(data) && QDir().mkpath(run));
+    const QString real = data + QStringLiteral("/charity.mdb"), link = run + QStringLiteral("/quillbook.mdb");
+    MakeNamedDatabase(real);
+    QVERIFY(QFile::link(real, link));
+
+    RecordingPrompter prompter;
+    prompter.answer = Answer::Yes;
+    FixedClock clock(QDate(2005, 3, 7));
+    Session s;
+    s.prompter = &prompter;
+    s.clock = &clock;
+    Startup start(s, run, QStringLiteral(QUILL_BIN_DIR));
+    QCOMPARE(start.run(), Startup::Result::Run);
+    QCOMPARE(s.DatabasePath, QFileInfo(real).canonicalFilePath());
+    QVERIFY(QFileInfo::exists(Startup::LockPath(real)));
+
+    const QString backup = run + QStringLiteral("/quillbook.bak");
+    Backup(s, backup);
+    QCOMPARE(prompter.texts.value(0), BackupText::Completed);
+    s.Db.exec(QStringLiteral("INSERT INTO [Funds] ([Fund Name]) VALUES ('Roof')"));
+    Restore(s, backup);
+    QVERIFY2(prompter.texts.last().startsWith(BackupText::Completed), qPrintable(prompter.texts.last()));
+    QCOMPARE(SafetyCopies(s).size(), 1);
+    const QString safetyCopy = SafetyCopies(s).first();
+
+    // The link is still a link to the same file, and that file holds the restored data.
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), QFileInfo(real).canonicalFilePath());
+    QCOMPARE(s.Db.scalar(QStringLiteral("SELECT count(*) FROM [Funds] WHERE [Fund Name] = 'Roof'")).toInt(), 0);
+    s.Db.close();
+    {
+        Database restored;
+        restored.open(link, Database::Mode::ReadOnly);
+        QCOMPARE(restored.scalar(QStringLiteral("SELECT count(*) FROM [Funds] WHERE [Fund Name] = 'Roof'")).toInt(), 0);
+        // The safety copy lies beside the real file and holds what was replaced.
+        Database kept;
+        kept.open(safetyCopy, Database::Mode::ReadOnly);
+        QCOMPARE(QFileInfo(safetyCopy).absolutePath(), QFileInfo(real).canonicalPath());
+        QCOMPARE(kept.scalar(QStringLiteral("SELECT count(*) FROM [Funds] WHERE [Fund Name] = 'Roof'")).toInt(), 1);
+    }
+    // Nothing but the link and the backup in the working folder.
+    QStringList names = QDir(run).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("quillbook.bak"), QStringLiteral("quillbook.mdb")}));
+}
+
+void tst_Startup::databaseInUseByAnotherProgram_data()
+{
+    QTest::addColumn<QString>("begin");
+    QTest::newRow("writing (a reserved lock)") << "BEGIN IMMEDIATE";
+    QTest::newRow("writing out its changes (an exclusive lock)") << "BEGIN EXCLUSIVE";
+}
+
+void tst_Startup::databaseInUseByAnotherProgram()
+{
+    QFETCH(QString, begin);
+    Program p;
+    MakeNamedDatabase(p.database());
+    const auto before = Snapshot(p.dir.path());
+
+    // Another program: the sqlite3 tool, holding a write transaction open.
+    QProcess tool;
+    tool.start(QStringLiteral("sqlite3"), {p.database()});
+    QVERIFY2(tool.waitForStarted(), "the sqlite3 tool is needed for this test");
+    tool.write((begin + QStringLiteral(";\nUPDATE [Parameters] SET [Value] = [Value];\n")).toUtf8());
+    auto endTool = qScopeGuard([&] {
+        tool.write("ROLLBACK;\n.quit\n");
+        tool.closeWriteChannel();
+        tool.waitForFinished();
+    });
+    // Wait until the tool holds the file: a writer of our own is then turned away at once.
+    bool held = false;
+    for (int i = 0; i < 100 && !held; ++i) {
+        QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("probe"));
+        probe.setDatabaseName(p.database());
+        probe.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        if (probe.open()) {
+            QSqlQuery q(probe);
+            held = !q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            if (!held)
+                q.exec(QStringLiteral("ROLLBACK"));
+            probe.close();
+        }
+        probe = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("probe"));
+        if (!held)
+            QTest::qWait(50);
+    }
+    QVERIFY(held);
+
+    RecordingPrompter prompter;
+    p.s.prompter = &prompter;
+    {
+        Startup start(p.s, p.dir.path(), QStringLiteral(QUILL_BIN_DIR));
+        QCOMPARE(start.run(), Startup::Result::Refused);
+    }
+    QCOMPARE(prompter.texts.size(), 1);
+    QVERIFY2(prompter.texts[0].contains(QStringLiteral("in use by another program")), qPrintable(prompter.texts[0]));
+    QVERIFY2(prompter.texts[0].contains(QStringLiteral("Nothing has been changed")), qPrintable(prompter.texts[0]));
+    QVERIFY2(!prompter.texts[0].contains(QStringLiteral("damaged")), qPrintable(prompter.texts[0]));
+    QVERIFY2(prompter.details[0].contains(QStringLiteral("locked")), qPrintable(prompter.details[0]));
+    endTool.dismiss();
+    tool.write("ROLLBACK;\n.quit\n");
+    tool.closeWriteChannel();
+    QVERIFY(tool.waitForFinished());
+    QCOMPARE(Snapshot(p.dir.path()), before);
+}
+
+void tst_Startup::sampleGeneratorRespectsTheLock()
+{
+    Program p;
+    MakeNamedDatabase(p.database());
+    const QByteArray before = Snapshot(p.dir.path()).value(Session::kDatabaseName);
+    auto generate = [&](const QString &out) {
+        QProcess tool;
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(QStringLiteral(QUILL_BIN_DIR "/quill_sample"),
+                   {QStringLiteral("--out"), out, QStringLiteral("--force"), QStringLiteral("--donors"),
+                    QStringLiteral("3"), QStringLiteral("--donations"), QStringLiteral("3")});
+        if (!tool.waitForFinished(60000))
+            tool.kill();
+        return std::make_pair(tool.exitCode(), QString::fromUtf8(tool.readAll()));
+    };
+    // Through its own name and through a symbolic link to it.
+    const QString link = p.dir.filePath(QStringLiteral("elsewhere.mdb"));
+    QVERIFY(QFile::link(p.database(), link));
+    {
+        RecordingPrompter prompter;
+        p.s.prompter = &prompter;
+        Startup start(p.s, p.dir.path(), QStringLiteral(QUILL_BIN_DIR));
+        QCOMPARE(start.run(), Startup::Result::Run);
+        for (const QString &out : {p.database(), link}) {
+            const auto [code, said] = generate(out);
+            QCOMPARE(code, 1);
+            QVERIFY2(said.contains(QStringLiteral("open in Quillmere (process %1)").arg(QCoreApplication::applicationPid())),
+                     qPrintable(said));
+        }
+    }
+    QCOMPARE(Snapshot(p.dir.path()).value(Session::kDatabaseName), before);
+    QVERIFY(QFileInfo(link).isSymLink());
+    // With Quillmere closed, --force replaces the file.
+    const auto [code, said] = generate(p.database());
+    QVERIFY2(code == 0, qPrintable(said));
+    QVERIFY(Snapshot(p.dir.path()).value(Session::kDatabaseName) != before);
+}
+
+// Runs as the child of a test when asked to (see RunChild); otherwise the tests.
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kChildVariable))
+        return RunChild(qEnvironmentVariable(kChildVariable));
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    tst_Startup tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_startup.moc"

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,7 +42,8 @@ private slots:
     void viewReadsDonorNumber();
     void catalogue();
     void transactionsNestAndRollBack();
-    void errorsCarryStatementAndDriverMessage();
+    void errorsSpeakPlainlyWithDetailsApart_data();
+    void errorsSpeakPlainlyWithDetailsApart();
     void textComparesWithoutCase();
 };
 
@@ -55,6 +57,7 @@ void TestDatabase::refusesWhatItCannotUse_data()
     QTest::newRow("another program's database") << "foreign" << int(OpenError::Kind::Foreign);
     QTest::newRow("cut short") << "short" << int(OpenError::Kind::Damaged);
     QTest::newRow("damaged pages") << "damaged" << int(OpenError::Kind::Damaged);
+    QTest::newRow("written by a newer version") << "newer" << int(OpenError::Kind::NewerVersion);
 }
 
 void TestDatabase::refusesWhatItCannotUse()
@@ -89,6 +92,19 @@ void TestDatabase::refusesWhatItCannotUse()
         for (int i = 100; i < 4096 && i < bytes.size(); ++i)
             bytes[i] = char(0xA5);
         writeFile(path, bytes);
+    } else if (kind == "newer") {
+        QVERIFY(QFile::copy(TestSession::templatePath(), path));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "newer");
+            raw.setDatabaseName(path);
+            QVERIFY(raw.open());
+            QSqlQuery q(raw);
+            QVERIFY(q.exec(QString("PRAGMA user_version=%1").arg(Database::kSchemaVersion + 1)));
+            q.exec("ALTER TABLE [Donors] ADD COLUMN [Email] VARCHAR(64)");
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase("newer");
     }
     const QByteArray before = fileHash(path);
     Database db;
@@ -242,17 +258,53 @@ void TestDatabase::transactionsNestAndRollBack()
     QCOMPARE(db.scalar("SELECT count(*) FROM [Funds]").toInt(), 2);
 }
 
-void TestDatabase::errorsCarryStatementAndDriverMessage()
+void TestDatabase::errorsSpeakPlainlyWithDetailsApart_data()
 {
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("said"); // a part of what the user reads
+    QTest::addColumn<QString>("driver"); // a part of the engine's words, kept for the details
+    QTest::newRow("a statement the engine refuses") << "statement" << "unexpected problem" << "no such column";
+    QTest::newRow("a full disk") << "full" << "not enough space on the disk" << "full";
+    QTest::newRow("another program writing") << "busy" << "in use by another program" << "locked";
+}
+
+void TestDatabase::errorsSpeakPlainlyWithDetailsApart()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, said);
+    QFETCH(QString, driver);
     TestSession t;
+    Database other;
+    QString sql = "INSERT INTO [Funds] ([Fund Name]) VALUES (?)";
+    if (cause == "statement") {
+        sql = "SELECT [No Such Field] FROM [Donors]";
+    } else if (cause == "full") {
+        // The file may grow no further than it is.
+        t.s.Db.exec("CREATE TABLE [Filler] ([Text] TEXT)");
+        t.s.Db.exec(QString("PRAGMA max_page_count=%1").arg(t.s.Db.scalar("PRAGMA page_count").toInt()));
+        sql = "INSERT INTO [Filler] ([Text]) VALUES (?)";
+    } else if (cause == "busy") {
+        other.open(t.s.DatabasePath);
+        other.exec("BEGIN EXCLUSIVE");
+        t.s.Db.exec("PRAGMA busy_timeout=0");
+    }
     try {
-        t.s.Db.exec("SELECT [No Such Field] FROM [Donors]");
+        for (int i = 0; i < 1000; ++i)
+            t.s.Db.exec(sql, sql.contains('?') ? QVariantList{QString(4000, QChar('x' + i % 2))} : QVariantList{});
         QFAIL("no error");
     } catch (const DbError &e) {
-        QVERIFY(e.sql().contains("No Such Field"));
-        QVERIFY2(e.driverMessage().contains("no such column"), qPrintable(e.driverMessage()));
-        QVERIFY(e.userText().contains(e.sql()));
+        QVERIFY2(e.userText().contains(said), qPrintable(e.userText()));
+        // No statement and none of the engine's words in what the user reads...
+        QVERIFY2(!e.userText().contains(e.sql()), qPrintable(e.userText()));
+        QVERIFY2(!e.userText().contains(e.driverMessage()), qPrintable(e.userText()));
+        QVERIFY2(!e.userText().contains("SQL") && !e.userText().contains("SELECT"), qPrintable(e.userText()));
+        // ...all of them in the details.
+        QVERIFY2(e.driverMessage().contains(driver), qPrintable(e.driverMessage()));
+        QVERIFY(e.details().contains(e.sql()));
+        QVERIFY(e.details().contains(e.driverMessage()));
     }
+    if (other.isOpen())
+        other.exec("ROLLBACK");
 }
 
 void TestDatabase::textComparesWithoutCase()

@@ -614,7 +614,10 @@ void TestReliability::fullDisk()
                  qPrintable(answers.texts().join(QStringLiteral(" / "))));
         QVERIFY(!answers.texts().contains(UpdateText::Copied));
     }
-    QVERIFY2(answers.texts().last().contains(QStringLiteral("full")), qPrintable(answers.texts().last()));
+    // The cause is named, in the engine's words or in plain ones.
+    QVERIFY2(answers.texts().last().contains(QStringLiteral("full"))
+                 || answers.texts().last().contains(QStringLiteral("not enough space")),
+             qPrintable(answers.texts().last()));
     QCOMPARE(answers.shown.last().icon, Icon::Exclamation);
     QVERIFY(!answers.texts().contains(BackupText::Completed));
     QVERIFY(s.Db.isOpen());

@@ -48,6 +48,12 @@ Prompter::Answer ScriptedPrompter::ask(const QString &text, Buttons buttons, Ico
     return e.answer;
 }
 
+void ScriptedPrompter::detailedMessage(const QString &text, const QString &details, Icon icon)
+{
+    m_details << details;
+    ask(text, Buttons::Ok, icon, {});
+}
+
 bool ScriptedPrompter::done() const
 {
     if (m_queue.isEmpty())

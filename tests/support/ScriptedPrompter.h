@@ -25,15 +25,19 @@ public:
                              const QString &title = {});
 
     Answer ask(const QString &text, Buttons buttons, Icon icon, const QString &title) override;
+    // Checked like any message; the details are kept, one entry per detailed message.
+    void detailedMessage(const QString &text, const QString &details, Icon icon) override;
+    QStringList details() const { return m_details; }
 
     // True when every expected message was shown; reports what was left over.
     bool done() const;
     QStringList shown() const { return m_shown; }
-    void clear() { m_queue.clear(); m_shown.clear(); }
+    void clear() { m_queue.clear(); m_shown.clear(); m_details.clear(); }
 
 private:
     QList<Expected> m_queue;
     QStringList m_shown;
+    QStringList m_details;
 };
 
 } // namespace quill::test

@@ -1,0 +1,47 @@
+#include "app/shell/BackgroundCheck.h"
+#include "engine/core/FileCheck.h"
+#include "engine/core/Session.h"
+#include <QThread>
+
+namespace quill {
+
+BackgroundCheck *BackgroundCheck::Start(Session &s, QObject *owner)
+{
+    return new BackgroundCheck(s, owner);
+}
+
+BackgroundCheck::BackgroundCheck(Session &s, QObject *owner) : QObject(owner), m_s(s), m_path(s.DatabasePath)
+{
+    m_thread = QThread::create([this] {
+        const FileCheckResult r = CheckWholeFile(m_path, &m_cancel);
+        m_completed = r.completed;
+        m_problems = r.problems;
+    });
+    m_thread->setObjectName(QStringLiteral("database check"));
+    // Told on the window's own thread, once the worker is done with the results.
+    connect(m_thread, &QThread::finished, this, &BackgroundCheck::done);
+    m_thread->start(QThread::LowPriority);
+}
+
+BackgroundCheck::~BackgroundCheck()
+{
+    m_cancel = true;
+    m_thread->wait();
+    delete m_thread;
+}
+
+bool BackgroundCheck::isRunning() const
+{
+    return m_thread->isRunning();
+}
+
+void BackgroundCheck::done()
+{
+    const bool damaged = m_completed && !m_problems.isEmpty();
+    if (damaged && !m_cancel && m_s.prompter)
+        m_s.prompter->detailedMessage(DamagedFileText(m_path), m_problems.join(QLatin1Char('\n')),
+                                      Prompter::Icon::Exclamation);
+    emit finished(damaged);
+}
+
+} // namespace quill

@@ -1,0 +1,41 @@
+#pragma once
+#include <QObject>
+#include <QStringList>
+#include <atomic>
+
+class QThread;
+
+namespace quill {
+
+struct Session;
+
+// Once the main window is up, the whole database file is checked on a worker thread (a
+// read-only connection of its own, so the window stays responsive and the file is never
+// changed); if it is damaged, the user is told plainly what that means and what to do.
+// The check stops when this object goes (with the main window that owns it).
+class BackgroundCheck : public QObject {
+    Q_OBJECT
+public:
+    static BackgroundCheck *Start(Session &s, QObject *owner);
+    ~BackgroundCheck() override;
+
+    bool isRunning() const;
+
+signals:
+    // After the user has been told (when there was anything to tell).
+    void finished(bool damaged);
+
+private:
+    BackgroundCheck(Session &s, QObject *owner);
+    void done();
+
+    Session &m_s;
+    QString m_path;
+    QThread *m_thread = nullptr;
+    std::atomic_bool m_cancel{false};
+    // Written by the worker, read once its thread has finished.
+    bool m_completed = false;
+    QStringList m_problems;
+};
+
+} // namespace quill

@@ -1,0 +1,103 @@
+// The check of the whole file once the main window is up: a register whose [Donations] pages
+// are overwritten starts and shows its donors as before; the check, on a thread of its own,
+// then tells the user plainly what the damage means and what to do, and changes nothing.
+#include "tests/support/DamagedRegister.h"
+#include "tests/support/DatabaseSnapshot.h"
+#include "tests/support/TestSession.h"
+#include "app/shell/BackgroundCheck.h"
+#include "app/shell/Startup.h"
+#include "app/shell/frmMain.h"
+#include "app/shell/frmWelcome.h"
+#include "engine/core/FileCheck.h"
+#include "engine/core/Session.h"
+#include <QListView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quill;
+using namespace quill::test;
+
+namespace {
+
+// Records every message with its details.
+class RecordingPrompter : public Prompter {
+public:
+    Answer ask(const QString &text, Buttons buttons, Icon, const QString &) override
+    {
+        texts << text;
+        details << QString();
+        return buttons == Buttons::Ok ? Answer::Ok : Answer::No;
+    }
+    void detailedMessage(const QString &text, const QString &detail, Icon icon) override
+    {
+        ask(text, Buttons::Ok, icon, {});
+        details.last() = detail;
+    }
+    QStringList texts, details;
+};
+
+} // namespace
+
+class tst_BackgroundCheck : public QObject {
+    Q_OBJECT
+private slots:
+    void checkOnceTheMainWindowIsUp_data();
+    void checkOnceTheMainWindowIsUp();
+};
+
+void tst_BackgroundCheck::checkOnceTheMainWindowIsUp_data()
+{
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("a sound register") << false;
+    QTest::newRow("a register with its donations overwritten") << true;
+}
+
+void tst_BackgroundCheck::checkOnceTheMainWindowIsUp()
+{
+    QFETCH(bool, damaged);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(Session::kDatabaseName);
+    MakeRegister(path);
+    if (damaged)
+        DamageDonations(path);
+    const QByteArray before = FileHash(path);
+
+    RecordingPrompter prompter;
+    FixedClock clock(QDate(2005, 3, 7));
+    Session s;
+    s.prompter = &prompter;
+    s.clock = &clock;
+    {
+        Startup start(s, dir.path(), QStringLiteral(QUILL_BIN_DIR));
+        QCOMPARE(start.run(), Startup::Result::Run);
+        QCOMPARE(prompter.texts, QStringList()); // the damage does not show at the start
+
+        frmWelcome welcome(s);
+        welcome.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&welcome));
+        QTest::mouseClick(&welcome, Qt::LeftButton, {}, QPoint(8, welcome.height() - 8));
+        frmMain *main = welcome.mainWindow();
+        QVERIFY(main && main->isVisible());
+        QCOMPARE(main->donorList()->model()->rowCount(), 20);
+
+        // The check works on its own thread: the window is up and in use before it ends.
+        auto *check = main->findChild<BackgroundCheck *>();
+        QVERIFY(check);
+        QSignalSpy finished(check, &BackgroundCheck::finished);
+        QCOMPARE(prompter.texts, QStringList());
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(finished.first().first().toBool(), damaged);
+        if (damaged) {
+            QCOMPARE(prompter.texts, QStringList{DamagedFileText(s.DatabasePath)});
+            QVERIFY(!prompter.details.first().isEmpty()); // the engine's findings, for the details
+        } else {
+            QCOMPARE(prompter.texts, QStringList());
+        }
+        delete main;
+    }
+    QCOMPARE(FileHash(path), before);
+}
+
+QTEST_MAIN(tst_BackgroundCheck)
+#include "tst_backgroundcheck.moc"

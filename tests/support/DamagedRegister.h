@@ -1,0 +1,13 @@
+#pragma once
+#include <QString>
+
+namespace quill::test {
+
+// A register of 20 donors and 3,000 donations, named "Friends of the Mill", at `path`.
+void MakeRegister(const QString &path);
+
+// Overwrites every leaf page of [Donations] with rubbish, as a failing disk might: the file
+// still opens and lists its donors; only reading the donations shows the damage.
+void DamageDonations(const QString &path);
+
+} // namespace quill::test
