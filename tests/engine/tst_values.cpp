@@ -170,6 +170,10 @@ void TestValues::fixedWidth_data()
     QTest::newRow("zeros") << "12" << "00000" << "00012";
     QTest::newRow("six digits not cut") << "123456" << "00000" << "123456";
     QTest::newRow("accents count as one") << QString::fromUtf8("Zoë") << "!@@@@" << QString::fromUtf8("Zoë ");
+    // A character outside the Basic Multilingual Plane is two UTF-16 units but one character.
+    QTest::newRow("emoji padded as one") << QString::fromUtf8("a😀b") << "!@@@@@" << QString::fromUtf8("a😀b  ");
+    QTest::newRow("emoji cut as one") << QString::fromUtf8("😀😀😀😀😀") << "!@@@" << QString::fromUtf8("😀😀😀");
+    QTest::newRow("emoji right aligned") << QString::fromUtf8("😀1") << "@@@@" << QString::fromUtf8("  😀1");
 }
 
 void TestValues::fixedWidth()
@@ -182,9 +186,16 @@ void TestValues::fixedWidth()
 
 void TestValues::cutKeepsCharactersWhole()
 {
-    const QString withEmoji = QStringLiteral("ab") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("c");
-    QCOMPARE(CutTo(withEmoji, 3), QStringLiteral("ab"));
-    QCOMPARE(CutTo(withEmoji, 4), withEmoji.left(4));
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    const QString withEmoji = QStringLiteral("ab") + emoji + QStringLiteral("c");
+    QCOMPARE(CharCount(withEmoji), 4);
+    QCOMPARE(CutTo(withEmoji, 2), QStringLiteral("ab"));
+    QCOMPARE(CutTo(withEmoji, 3), QStringLiteral("ab") + emoji);
+    QCOMPARE(CutTo(withEmoji, 4), withEmoji);
+    QCOMPARE(CutTo(emoji.repeated(20), 16), emoji.repeated(16));
+    // A lone half of a pair (a broken text) still counts as one and is never lost or split.
+    const QString lone = QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b");
+    QCOMPARE(CutTo(lone, 2), lone.left(2));
     QCOMPARE(CutTo(QString::fromUtf8("Siân"), 3), QString::fromUtf8("Siâ"));
 }
 
