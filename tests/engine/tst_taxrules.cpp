@@ -180,8 +180,8 @@ void TestTaxRules::addDonationStoresTheRow()
     QCOMPARE(q.value(2).toInt(), 2005);
     QCOMPARE(q.value(3).toString(), QString("CHQ 12345678")); // 12 characters
     QCOMPARE(q.value(4).toString(), QString("Bell Restoration")); // 16 characters
-    QCOMPARE(Money::fromDb(q.value(5)).format(), QString("100.00"));
-    QCOMPARE(Money::fromDb(q.value(6)).format(), QString("28.21"));
+    QCOMPARE(Money::fromDb(q.value(5), "Donations", 1, "Amount").format(), QString("100.00"));
+    QCOMPARE(Money::fromDb(q.value(6), "Donations", 1, "Tax Recoverable").format(), QString("28.21"));
     QCOMPARE(q.value(7).toInt(), 0);
     QCOMPARE(q.value(8).toInt(), 0);
     QVERIFY(q.value(9).isNull());
