@@ -2,27 +2,48 @@
 
 namespace quill {
 
+qsizetype CharCount(QStringView text)
+{
+    qsizetype n = text.size();
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate())
+            --n;
+    return n;
+}
+
+qsizetype CharsEnd(const QString &text, qsizetype from, qsizetype count)
+{
+    qsizetype i = from;
+    for (; count > 0 && i < text.size(); --count)
+        i += (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
+    return i;
+}
+
 QString CutTo(const QString &text, int width)
 {
+    // A text no longer in units than the width cannot be longer in characters.
     if (width < 0 || text.size() <= width)
         return text;
-    // Never leave half of a surrogate pair behind.
-    qsizetype n = width;
-    if (n > 0 && text[n - 1].isHighSurrogate())
-        --n;
-    return text.left(n);
+    return text.left(CharsEnd(text, 0, width));
+}
+
+QString PadTo(const QString &text, int width)
+{
+    const qsizetype n = CharCount(text);
+    return n >= width ? text : text + QString(width - n, u' ');
 }
 
 QString FormatFixed(const QString &text, const QString &pattern)
 {
     if (pattern.startsWith(u'!')) {
         const int width = int(pattern.size() - 1);
-        return CutTo(text, width).leftJustified(width, u' ');
+        return PadTo(CutTo(text, width), width);
     }
     if (!pattern.isEmpty() && pattern.front() == u'0')
         return FormatFixed(text.toLongLong(), pattern);
     const int width = int(pattern.size());
-    return CutTo(text, width).rightJustified(width, u' ');
+    const QString cut = CutTo(text, width);
+    return QString(width - CharCount(cut), u' ') + cut;
 }
 
 QString FormatFixed(qint64 number, const QString &pattern)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 #include <optional>
 
@@ -18,7 +19,14 @@ QString FormatFixed(qint64 number, const QString &pattern);
 std::optional<qint32> ParseInt32(const QString &text, qint32 min = INT32_MIN, qint32 max = INT32_MAX);
 std::optional<qint16> ParseInt16(const QString &text, qint16 min = INT16_MIN, qint16 max = INT16_MAX);
 
+// Widths count characters as a person sees them in a column: a letter outside the Basic
+// Multilingual Plane (an emoji, say) is one character though Qt holds it in two UTF-16 units.
+qsizetype CharCount(QStringView text);
+// The index just after `count` characters of text from index `from` (text.size() at most).
+qsizetype CharsEnd(const QString &text, qsizetype from, qsizetype count);
 // First n characters (a cut to a field width; never splits a character).
 QString CutTo(const QString &text, int width);
+// The text padded with spaces on the right to n characters (a longer text is left whole).
+QString PadTo(const QString &text, int width);
 
 } // namespace quill

@@ -62,6 +62,42 @@ std::optional<Money> Money::parse(const QString &text)
     return fromUnits(negative ? -units : units);
 }
 
+Money Money::fromDb(const QVariant &v, const QString &table, const QVariant &rowKey, const QString &column)
+{
+    if (v.isNull())
+        return Money();
+    bool whole = false;
+    std::int64_t units = 0;
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::ULongLong:
+    case QMetaType::UInt: {
+        bool ok = false;
+        units = v.toLongLong(&ok);
+        whole = ok && (v.typeId() != QMetaType::ULongLong || v.toULongLong() <= quint64(kMaxUnits));
+        break;
+    }
+    case QMetaType::Double: {
+        // A REAL written by another tool: taken only when it is a whole number of units.
+        const double d = v.toDouble();
+        whole = d >= -double(kMaxUnits) && d <= double(kMaxUnits) && d == double(std::int64_t(d));
+        if (whole)
+            units = std::int64_t(d);
+        break;
+    }
+    default:
+        break;
+    }
+    if (whole && units >= -kMaxUnits && units <= kMaxUnits)
+        return fromUnits(units);
+    throw StoredValueError(
+        QStringLiteral("The amount in [%1] of [%2] row %3 cannot be read: it holds %4, which is not an amount "
+                       "Quillmere can handle (at most 999,999,999,999.9999 either way, in ten-thousandths of a "
+                       "pound). Nothing was changed. Correct that amount, or restore a good backup.")
+            .arg(column, table, rowKey.toString(), v.toString().left(40)));
+}
+
 static QString groupThousands(std::int64_t whole)
 {
     QString digits = QString::number(whole);
@@ -78,10 +114,11 @@ static QString groupThousands(std::int64_t whole)
 static void splitPence(std::int64_t units, bool &negative, std::int64_t &pounds, std::int64_t &pence)
 {
     negative = units < 0;
-    std::int64_t a = negative ? -units : units;
-    std::int64_t p = (a + 50) / 100; // to pence, halves away from zero
-    pounds = p / 100;
-    pence = p % 100;
+    // The magnitude in unsigned arithmetic, so even the most negative 64-bit value has one.
+    const std::uint64_t a = negative ? 0 - std::uint64_t(units) : std::uint64_t(units);
+    const std::uint64_t p = a / 100 + (a % 100 >= 50 ? 1 : 0); // to pence, halves away from zero
+    pounds = std::int64_t(p / 100);
+    pence = std::int64_t(p % 100);
     if (pounds == 0 && pence == 0)
         negative = false;
 }

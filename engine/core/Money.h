@@ -3,14 +3,29 @@
 #include <QVariant>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 
 namespace quill {
+
+// A stored value that the program cannot take as what its column holds (an amount beyond what
+// Quillmere handles, say, written by another tool). The message names the row and column.
+class StoredValueError : public std::runtime_error {
+public:
+    explicit StoredValueError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
 
 // A currency amount held exactly as a count of ten-thousandths of a pound,
 // the way the database stores it. Sums are exact; only display rounds.
 class Money {
 public:
     static constexpr std::int64_t kScale = 10000;           // units per pound
+    // The largest amount the reader accepts, 999,999,999,999.9999, in units; every amount
+    // the program reads from a person or a row lies within this either way.
+    static constexpr std::int64_t kMaxUnits = 9'999'999'999'999'999;
 
     constexpr Money() = default;
     static constexpr Money fromUnits(std::int64_t units) { Money m; m.m_units = units; return m; }
@@ -32,7 +47,10 @@ public:
     QString formatPlain() const;
 
     QVariant toDb() const { return QVariant::fromValue<qlonglong>(m_units); }
-    static Money fromDb(const QVariant &v) { return fromUnits(v.isNull() ? 0 : v.toLongLong()); }
+    // A currency value read from a row (no value is 0). A value that is not a whole number of
+    // units within kMaxUnits is refused with StoredValueError naming the table, the row's key
+    // and the column, before anything is computed or shown from it.
+    static Money fromDb(const QVariant &v, const QString &table, const QVariant &rowKey, const QString &column);
 
     friend constexpr Money operator+(Money a, Money b) { return fromUnits(a.m_units + b.m_units); }
     friend constexpr Money operator-(Money a, Money b) { return fromUnits(a.m_units - b.m_units); }

@@ -1,5 +1,6 @@
 #include "engine/core/Settings.h"
 #include "engine/core/Database.h"
+#include "engine/core/Format.h"
 #include "engine/core/Session.h"
 
 namespace quill {
@@ -10,8 +11,12 @@ QString GetParameter(Database &db, const QString &name)
     return v.isNull() ? QString() : v.toString();
 }
 
-void SetParameter(Database &db, const QString &name, const QString &value)
+void SetParameter(Database &db, const QString &name, const QString &valueGiven)
 {
+    // A value longer than its column is cut to it, as every stored text is (the engine itself
+    // would keep it whole). The width is the file's own: an older file may declare another.
+    const auto column = db.field(QStringLiteral("Parameters"), QStringLiteral("Value"));
+    const QString value = column ? CutTo(valueGiven, column->width > 0 ? column->width : -1) : valueGiven;
     Transaction t(db);
     const QVariant rowid =
         db.scalar(QStringLiteral("SELECT rowid FROM [Parameters] WHERE [Name] = ? COLLATE NOCASE LIMIT 1"), {name});

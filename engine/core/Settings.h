@@ -8,6 +8,8 @@ struct Session;
 
 // The settings rows of [Parameters]; names match without regard to case.
 QString GetParameter(Database &db, const QString &name);
+// Stores the value under the name (replacing the row of that name in any case); a value
+// longer than the [Value] column is cut to it.
 void SetParameter(Database &db, const QString &name, const QString &value);
 
 // DefaultDateFormat, DefaultFundName and Capitalisation from the settings.

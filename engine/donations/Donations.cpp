@@ -2,6 +2,7 @@
 #include "engine/core/Database.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Format.h"
+#include "engine/core/Numbering.h"
 #include "engine/core/Session.h"
 #include "engine/core/TaxRules.h"
 #include <stdexcept>
@@ -14,7 +15,7 @@ qint32 NextDonationNumber(Database &db)
     db.run(q);
     const QVariant v = q.next() ? q.value(0) : QVariant();
     q.finish();
-    return v.isNull() ? 1 : qint32(v.toLongLong() + 1);
+    return NextNumberAfter(v, QStringLiteral("donation"));
 }
 
 qint32 AddDonation(Session &s, const QString &donorText, const QString &dateText, const QString &reference,

@@ -13,9 +13,7 @@ QString DonorListText(qint32 number, bool oneOff, bool declaration, const QStrin
     line += FormatFixed(number, QStringLiteral("00000"));
     line += oneOff ? QLatin1String(" 1 ") : declaration ? QLatin1String(" Y ") : QLatin1String(" N ");
     line += QLatin1String("   ");
-    const QString cut = CutTo(name, kNameColumn);
-    line += cut;
-    line += QString(kNameColumn - cut.size(), u' ');
+    line += PadTo(CutTo(name, kNameColumn), kNameColumn);
     line += address;
     return line;
 }
@@ -51,12 +49,9 @@ std::vector<DonorListLine> DonorListLines(Database &db, int mode, const QString 
         line += q.text(3);
         line += u' ';
         line += Initials(q.text(5));
-        qsizetype nameEnd = nameStart + kNameColumn;
-        if (line.size() > nameEnd && line[nameEnd - 1].isHighSurrogate())
-            --nameEnd; // never cut a character in half
-        line.resize(nameEnd, u' ');
-        if (nameEnd < nameStart + kNameColumn)
-            line += u' ';
+        // The column is 32 characters: cut or padded by characters, not UTF-16 units.
+        line.resize(CharsEnd(line, nameStart, kNameColumn));
+        line.resize(line.size() + kNameColumn - CharCount(QStringView(line).mid(nameStart)), u' ');
         for (int i = 6; i <= 8; ++i) {
             const QString part = q.text(i);
             if (!part.isEmpty()) {

@@ -120,6 +120,17 @@ void TestRecordHelpers::donorListLines()
     // A name longer than its column is cut to it, per character.
     QCOMPARE(byNumber[0].text, "00003 1    " + QString("Featherstonehaugh-Wyndham, Dr S Z").left(32) + "  ");
 
+    // The column counts characters: an emoji is one, so the address still starts at column 43.
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    t.addDonor(7, emoji.repeated(30) + "xyz");
+    const auto withEmoji = DonorListLines(t.s.Db, AllDonors, "Reference")[1];
+    QCOMPARE(withEmoji.donorNumber, 7);
+    QCOMPARE(withEmoji.text, "00007 N    " + emoji.repeated(30) + "xy" + "  ");
+    t.addDonor(8, emoji.repeated(10));
+    QCOMPARE(DonorListLines(t.s.Db, AllDonors, "Reference")[2].text,
+             "00008 N    " + emoji.repeated(10) + QString(",  ").leftJustified(22) + "  ");
+    t.s.Db.exec("DELETE FROM [Donors] WHERE [Donor Number] IN (7, 8)");
+
     auto bySurname = DonorListLines(t.s.Db, AllDonors, "Surname");
     QCOMPARE(bySurname[0].donorNumber, 123456);
     QCOMPARE(bySurname[2].donorNumber, 12);
@@ -140,6 +151,9 @@ void TestRecordHelpers::donorListMatchesTheHelpers()
     t.s.Db.exec("UPDATE [Donors] SET [Surname] = 'Featherstonehaugh', [First Names] = 'Zoë Siân Ó Briain' "
                 "WHERE [Donor Number] % 7 = 0");
     t.s.Db.exec("UPDATE [Donors] SET [Address Line 2] = NULL, [Title] = NULL WHERE [Donor Number] % 5 = 0");
+    t.s.Db.exec("UPDATE [Donors] SET [Surname] = [Surname] || '😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀' "
+                "WHERE [Donor Number] % 11 = 0");
+    t.s.Db.exec("UPDATE [Donors] SET [First Names] = '😀 😀 😀 😀 😀 😀 😀 😀 😀 😀' WHERE [Donor Number] % 13 = 0");
     const auto lines = DonorListLines(t.s.Db, AllDonors, "Surname");
     QCOMPARE(int(lines.size()), 400);
     for (const auto &l : lines) {

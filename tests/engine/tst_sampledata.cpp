@@ -63,13 +63,13 @@ void TestSampleData::followsTheRules()
 
     // Every donation's tax and tax year are what the engine's rules give.
     QSqlQuery q = db.exec("SELECT [Donor Number],[Date],[Amount],[Tax Recoverable],[Tax Year],[Fund],[Claimed?],"
-                          "[Date Claimed] FROM [Donations]");
+                          "[Date Claimed],[Donation Number] FROM [Donations]");
     int covered = 0, claimed = 0;
     while (q.next()) {
         const QDate d = DateFromDb(q.value(1));
         QVERIFY(d >= SchemeStart() && d <= o.today);
-        const Money tax = TaxForDonation(db, q.value(0).toInt(), d, Money::fromDb(q.value(2)));
-        QCOMPARE(Money::fromDb(q.value(3)), tax);
+        const Money tax = TaxForDonation(db, q.value(0).toInt(), d, Money::fromDb(q.value(2), "Donations", q.value(8), "Amount"));
+        QCOMPARE(Money::fromDb(q.value(3), "Donations", q.value(8), "Tax Recoverable"), tax);
         QCOMPARE(q.value(4).toInt(), TaxYearOf(d));
         QVERIFY(q.value(5).toString().size() <= 16);
         covered += tax.isZero() ? 0 : 1;

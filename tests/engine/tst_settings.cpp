@@ -11,6 +11,7 @@ class TestSettings : public QObject {
 private slots:
     void namesMatchWithoutCase();
     void valuesAreBoundNotSpliced();
+    void longValueIsCutToItsColumn();
     void loadOptions_data();
     void loadOptions();
 };
@@ -39,6 +40,18 @@ void TestSettings::valuesAreBoundNotSpliced()
     SetParameter(t.s.Db, tricky, "quoted 'value'");
     QCOMPARE(GetParameter(t.s.Db, tricky), QString("quoted 'value'"));
     QCOMPARE(GetParameter(t.s.Db, "Tax Reference"), QString("AB123"));
+}
+
+void TestSettings::longValueIsCutToItsColumn()
+{
+    TestSession t;
+    // [Value] holds 255 characters; an emoji is one of them, not two.
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    const QString value = emoji.repeated(250) + QStringLiteral("abcdefghij");
+    SetParameter(t.s.Db, "Charity Name", value);
+    QCOMPARE(GetParameter(t.s.Db, "Charity Name"), emoji.repeated(250) + QStringLiteral("abcde"));
+    SetParameter(t.s.Db, "Charity Name", QString(300, u'x'));
+    QCOMPARE(GetParameter(t.s.Db, "Charity Name"), QString(255, u'x'));
 }
 
 void TestSettings::loadOptions_data()

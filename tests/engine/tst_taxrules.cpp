@@ -4,6 +4,7 @@
 #include "engine/core/TaxRules.h"
 #include "engine/donors/Donors.h"
 #include "engine/donations/Donations.h"
+#include "engine/core/Numbering.h"
 #include <QTest>
 
 using namespace quill;
@@ -22,6 +23,7 @@ private slots:
     void taxRecoverable_data();
     void taxRecoverable();
     void numbering();
+    void numbersDoNotWrap();
     void addDonationStoresTheRow();
     void addDonationWarnsWhenNoRate();
 };
@@ -140,6 +142,28 @@ void TestTaxRules::numbering()
     QCOMPARE(NextDonationNumber(t.s.Db), 42);
 }
 
+void TestTaxRules::numbersDoNotWrap()
+{
+    TestSession t;
+    t.addDonor(2147483647, "Last");
+    QVERIFY_THROWS_EXCEPTION(NumberingError, NextDonorNumber(t.s.Db));
+    try {
+        NextDonorNumber(t.s.Db);
+    } catch (const NumberingError &e) {
+        QCOMPARE(e.message(), QString("Quillmere cannot give a number to a new donor: the largest donor number in "
+                                      "use is 2147483647, the highest number it can store. Nothing was stored."));
+    }
+    // One below the limit still gives the limit.
+    t.s.Db.exec("INSERT INTO [Donations] ([Donation Number],[Donor Number]) VALUES (2147483646, 2147483647)");
+    QCOMPARE(NextDonationNumber(t.s.Db), 2147483647);
+    t.s.Db.exec("UPDATE [Donations] SET [Donation Number] = 2147483647");
+    // AddDonation stops before it warns (a one-off donor with no rate would warn) or stores.
+    t.s.Db.exec("UPDATE [Donors] SET [One Off?] = -1");
+    QVERIFY_THROWS_EXCEPTION(NumberingError, AddDonation(t.s, "2147483647", "12/06/2004", "", "General", "10.00"));
+    QCOMPARE(t.s.Db.scalar("SELECT count(*) FROM [Donations]").toInt(), 1);
+    QVERIFY(t.prompter.done());
+}
+
 void TestTaxRules::addDonationStoresTheRow()
 {
     TestSession t;
@@ -156,8 +180,8 @@ void TestTaxRules::addDonationStoresTheRow()
     QCOMPARE(q.value(2).toInt(), 2005);
     QCOMPARE(q.value(3).toString(), QString("CHQ 12345678")); // 12 characters
     QCOMPARE(q.value(4).toString(), QString("Bell Restoration")); // 16 characters
-    QCOMPARE(Money::fromDb(q.value(5)).format(), QString("100.00"));
-    QCOMPARE(Money::fromDb(q.value(6)).format(), QString("28.21"));
+    QCOMPARE(Money::fromDb(q.value(5), "Donations", 1, "Amount").format(), QString("100.00"));
+    QCOMPARE(Money::fromDb(q.value(6), "Donations", 1, "Tax Recoverable").format(), QString("28.21"));
     QCOMPARE(q.value(7).toInt(), 0);
     QCOMPARE(q.value(8).toInt(), 0);
     QVERIFY(q.value(9).isNull());

@@ -2,7 +2,9 @@
 #include "engine/core/Dates.h"
 #include "engine/core/Format.h"
 #include "engine/core/Money.h"
+#include "tests/support/TestSession.h"
 #include <QTest>
+#include <limits>
 
 using namespace quill;
 
@@ -13,6 +15,8 @@ private slots:
     void moneyParse();
     void moneyFormat_data();
     void moneyFormat();
+    void storedAmounts_data();
+    void storedAmounts();
     void parseDate_data();
     void parseDate();
     void formatDate_data();
@@ -72,6 +76,10 @@ void TestValues::moneyFormat_data()
     QTest::newRow("half away") << 150LL << "0.02";    // 0.015 -> 0.02
     QTest::newRow("negative half") << -150LL << "-0.02";
     QTest::newRow("tiny negative") << -49LL << "0.00";
+    QTest::newRow("largest typed") << qlonglong(Money::kMaxUnits) << "1,000,000,000,000.00";
+    // Beyond what anyone can type, the display still has a defined answer.
+    QTest::newRow("64-bit top") << std::numeric_limits<qlonglong>::max() << "922,337,203,685,477.58";
+    QTest::newRow("64-bit bottom") << std::numeric_limits<qlonglong>::min() << "-922,337,203,685,477.58";
 }
 
 void TestValues::moneyFormat()
@@ -79,6 +87,45 @@ void TestValues::moneyFormat()
     QFETCH(qlonglong, units);
     QFETCH(QString, shown);
     QCOMPARE(Money::fromUnits(units).format(), shown);
+}
+
+void TestValues::storedAmounts_data()
+{
+    // What [Amount] holds, as an SQL literal, and the units read (or refused).
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<qlonglong>("units");
+    QTest::newRow("no value") << "NULL" << true << 0LL;
+    QTest::newRow("ordinary") << "123450" << true << 123450LL;
+    QTest::newRow("largest typed") << "9999999999999999" << true << 9999999999999999LL;
+    QTest::newRow("smallest typed") << "-9999999999999999" << true << -9999999999999999LL;
+    QTest::newRow("just beyond") << "10000000000000000" << false << 0LL;
+    QTest::newRow("64-bit top") << "9223372036854775807" << false << 0LL;
+    QTest::newRow("64-bit bottom") << "-9223372036854775808" << false << 0LL;
+    QTest::newRow("whole real") << "120000.0" << true << 120000LL;
+    QTest::newRow("fraction of a unit") << "1.5" << false << 0LL;
+    QTest::newRow("huge real") << "1e30" << false << 0LL;
+    QTest::newRow("text") << "'twelve'" << false << 0LL;
+}
+
+void TestValues::storedAmounts()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, readable);
+    QFETCH(qlonglong, units);
+    quill::test::TestSession t;
+    t.s.Db.exec(QStringLiteral("INSERT INTO [Donations] ([Donation Number], [Amount]) VALUES (17, %1)").arg(stored));
+    const QVariant v = t.s.Db.scalar("SELECT [Amount] FROM [Donations]");
+    try {
+        const Money m = Money::fromDb(v, "Donations", 17, "Amount");
+        QVERIFY2(readable, qPrintable(m.format()));
+        QCOMPARE(m.units(), units);
+    } catch (const StoredValueError &e) {
+        QVERIFY2(!readable, qPrintable(e.message()));
+        QVERIFY2(e.message().startsWith("The amount in [Amount] of [Donations] row 17 cannot be read: it holds "),
+                 qPrintable(e.message()));
+        QVERIFY(e.message().endsWith("Nothing was changed. Correct that amount, or restore a good backup."));
+    }
 }
 
 void TestValues::parseDate_data()
@@ -184,6 +231,10 @@ void TestValues::fixedWidth_data()
     QTest::newRow("zeros") << "12" << "00000" << "00012";
     QTest::newRow("six digits not cut") << "123456" << "00000" << "123456";
     QTest::newRow("accents count as one") << QString::fromUtf8("Zoë") << "!@@@@" << QString::fromUtf8("Zoë ");
+    // A character outside the Basic Multilingual Plane is two UTF-16 units but one character.
+    QTest::newRow("emoji padded as one") << QString::fromUtf8("a😀b") << "!@@@@@" << QString::fromUtf8("a😀b  ");
+    QTest::newRow("emoji cut as one") << QString::fromUtf8("😀😀😀😀😀") << "!@@@" << QString::fromUtf8("😀😀😀");
+    QTest::newRow("emoji right aligned") << QString::fromUtf8("😀1") << "@@@@" << QString::fromUtf8("  😀1");
 }
 
 void TestValues::fixedWidth()
@@ -196,9 +247,16 @@ void TestValues::fixedWidth()
 
 void TestValues::cutKeepsCharactersWhole()
 {
-    const QString withEmoji = QStringLiteral("ab") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("c");
-    QCOMPARE(CutTo(withEmoji, 3), QStringLiteral("ab"));
-    QCOMPARE(CutTo(withEmoji, 4), withEmoji.left(4));
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    const QString withEmoji = QStringLiteral("ab") + emoji + QStringLiteral("c");
+    QCOMPARE(CharCount(withEmoji), 4);
+    QCOMPARE(CutTo(withEmoji, 2), QStringLiteral("ab"));
+    QCOMPARE(CutTo(withEmoji, 3), QStringLiteral("ab") + emoji);
+    QCOMPARE(CutTo(withEmoji, 4), withEmoji);
+    QCOMPARE(CutTo(emoji.repeated(20), 16), emoji.repeated(16));
+    // A lone half of a pair (a broken text) still counts as one and is never lost or split.
+    const QString lone = QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b");
+    QCOMPARE(CutTo(lone, 2), lone.left(2));
     QCOMPARE(CutTo(QString::fromUtf8("Siân"), 3), QString::fromUtf8("Siâ"));
 }
 
