@@ -80,8 +80,8 @@ ClaimTotals PeriodTotals(Database &db, const ClaimSpan &span)
                               + w.text,
                           w.binds);
     if (q.next() && !q.value(0).isNull()) {
-        t.amount = Money::fromDb(q.value(0));
-        t.tax = Money::fromDb(q.value(1));
+        t.amount = Money::fromDbTotal(q.value(0), QStringLiteral("Donations"), QStringLiteral("Amount"));
+        t.tax = Money::fromDbTotal(q.value(1), QStringLiteral("Donations"), QStringLiteral("Tax Recoverable"));
     }
     const SqlClause s = SmallDonationsDateClause(span);
     QSqlQuery a = db.exec(QStringLiteral("SELECT sum([Amount]) AS Total, sum([Tax Recoverable]) AS TotalTax "
@@ -89,8 +89,8 @@ ClaimTotals PeriodTotals(Database &db, const ClaimSpan &span)
                               + s.text + kNotClaimed,
                           s.binds);
     if (a.next() && !a.value(0).isNull()) {
-        t.amount += Money::fromDb(a.value(0));
-        t.tax += Money::fromDb(a.value(1));
+        t.amount += Money::fromDbTotal(a.value(0), QStringLiteral("Small Donations"), QStringLiteral("Amount"));
+        t.tax += Money::fromDbTotal(a.value(1), QStringLiteral("Small Donations"), QStringLiteral("Tax Recoverable"));
     }
     return t;
 }
@@ -121,8 +121,8 @@ std::vector<ClaimDonorLine> ClaimDonorLines(Database &db, const ClaimSpan &span)
             + QStringLiteral("GROUP BY [Title], [Surname], [First Names], [Postcode] ORDER BY [Surname], [First Names]"),
         w.binds);
     while (q.next())
-        out.push_back({Text(q.value(0)), Text(q.value(1)), Text(q.value(2)), Text(q.value(3)), Money::fromDb(q.value(4)),
-                       Money::fromDb(q.value(5)), DateFromDb(q.value(6))});
+        out.push_back({Text(q.value(0)), Text(q.value(1)), Text(q.value(2)), Text(q.value(3)), Money::fromDbTotal(q.value(4), QStringLiteral("Donations"), QStringLiteral("Amount")),
+                       Money::fromDbTotal(q.value(5), QStringLiteral("Donations"), QStringLiteral("Tax Recoverable")), DateFromDb(q.value(6))});
     return out;
 }
 
@@ -139,7 +139,7 @@ std::vector<SpreadsheetDonorLine> SpreadsheetDonorLines(Database &db, const Clai
         w.binds);
     while (q.next())
         out.push_back({Text(q.value(0)), Text(q.value(1)), Text(q.value(2)), Text(q.value(3)), Text(q.value(4)),
-                       DateFromDb(q.value(5)), Money::fromDb(q.value(6))});
+                       DateFromDb(q.value(5)), Money::fromDbTotal(q.value(6), QStringLiteral("Donations"), QStringLiteral("Amount"))});
     return out;
 }
 
@@ -153,7 +153,10 @@ std::vector<ClaimSmallLine> ClaimSmallLines(Database &db, const ClaimSpan &span)
                           s.binds);
     while (q.next())
         out.push_back({q.value(0).toInt(), Text(q.value(1)), Text(q.value(2)), DateFromDb(q.value(3)),
-                       DateFromDb(q.value(4)), Money::fromDb(q.value(5)), Money::fromDb(q.value(6))});
+                       DateFromDb(q.value(4)),
+                       Money::fromDb(q.value(5), QStringLiteral("Small Donations"), q.value(0), QStringLiteral("Amount")),
+                       Money::fromDb(q.value(6), QStringLiteral("Small Donations"), q.value(0),
+                                     QStringLiteral("Tax Recoverable"))});
     return out;
 }
 

@@ -64,6 +64,28 @@ std::optional<Money> Money::parse(const QString &text)
 
 Money Money::fromDb(const QVariant &v, const QString &table, const QVariant &rowKey, const QString &column)
 {
+    if (const auto m = readStored(v))
+        return *m;
+    throw StoredValueError(
+        QStringLiteral("The amount in [%1] of [%2] row %3 cannot be read: it holds %4, which is not an amount "
+                       "Quillmere can handle (at most 999,999,999,999.9999 either way, in ten-thousandths of a "
+                       "pound). Nothing was changed. Correct that amount, or restore a good backup.")
+            .arg(column, table, rowKey.toString(), v.toString().left(40)));
+}
+
+Money Money::fromDbTotal(const QVariant &v, const QString &table, const QString &column)
+{
+    if (const auto m = readStored(v))
+        return *m;
+    throw StoredValueError(
+        QStringLiteral("The total of [%1] in [%2] cannot be read: it comes to %3, which is more than Quillmere can "
+                       "handle (at most 999,999,999,999.9999 either way). Nothing was changed. Look for an amount "
+                       "in [%2] that is far too large, or restore a good backup.")
+            .arg(column, table, v.toString().left(40)));
+}
+
+std::optional<Money> Money::readStored(const QVariant &v)
+{
     if (v.isNull())
         return Money();
     bool whole = false;
@@ -91,11 +113,7 @@ Money Money::fromDb(const QVariant &v, const QString &table, const QVariant &row
     }
     if (whole && units >= -kMaxUnits && units <= kMaxUnits)
         return fromUnits(units);
-    throw StoredValueError(
-        QStringLiteral("The amount in [%1] of [%2] row %3 cannot be read: it holds %4, which is not an amount "
-                       "Quillmere can handle (at most 999,999,999,999.9999 either way, in ten-thousandths of a "
-                       "pound). Nothing was changed. Correct that amount, or restore a good backup.")
-            .arg(column, table, rowKey.toString(), v.toString().left(40)));
+    return std::nullopt;
 }
 
 static QString groupThousands(std::int64_t whole)

@@ -51,6 +51,8 @@ public:
     // units within kMaxUnits is refused with StoredValueError naming the table, the row's key
     // and the column, before anything is computed or shown from it.
     static Money fromDb(const QVariant &v, const QString &table, const QVariant &rowKey, const QString &column);
+    // The same for a sum over many rows (a grouped query), naming the table and column summed.
+    static Money fromDbTotal(const QVariant &v, const QString &table, const QString &column);
 
     friend constexpr Money operator+(Money a, Money b) { return fromUnits(a.m_units + b.m_units); }
     friend constexpr Money operator-(Money a, Money b) { return fromUnits(a.m_units - b.m_units); }
@@ -60,6 +62,8 @@ public:
     friend constexpr auto operator<=>(Money, Money) = default;
 
 private:
+    // A stored value as an amount, or nothing when it is not one we can handle.
+    static std::optional<Money> readStored(const QVariant &v);
     std::int64_t m_units = 0;
 };
 

@@ -40,7 +40,8 @@ void addSmall(TestSession &t, int number, const QString &details, QDate from, QD
 QString taxOf(TestSession &t, const QString &table, int number)
 {
     return Money::fromDb(t.s.Db.scalar("SELECT [Tax Recoverable] FROM " + table + " WHERE [Donation Number] = ?",
-                                       {number}))
+                                       {number}),
+                         table, number, QStringLiteral("Tax Recoverable"))
         .format();
 }
 
@@ -217,10 +218,11 @@ void TestClaims::setBasedTaxMatchesTheRule()
     tr.commit();
     for (int rate : {1, 17, 20, 22, 23, 25, 33, 40, 50, 75, 99}) {
         RecalculateYearTax(t.s.Db, 2009, rate);
-        QSqlQuery q = t.s.Db.exec("SELECT [Amount], [Tax Recoverable] FROM [Donations]");
+        QSqlQuery q = t.s.Db.exec("SELECT [Amount], [Tax Recoverable], [Donation Number] FROM [Donations]");
         while (q.next()) {
-            const Money amount = Money::fromDb(q.value(0));
-            QCOMPARE(Money::fromDb(q.value(1)).units(), TaxRecoverable(amount, rate).units());
+            const Money amount = Money::fromDb(q.value(0), QStringLiteral("Donations"), q.value(2), QStringLiteral("Amount"));
+            const Money tax = Money::fromDb(q.value(1), QStringLiteral("Donations"), q.value(2), QStringLiteral("Tax Recoverable"));
+            QCOMPARE(tax.units(), TaxRecoverable(amount, rate).units());
         }
     }
 }
