@@ -1,0 +1,34 @@
+#pragma once
+#include "engine/donors/DonorRecord.h"
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace quill {
+
+struct Session;
+
+// What the one-off donation window's boxes hold when Save is pressed. reference is empty for
+// a new donor, else the donor number in six digits.
+struct OneOffForm {
+    QString reference;
+    std::array<QString, DonorRecord::TextCount> text;
+    bool checkDuplicate = true;
+    QString date, donationReference, fund, amount;
+};
+
+// A window field differs from the stored donor (exactly; a field without value equals any box).
+bool DonorFieldsChanged(const DonorRecord &stored, const OneOffForm &form);
+// The stored donor in the donor fields; a field without value leaves its box as it was.
+void ShowDonorRecord(const DonorRecord &stored, OneOffForm &form);
+
+// Save of the one-off window: the checks and questions in order, the new one-off donor (or
+// the accepted changes to the donor's details) and the donation. Returns the donation's
+// number, or nothing when a check or the user stopped it. form is updated as the window
+// shows it afterwards: the reference of a new donor, the stored details after a refused
+// change, the donation fields emptied after a save.
+std::optional<qint32> SaveOneOff(Session &s, OneOffForm &form);
+
+inline const QString kOneOffCaption = QStringLiteral("One-off donation");
+
+} // namespace quill
