@@ -22,11 +22,11 @@ bool DeleteDonor(Session &s, qint32 donor)
     };
     std::vector<Donation> donations;
     {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT [Amount], [Date], [Claimed?] FROM [Donations] "
+        QSqlQuery q = db.exec(QStringLiteral("SELECT [Amount], [Date], [Claimed?], [Donation Number] FROM [Donations] "
                                              "WHERE [Donor Number] = ? ORDER BY [Donation Number]"),
                               {donor});
         while (q.next())
-            donations.push_back({Money::fromDb(q.value(0)), DateFromDb(q.value(1)), IsYes(q.value(2))});
+            donations.push_back({Money::fromDb(q.value(0), QStringLiteral("Donations"), q.value(3), QStringLiteral("Amount")), DateFromDb(q.value(1)), IsYes(q.value(2))});
     }
     if (!donations.empty()) {
         if (!p.yes(QStringLiteral("There are donations associated with this donor\nYou must ensure that you print "

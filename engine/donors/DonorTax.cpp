@@ -46,8 +46,9 @@ RecalculateResult RecalculateDonorTax(Session &s, qint32 donor, bool oneOff, boo
                                              "ORDER BY [Donation Number]"),
                               {donor});
         while (q.next())
-            rows.push_back({qint32(q.value(0).toLongLong()), DateFromDb(q.value(1)), Money::fromDb(q.value(2)),
-                            Money::fromDb(q.value(3)), IsYes(q.value(4))});
+            rows.push_back({qint32(q.value(0).toLongLong()), DateFromDb(q.value(1)), Money::fromDb(q.value(2), QStringLiteral("Donations"), q.value(0), QStringLiteral("Amount")),
+                            Money::fromDb(q.value(3), QStringLiteral("Donations"), q.value(0), QStringLiteral("Tax Recoverable")),
+                            IsYes(q.value(4))});
     }
 
     RecalculateResult result;

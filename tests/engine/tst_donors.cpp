@@ -35,7 +35,8 @@ static QString taxOf(TestSession &t, qint32 donation)
 {
     return Money::fromDb(t.s.Db.scalar(QStringLiteral("SELECT [Tax Recoverable] FROM [Donations] "
                                                       "WHERE [Donation Number] = ?"),
-                                       {donation}))
+                                       {donation}),
+                         QStringLiteral("Donations"), donation, QStringLiteral("Tax Recoverable"))
         .format();
 }
 

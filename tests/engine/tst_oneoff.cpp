@@ -54,7 +54,8 @@ void TestOneOff::firstSaveMakesDonor42()
     QVERIFY(d);
     QCOMPARE(d->kind(), DeclarationKind::OneOff);
     QCOMPARE(d->text[DonorRecord::Surname], QString::fromUtf8("Zoë O'Brien-Sm"));
-    QCOMPARE(Money::fromDb(t.s.Db.scalar("SELECT [Tax Recoverable] FROM [Donations] WHERE [Donor Number] = 42"))
+    QCOMPARE(Money::fromDb(t.s.Db.scalar("SELECT [Tax Recoverable] FROM [Donations] WHERE [Donor Number] = 42"),
+                           QStringLiteral("Donations"), 42, QStringLiteral("Tax Recoverable"))
                  .format(),
              QString("28.21"));
 
