@@ -148,6 +148,9 @@ void tst_DonorForms::editingDeclarationRefusalsAndExit()
     QVERIFY(!Box(&w, "txtReference")->isEnabled());
     QVERIFY(Option(&w, "optContinuing")->isChecked());
     QCOMPARE(Box(&w, "txtStartDate")->text(), QStringLiteral("01/05/2003"));
+    // The README's picture of the form: QUILL_SCREENSHOTS=<folder> writes it there.
+    if (const QString dir = qEnvironmentVariable("QUILL_SCREENSHOTS"); !dir.isEmpty())
+        QVERIFY(w.grab().save(dir + QStringLiteral("/donor-form.png")));
 
     // Continuing chosen again keeps the dates; One-off is refused and the stored dates stay.
     QTest::mouseClick(Option(&w, "optContinuing"), Qt::LeftButton);
