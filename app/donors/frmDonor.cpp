@@ -1,14 +1,13 @@
 #include "app/donors/frmDonor.h"
-#include "app/base/Activation.h"
 #include "app/base/Controls.h"
-#include "app/base/FocusOut.h"
-#include "app/base/QtHelpViewer.h"
-#include "app/base/ReportErrors.h"
+#include "app/base/WindowSkeleton.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Format.h"
 #include "engine/core/Session.h"
 #include "engine/core/TypedEntry.h"
 #include "engine/donors/Donors.h"
+#include <QLineEdit>
+#include <QPushButton>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -33,7 +32,8 @@ bool IsAsciiLetter(QChar c)
 }
 } // namespace
 
-frmDonor::frmDonor(Session &s, QWidget *parent) : QDialog(parent), m_s(s)
+frmDonor::frmDonor(Session &s, QWidget *parent)
+    : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, kHelpTopic))
 {
     setObjectName(QStringLiteral("frmDonor"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -134,30 +134,29 @@ frmDonor::frmDonor(Session &s, QWidget *parent) : QDialog(parent), m_s(s)
     for (QLineEdit *box : {txtTitle, txtPostCode})
         box->installEventFilter(this);
 
-    m_focus = new FocusOut(this);
     for (QLineEdit *box : {txtFirstNames, txtSalutation, txtAddress1, txtAddress2, txtAddress3, txtTown})
-        m_focus->watch(box, [this, box] { capitalise(box); });
-    m_focus->watch(txtTitle, [this] {
+        m_window->lostFocus(box, [this, box] { capitalise(box); });
+    m_window->lostFocus(txtTitle, [this] {
         capitalise(txtTitle);
         if (txtTitle->text().size() >= 5)
             txtTitle->setText(CutTo(txtTitle->text(), 4));
     });
-    m_focus->watch(txtSurname, [this] {
+    m_window->lostFocus(txtSurname, [this] {
         capitalise(txtSurname);
         if (txtSalutation->text().isEmpty())
             txtSalutation->setText(txtTitle->text() + u' ' + txtSurname->text());
     });
     for (QLineEdit *box : {txtDeclarationDate, txtStartDate, txtEndDate})
-        m_focus->watch(box, [this, box] { box->setText(FormatDateText(m_s, box->text())); });
-    m_focus->watch(txtReference, [this] { RunReportingErrors(m_s, [this] { referenceLostFocus(); }); });
+        m_window->lostFocus(box, [this, box] { box->setText(FormatDateText(m_s, box->text())); });
+    m_window->lostFocus(txtReference, [this] { referenceLostFocus(); });
 
-    m_focus->command(cmdInsert, [this] { RunReportingErrors(m_s, [this] { saveClicked(); }); });
-    m_focus->command(cmdCancel, [this] { RunReportingErrors(m_s, [this] { cancelClicked(); }); });
-    m_focus->command(cmdExit, [this] { RunReportingErrors(m_s, [this] { exitClicked(); }); });
-    m_focus->command(cmdHelp, [this] { helpClicked(); });
-    connect(optContinuing, &QRadioButton::clicked, this, [this] { RunReportingErrors(m_s, [this] { optContinuingClicked(); }); });
-    connect(optNone, &QRadioButton::clicked, this, [this] { RunReportingErrors(m_s, [this] { optNoneClicked(); }); });
-    connect(optOneOff, &QRadioButton::clicked, this, [this] { RunReportingErrors(m_s, [this] { optOneOffClicked(); }); });
+    m_window->command(cmdInsert, [this] { saveClicked(); });
+    m_window->command(cmdCancel, [this] { cancelClicked(); });
+    m_window->command(cmdExit, [this] { exitClicked(); });
+    m_window->helpCommand(cmdHelp);
+    connect(optContinuing, &QRadioButton::clicked, this, [this] { m_window->run([this] { optContinuingClicked(); }); });
+    connect(optNone, &QRadioButton::clicked, this, [this] { m_window->run([this] { optNoneClicked(); }); });
+    connect(optOneOff, &QRadioButton::clicked, this, [this] { m_window->run([this] { optOneOffClicked(); }); });
 
     adjustSize();
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -165,7 +164,7 @@ frmDonor::frmDonor(Session &s, QWidget *parent) : QDialog(parent), m_s(s)
         r.moveCenter(screen->availableGeometry().center());
         move(r.topLeft());
     }
-    OnActivated(this, [this] { RunReportingErrors(m_s, [this] { activated(); }); });
+    m_window->activated([this] { activated(); });
 }
 
 void frmDonor::activated()
@@ -409,11 +408,8 @@ void frmDonor::exitClicked()
 
 void frmDonor::reject()
 {
-    m_focus->flush();
-    RunReportingErrors(m_s, [this] { exitClicked(); });
+    m_window->runCommand([this] { exitClicked(); });
 }
-
-void frmDonor::helpClicked() { ShowHelpTopic(m_s, this, kHelpTopic); }
 
 void ShowDonorForm(Session &s, QWidget *parent, qint32 donor, bool insertingDonor)
 {

@@ -11,7 +11,7 @@ class QRadioButton;
 namespace quill {
 
 struct Session;
-class FocusOut;
+class WindowSkeleton;
 
 // Creates new donors, one after another (InsertingDonor), or edits the donor SelectedDonor:
 // names, address and the donor's declaration. The rules are the engine's (SaveDonor); the
@@ -52,7 +52,6 @@ private:
     void saveClicked();
     void cancelClicked();
     void exitClicked();
-    void helpClicked();
 
     Session &m_s;
     std::optional<DonorRecord> m_stored; // the donor being edited
@@ -65,7 +64,7 @@ private:
     QGroupBox *fraDeclaration;
     QRadioButton *optOneOff, *optContinuing, *optNone;
     QPushButton *cmdInsert, *cmdCancel, *cmdExit, *cmdHelp;
-    FocusOut *m_focus;
+    WindowSkeleton *m_window;
 };
 
 // The main window's "Create New Donor" (inserting) and double click (editing).

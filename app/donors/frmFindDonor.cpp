@@ -1,9 +1,11 @@
 #include "app/donors/frmFindDonor.h"
 #include "app/base/Controls.h"
 #include "app/base/DonorList.h"
-#include "app/base/ReportErrors.h"
+#include "app/base/WindowSkeleton.h"
 #include "engine/core/Session.h"
 #include "engine/donors/FindList.h"
+#include <QLineEdit>
+#include <QPushButton>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +15,8 @@
 
 namespace quill {
 
-frmFindDonor::frmFindDonor(Session &s, QWidget *parent) : QDialog(parent), m_s(s)
+frmFindDonor::frmFindDonor(Session &s, QWidget *parent)
+    : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this))
 {
     setObjectName(QStringLiteral("frmFindDonor"));
     setWindowTitle(QStringLiteral("Find Donor"));
@@ -65,8 +68,8 @@ frmFindDonor::frmFindDonor(Session &s, QWidget *parent) : QDialog(parent), m_s(s
         txtPostcode->clear();
         refresh();
     });
-    connect(OKButton, &QPushButton::clicked, this, [this] { okClicked(); });
-    connect(lstDonors, &QListView::doubleClicked, this, [this] { okClicked(); });
+    m_window->command(OKButton, [this] { okClicked(); });
+    connect(lstDonors, &QListView::doubleClicked, this, [this] { m_window->runCommand([this] { okClicked(); }); });
     connect(CancelButton, &QPushButton::clicked, this, [this] {
         SelectedDonor = -1;
         QDialog::reject();
@@ -76,18 +79,6 @@ frmFindDonor::frmFindDonor(Session &s, QWidget *parent) : QDialog(parent), m_s(s
     setTabOrder(txtPostcode, lstDonors);
     setTabOrder(lstDonors, OKButton);
     setTabOrder(OKButton, CancelButton);
-}
-
-frmFindDonor *frmFindDonor::ForOwner(Session &s, QWidget *owner)
-{
-    frmFindDonor *w = owner ? owner->findChild<frmFindDonor *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-    if (w && &w->m_s != &s) {
-        delete w;
-        w = nullptr;
-    }
-    if (!w)
-        w = new frmFindDonor(s, owner);
-    return w;
 }
 
 void frmFindDonor::showEvent(QShowEvent *event)
@@ -101,7 +92,7 @@ void frmFindDonor::showEvent(QShowEvent *event)
 
 void frmFindDonor::refresh()
 {
-    RunReportingErrors(m_s, [this] {
+    m_window->run([this] {
         DonorListModelOf(lstDonors)->setLines(
             FindDonorLines(m_s.Db, txtSurname->text(), txtPostcode->text(), SortDonorsBy));
     });
@@ -125,7 +116,7 @@ void frmFindDonor::okClicked()
 
 qint32 FindDonorFor(Session &s, QWidget *owner, const QString *surname, const QString *postcode)
 {
-    frmFindDonor *w = frmFindDonor::ForOwner(s, owner);
+    OwnedWindow<frmFindDonor> w(s, owner);
     {
         // The showing refreshes the list once; no refill per box set here.
         const QSignalBlocker a(w->surnameBox()), b(w->postcodeBox());
@@ -135,10 +126,7 @@ qint32 FindDonorFor(Session &s, QWidget *owner, const QString *surname, const QS
             w->postcodeBox()->setText(*postcode);
     }
     w->exec();
-    const qint32 chosen = w->SelectedDonor;
-    if (!owner)
-        delete w;
-    return chosen;
+    return w->SelectedDonor;
 }
 
 } // namespace quill

@@ -8,6 +8,7 @@ class QPushButton;
 namespace quill {
 
 struct Session;
+class WindowSkeleton;
 
 // Finds a donor by the beginning of the surname and of the postcode; the list refills as
 // the user types. One window per owner, hidden rather than closed, so SelectedDonor keeps
@@ -16,7 +17,6 @@ class frmFindDonor : public QDialog {
     Q_OBJECT
 public:
     frmFindDonor(Session &s, QWidget *parent = nullptr);
-    static frmFindDonor *ForOwner(Session &s, QWidget *owner);
 
     // Result: the donor chosen with OK, -1 after Cancel, otherwise as it was (0 at first).
     qint32 SelectedDonor = 0;
@@ -34,6 +34,7 @@ private:
     void okClicked();
 
     Session &m_s;
+    WindowSkeleton *m_window;
     QLineEdit *txtSurname, *txtPostcode;
     QPushButton *cmdClear, *OKButton, *CancelButton;
     QListView *lstDonors;

@@ -1,12 +1,12 @@
 #include "app/donors/frmNewOneOff.h"
 #include "app/admin/CheckFund.h"
 #include "app/base/Controls.h"
-#include "app/base/FocusOut.h"
-#include "app/base/QtHelpViewer.h"
-#include "app/base/ReportErrors.h"
+#include "app/base/WindowSkeleton.h"
 #include "app/donors/frmFindDonor.h"
 #include "engine/core/Session.h"
 #include "engine/core/TypedEntry.h"
+#include <QLineEdit>
+#include <QPushButton>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -41,7 +41,8 @@ protected:
 };
 } // namespace
 
-frmNewOneOff::frmNewOneOff(Session &s, QWidget *parent) : QDialog(parent), m_s(s)
+frmNewOneOff::frmNewOneOff(Session &s, QWidget *parent)
+    : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, kHelpTopic))
 {
     setObjectName(QStringLiteral("frmNewOneOff"));
     setWindowTitle(kOneOffCaption);
@@ -135,22 +136,21 @@ frmNewOneOff::frmNewOneOff(Session &s, QWidget *parent) : QDialog(parent), m_s(s
     txtSurname->setMaxLength(35);
     txtFirstNames->setMaxLength(32);
 
-    m_focus = new FocusOut(this);
     for (QLineEdit *box : {txtTitle, txtFirstNames, txtSalutation, txtTown})
-        m_focus->watch(box, [this, box] { capitalise(box); });
-    m_focus->watch(txtSurname, [this] {
+        m_window->lostFocus(box, [this, box] { capitalise(box); });
+    m_window->lostFocus(txtSurname, [this] {
         capitalise(txtSurname);
         if (txtSalutation->text().isEmpty())
             txtSalutation->setText(txtTitle->text() + u' ' + txtSurname->text());
     });
-    m_focus->watch(txtDate, [this] { dateLostFocus(); });
-    m_focus->watch(txtAmount, [this] { amountLostFocus(); });
-    m_focus->watch(txtFund, [this] { RunReportingErrors(m_s, [this] { fundLostFocus(); }); });
-    m_focus->command(cmdFind, [this] { RunReportingErrors(m_s, [this] { findClicked(); }); });
-    m_focus->command(cmdSave, [this] { RunReportingErrors(m_s, [this] { saveClicked(); }); });
-    m_focus->command(cmdCancel, [this] { clearClicked(); });
-    m_focus->command(cmdExit, [this] { accept(); });
-    m_focus->command(cmdHelp, [this] { ShowHelpTopic(m_s, this, kHelpTopic); });
+    m_window->lostFocus(txtDate, [this] { dateLostFocus(); });
+    m_window->lostFocus(txtAmount, [this] { amountLostFocus(); });
+    m_window->lostFocus(txtFund, [this] { fundLostFocus(); });
+    m_window->command(cmdFind, [this] { findClicked(); });
+    m_window->command(cmdSave, [this] { saveClicked(); });
+    m_window->command(cmdCancel, [this] { clearClicked(); });
+    m_window->command(cmdExit, [this] { accept(); });
+    m_window->helpCommand(cmdHelp);
 }
 
 void frmNewOneOff::capitalise(QLineEdit *box)

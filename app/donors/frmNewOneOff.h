@@ -9,7 +9,7 @@ class QPushButton;
 namespace quill {
 
 struct Session;
-class FocusOut;
+class WindowSkeleton;
 
 // A donation from a person who gives once, entered together with the person's donor record
 // (a new one-off donor, or one found with Find). The donor fields stay filled after a save
@@ -36,7 +36,7 @@ private:
     QLineEdit *txtDate, *txtDonationReference, *txtFund, *txtAmount;
     QCheckBox *chkDuplicate;
     QPushButton *cmdFind, *cmdSave, *cmdCancel, *cmdExit, *cmdHelp;
-    FocusOut *m_focus;
+    WindowSkeleton *m_window;
 };
 
 // The main window's "One-off donation".
