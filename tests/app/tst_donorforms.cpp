@@ -1,6 +1,7 @@
 // The donor windows' wiring: the donor form's boxes, key filters, lost-focus rules and
 // buttons; the find window; the one-off window; the main window's donor commands.
 #include "tests/support/ModalDriver.h"
+#include "tests/support/WindowTest.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestSession.h"
 #include "app/donors/frmDonor.h"
@@ -242,7 +243,7 @@ void tst_DonorForms::mainWindowDonorCommands()
 
     t.addDonor(1, "Adams", "Ann", "Mrs");
     t.addDonor(2, "Brown", "Bob", "Mr");
-    w.FillList();
+    Item(&w, "mnuSortRef")->trigger(); // refills the list
     // Find selects the line found; Delete asks and refills.
     WhenModal<frmFindDonor>([](frmFindDonor *f) {
         QTest::keyClicks(Box(f, "txtSurname"), "Bro");
