@@ -29,10 +29,13 @@ const QHash<QString, QString> &TopicTable()
         {QStringLiteral("admin/charity_details"), QStringLiteral("charity_details.html")},
         {QStringLiteral("admin/funds"), QStringLiteral("funds.html")},
         {QStringLiteral("admin/backup_and_restore"), QStringLiteral("backup_restore.html")},
+        {QStringLiteral("donors/donor_form"), QStringLiteral("donor_form.html")},
+        {QStringLiteral("donations/entering_one-off_donations"), QStringLiteral("one_off.html")},
 
         {QStringLiteral("main_window"), QStringLiteral("main_window.html")},
         {QStringLiteral("admin/options"), QStringLiteral("options.html")},
         {QStringLiteral("admin/update_database"), QStringLiteral("update_database.html")},
+        {QStringLiteral("donors/find_donor"), QStringLiteral("find_donor.html")},
     };
     return table;
 }

@@ -12,6 +12,10 @@
 #include "engine/core/Session.h"
 #include "app/core/frmInitialise.h"
 #include "app/core/frmOptions.h"
+#include "app/donors/frmDonor.h"
+#include "app/donors/frmFindDonor.h"
+#include "app/donors/frmNewOneOff.h"
+#include "engine/donors/DeleteDonor.h"
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
@@ -40,10 +44,17 @@ struct frmMain::MenuCommand {
 const std::vector<frmMain::MenuCommand> &frmMain::commands()
 {
     static const QString file = QStringLiteral("&File");
+    static const QString donors = QStringLiteral("&Donors");
+    static const QString donations = QStringLiteral("Do&nations");
     static const QString admin = QStringLiteral("&Administration");
     static const QString help = QStringLiteral("&Help");
     static const std::vector<MenuCommand> commands{
         {file, "mnuFile", "mnuExit", QStringLiteral("E&xit"), &frmMain::exitClicked},
+        {donors, "mnuDonors", "mnuCreateDonor", QStringLiteral("&Create New Donor"), &frmMain::createDonorClicked},
+        {donors, "mnuDonors", "mnuEditDonor", QStringLiteral("&Edit Donor Details"), &frmMain::editDonorClicked},
+        {donors, "mnuDonors", "mnuDeleteDonor", QStringLiteral("&Delete Donor"), &frmMain::deleteDonorClicked},
+        {donors, "mnuDonors", "mnuFindDonor", QStringLiteral("&Find Donor"), &frmMain::findDonorClicked},
+        {donations, "mnuDonations", "mnuOneOff", QStringLiteral("&One-off donation"), &frmMain::oneOffClicked},
         {admin, "mnuAdministration", "mnuChangeDetails", QStringLiteral("&Change Charity Details"),
          &frmMain::changeDetailsClicked},
         {admin, "mnuAdministration", "mnuFunds", QStringLiteral("&Funds"), &frmMain::fundsClicked},
@@ -110,6 +121,20 @@ frmMain::frmMain(Session &s, QWidget *parent) : QMainWindow(parent), m_s(s), m_w
     setMinimumSize(Px(this, 5800), Px(this, 3600));
 
     m_window->activated([this] { activated(); });
+
+    // With no donor yet there is nothing to give or edit, until "Create New Donor" is used.
+    m_window->run([this] {
+        if (m_s.Db.scalar(QStringLiteral("SELECT 1 FROM [Donors] LIMIT 1")).isNull())
+            enableDonorCommands(false);
+    });
+}
+
+void frmMain::enableDonorCommands(bool on)
+{
+    if (QMenu *donations = menuBar()->findChild<QMenu *>(QStringLiteral("mnuDonations"), Qt::FindDirectChildrenOnly))
+        donations->menuAction()->setEnabled(on);
+    if (QAction *edit = findChild<QAction *>(QStringLiteral("mnuEditDonor")))
+        edit->setEnabled(on);
 }
 
 void frmMain::buildMenus()
@@ -216,10 +241,56 @@ void frmMain::listDoubleClicked()
 
 void frmMain::showDonorForm(qint32 donor, bool insertingDonor)
 {
-    // The donor form belongs to the donors' own windows; until it is part of the program a
-    // double click opens nothing.
-    Q_UNUSED(donor);
-    Q_UNUSED(insertingDonor);
+    OpenChildWindow(this, [&] { ShowDonorForm(m_s, this, donor, insertingDonor); });
+}
+
+void frmMain::createDonorClicked()
+{
+    showDonorForm(0, true);
+    enableDonorCommands(true);
+}
+
+void frmMain::editDonorClicked()
+{
+    if (!SelectedDonor(lstDonors)) {
+        m_s.prompter->message(QStringLiteral("Please select a donor"));
+        return;
+    }
+    listDoubleClicked();
+}
+
+void frmMain::deleteDonorClicked()
+{
+    const std::optional<qint32> donor = SelectedDonor(lstDonors);
+    if (!donor) {
+        m_s.prompter->message(QStringLiteral("Please select a donor to delete"), Prompter::Icon::Exclamation);
+        return;
+    }
+    if (DeleteDonor(m_s, *donor))
+        fillList();
+}
+
+void frmMain::findDonorClicked()
+{
+    qint32 chosen = -1;
+    OpenChildWindow(this, [&] { chosen = FindDonorFor(m_s, this); });
+    if (chosen < 0)
+        return;
+    lstDonors->clearSelection();
+    const DonorListModel *model = DonorListModelOf(lstDonors);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->donorAt(row) == chosen) {
+            const QModelIndex index = model->index(row, 0);
+            lstDonors->setCurrentIndex(index);
+            lstDonors->scrollTo(index);
+            return;
+        }
+    }
+}
+
+void frmMain::oneOffClicked()
+{
+    OpenChildWindow(this, [this] { ShowNewOneOff(m_s, this); });
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

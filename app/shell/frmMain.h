@@ -44,13 +44,19 @@ private:
     void resizeList();
     void showPopup(const QPoint &at);
     void listDoubleClicked();
-    // Shows the donor form for a donor (or a new one); nothing yet: the donor form is
-    // built with the donors' own windows and plugs in here.
+    // Shows the donor form for a donor (or a new one).
     void showDonorForm(qint32 donor, bool insertingDonor);
     bool backupReminder(); // true: the window may close
+    // The "Donations" menu and "Edit Donor Details", greyed while there are no donors.
+    void enableDonorCommands(bool on);
 
     // Menu commands.
     void exitClicked();
+    void createDonorClicked();
+    void editDonorClicked();
+    void deleteDonorClicked();
+    void findDonorClicked();
+    void oneOffClicked();
     void changeDetailsClicked();
     void fundsClicked();
     void updateDatabaseClicked();

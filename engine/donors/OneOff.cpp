@@ -52,6 +52,36 @@ static QVariantList storedTexts(const Session &s, const OneOffForm &f)
             notNull(CutTo(t[DonorRecord::PostCode], 10))};
 }
 
+QString DonationDateText(Session &s, const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    const QDate today = s.currentDate();
+    const auto d = ParseDate(text);
+    if (!d)
+        s.prompter->message(QStringLiteral("Invalid date"));
+    else if (*d > today)
+        s.prompter->message(QStringLiteral("Cannot enter date in the future"));
+    else if (*d < SchemeStart())
+        s.prompter->message(QStringLiteral("Cannot enter date earlier than ")
+                            + FormatDate(SchemeStart(), s.DefaultDateFormat));
+    else
+        return FormatDate(*d, s.DefaultDateFormat);
+    return FormatDate(today, s.DefaultDateFormat);
+}
+
+QString DonationAmountText(Session &s, const QString &text)
+{
+    const auto amount = Money::parse(text);
+    if (!amount)
+        return {};
+    if (*amount <= Money()) {
+        s.prompter->message(QStringLiteral("Invalid amount"), Icon::Exclamation);
+        return {};
+    }
+    return amount->format();
+}
+
 std::optional<qint32> SaveOneOff(Session &s, OneOffForm &form)
 {
     Database &db = s.Db;

@@ -29,6 +29,14 @@ void ShowDonorRecord(const DonorRecord &stored, OneOffForm &form);
 // change, the donation fields emptied after a save.
 std::optional<qint32> SaveOneOff(Session &s, OneOffForm &form);
 
+// A donation date box losing the focus: empty stays empty; a text that is not a date, a day
+// after today or before 6 April 2000 is refused with its message and today's date is put in
+// its place; a date is shown in DefaultDateFormat. Returns the box's new text.
+QString DonationDateText(Session &s, const QString &text);
+// An amount box losing the focus: not a number gives the empty text; zero or less gives
+// "Invalid amount" and the empty text; a positive amount is shown with "#,##0.00".
+QString DonationAmountText(Session &s, const QString &text);
+
 inline const QString kOneOffCaption = QStringLiteral("One-off donation");
 
 } // namespace quill

@@ -70,7 +70,9 @@ void TestHelp::topicOpensItsPage_data()
     QTest::newRow("backup and restore") << "/Admin/Backup_and_restore" << "backup_restore.html" << false;
     QTest::newRow("contents") << "" << "index.html" << false;
     QTest::newRow("case and .htm ignored") << "admin/FUNDS.htm" << "funds.html" << false;
-    QTest::newRow("no page yet") << "/Donors/Donor_Form" << "index.html" << true;
+    QTest::newRow("donor form") << "/Donors/Donor_Form" << "donor_form.html" << false;
+    QTest::newRow("one-off donations") << "/Donations/Entering_one-off_donations" << "one_off.html" << false;
+    QTest::newRow("no page yet") << "/Regular/Regular_Donations" << "index.html" << true;
     QTest::newRow("blanks in a topic") << "/Donations/Amend Donation Form" << "index.html" << true;
 }
 

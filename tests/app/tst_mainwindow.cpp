@@ -110,6 +110,9 @@ void TestMainWindow::controlsAndMenus()
     }
     QCOMPARE(bar, (QStringList{
                       "mnuFile:mnuExit=E&xit",
+                      "mnuDonors:mnuCreateDonor=&Create New Donor,mnuEditDonor=&Edit Donor Details,"
+                      "mnuDeleteDonor=&Delete Donor,mnuFindDonor=&Find Donor",
+                      "mnuDonations:mnuOneOff=&One-off donation",
                       "mnuAdministration:mnuChangeDetails=&Change Charity Details,mnuFunds=&Funds,"
                       "mnuUpdateDatabase=&Update / Compress database,mnuBackRest=&Backup/Restore,mnuOptions=&Options",
                       "mnuHelp:mnuHelpContents=&Contents and Index,mnuAbout=&About Quillmere",

@@ -36,6 +36,8 @@ private slots:
     void longSurnameAsksAboutChanges();
     void duplicateDonor();
     void foundDonorUntouched();
+    void dateAndAmountBoxes_data();
+    void dateAndAmountBoxes();
 };
 
 void TestOneOff::firstSaveMakesDonor42()
@@ -169,6 +171,37 @@ void TestOneOff::foundDonorUntouched()
     QVERIFY(SaveOneOff(t.s, f)); // no questions at all
     QVERIFY(t.prompter.done());
     QCOMPARE(t.s.Db.scalar("SELECT [Donor Number] FROM [Donations]").toInt(), 3);
+}
+
+void TestOneOff::dateAndAmountBoxes_data()
+{
+    QTest::addColumn<bool>("isDate");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    // The clock stands on 7 March 2005.
+    QTest::newRow("date") << true << "1/2/05" << "" << "01/02/2005";
+    QTest::newRow("empty date") << true << "" << "" << "";
+    QTest::newRow("no date") << true << "31/02/2005" << "Invalid date" << "07/03/2005";
+    QTest::newRow("future") << true << "8/3/2005" << "Cannot enter date in the future" << "07/03/2005";
+    QTest::newRow("too early") << true << "5/4/2000" << "Cannot enter date earlier than 06/04/2000" << "07/03/2005";
+    QTest::newRow("amount") << false << "1234.5" << "" << "1,234.50";
+    QTest::newRow("not a number") << false << "12x" << "" << "";
+    QTest::newRow("zero") << false << "0" << "Invalid amount" << "";
+    QTest::newRow("negative") << false << "-1.00" << "Invalid amount" << "";
+}
+
+void TestOneOff::dateAndAmountBoxes()
+{
+    QFETCH(bool, isDate);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    TestSession t;
+    if (!message.isEmpty())
+        t.prompter.expect(message);
+    QCOMPARE(isDate ? DonationDateText(t.s, typed) : DonationAmountText(t.s, typed), shown);
+    QVERIFY(t.prompter.done());
 }
 
 QTEST_GUILESS_MAIN(TestOneOff)

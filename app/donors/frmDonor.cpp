@@ -1,0 +1,422 @@
+#include "app/donors/frmDonor.h"
+#include "app/base/Controls.h"
+#include "app/base/WindowSkeleton.h"
+#include "engine/core/Dates.h"
+#include "engine/core/Format.h"
+#include "engine/core/Session.h"
+#include "engine/core/TypedEntry.h"
+#include "engine/donors/Donors.h"
+#include <QLineEdit>
+#include <QPushButton>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QRadioButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace quill {
+
+namespace {
+const QString kInsertingCaption = QStringLiteral("Inserting New Donor");
+const QString kEditingCaption = QStringLiteral("Editing existing Donor");
+const QString kHelpTopic = QStringLiteral("/Donors/Donor_Form");
+const QString kDefaultStart = QStringLiteral("6/4/2000");
+
+bool IsAsciiLetter(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+} // namespace
+
+frmDonor::frmDonor(Session &s, QWidget *parent)
+    : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, kHelpTopic))
+{
+    setObjectName(QStringLiteral("frmDonor"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    auto *grid = new QGridLayout;
+    int row = 0;
+    auto addRow = [&](const QString &label, QLineEdit *box) {
+        auto *l = new QLabel(label, this);
+        l->setBuddy(box);
+        grid->addWidget(l, row, 0);
+        grid->addWidget(box, row++, 1);
+    };
+    txtReference = NamedBox(this, QStringLiteral("txtReference"), QStringLiteral("Reference"));
+    addRow(QStringLiteral("&Reference"), txtReference);
+    txtTitle = NamedBox(this, QStringLiteral("txtTitle"), QStringLiteral("Title"));
+    txtTitle->setToolTip(QStringLiteral("Enter title (Mr, Mrs, etc.). Title field must be four characters or less and "
+                                        "must contain only letters."));
+    addRow(QStringLiteral("&Title"), txtTitle);
+    txtSurname = NamedBox(this, QStringLiteral("txtSurname"), QStringLiteral("Surname"));
+    addRow(QStringLiteral("S&urname"), txtSurname);
+    txtFirstNames = NamedBox(this, QStringLiteral("txtFirstNames"), QStringLiteral("First Name(s)"));
+    addRow(QStringLiteral("F&irst Name(s)"), txtFirstNames);
+    txtSalutation = NamedBox(this, QStringLiteral("txtSalutation"), QStringLiteral("Salutation"));
+    addRow(QStringLiteral("Sa&lutation"), txtSalutation);
+    txtAddress1 = NamedBox(this, QStringLiteral("txtAddress1"), QStringLiteral("Address"));
+    addRow(QStringLiteral("&Address"), txtAddress1);
+    txtAddress2 = NamedBox(this, QStringLiteral("txtAddress2"), QStringLiteral("Address line 2"));
+    grid->addWidget(txtAddress2, row++, 1);
+    txtAddress3 = NamedBox(this, QStringLiteral("txtAddress3"), QStringLiteral("Address line 3"));
+    grid->addWidget(txtAddress3, row++, 1);
+    txtTown = NamedBox(this, QStringLiteral("txtTown"), QStringLiteral("Town / County"));
+    addRow(QStringLiteral("Town / Count&y"), txtTown);
+    txtPostCode = NamedBox(this, QStringLiteral("txtPostCode"), QStringLiteral("PostCode"));
+    txtPostCode->setToolTip(QStringLiteral("The Inland Revenue require a postcode to be recorded for all donors"));
+    addRow(QStringLiteral("&PostCode"), txtPostCode);
+
+    fraDeclaration = new QGroupBox(QStringLiteral("Declaration"), this);
+    fraDeclaration->setObjectName(QStringLiteral("fraDeclaration"));
+    fraDeclaration->setAccessibleName(QStringLiteral("Declaration"));
+    fraDeclaration->setToolTip(QStringLiteral("Use one of these buttons to set the type of declaration"));
+    auto makeOption = [&](const char *name, const QString &text, const QString &accessible, const QString &tip) {
+        auto *b = new QRadioButton(text, fraDeclaration);
+        b->setObjectName(QLatin1String(name));
+        b->setAccessibleName(accessible);
+        b->setToolTip(tip);
+        return b;
+    };
+    optOneOff = makeOption("optOneOff", QStringLiteral("One-o&ff"), QStringLiteral("One-off"),
+                           QStringLiteral("Declaration appliesd just to a single donation"));
+    optContinuing = makeOption("optContinuing", QStringLiteral("&Continuing"), QStringLiteral("Continuing"),
+                               QStringLiteral("Declaration applies to all declarations this donor may make"));
+    optNone = makeOption("optNone", QStringLiteral("N&one"), QStringLiteral("None"),
+                         QStringLiteral("Donor has not yet submitted a declaration"));
+    auto *opts = new QHBoxLayout(fraDeclaration);
+    opts->addWidget(optOneOff);
+    opts->addWidget(optContinuing);
+    opts->addWidget(optNone);
+    grid->addWidget(fraDeclaration, row++, 0, 1, 2);
+
+    txtDeclarationDate = NamedBox(this, QStringLiteral("txtDeclarationDate"), QStringLiteral("Date of declaration"));
+    txtDeclarationDate->setToolTip(QStringLiteral("The date when the declaration was filled in by the donor"));
+    addRow(QStringLiteral("&Date of declaration"), txtDeclarationDate);
+    txtStartDate = NamedBox(this, QStringLiteral("txtStartDate"), QStringLiteral("Start date"));
+    addRow(QStringLiteral("&Start date"), txtStartDate);
+    txtEndDate = NamedBox(this, QStringLiteral("txtEndDate"), QStringLiteral("End date"));
+    txtEndDate->setToolTip(QStringLiteral("The date when the declaration finishes (leave blank if not specified)"));
+    addRow(QStringLiteral("&End date"), txtEndDate);
+
+    cmdInsert = NamedButton(this, QStringLiteral("cmdInsert"), QStringLiteral("Save"));
+    cmdInsert->setText(QStringLiteral("Sa&ve"));
+    cmdCancel = NamedButton(this, QStringLiteral("cmdCancel"), QStringLiteral("Cancel"));
+    cmdCancel->setText(QStringLiteral("Ca&ncel"));
+    cmdExit = NamedButton(this, QStringLiteral("cmdExit"), QStringLiteral("Exit"));
+    cmdExit->setText(QStringLiteral("E&xit"));
+    cmdHelp = NamedButton(this, QStringLiteral("cmdHelp"), QStringLiteral("Help"));
+    cmdHelp->setText(QStringLiteral("&Help"));
+    for (QPushButton *b : {cmdInsert, cmdCancel, cmdExit, cmdHelp})
+        b->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(cmdInsert);
+    buttons->addWidget(cmdCancel);
+    buttons->addWidget(cmdExit);
+    buttons->addWidget(cmdHelp);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+
+    // Length limits (they also cut pasted text); the key filters below add the rest.
+    txtTitle->setMaxLength(4);
+    txtSurname->setMaxLength(35);
+    txtPostCode->setMaxLength(10);
+    txtSalutation->setMaxLength(255);
+    txtAddress1->setMaxLength(m_s.AddressLine1Width);
+    txtAddress2->setMaxLength(m_s.AddressLine2Width);
+    txtAddress3->setMaxLength(m_s.AddressLine3Width);
+    txtTown->setMaxLength(m_s.TownWidth);
+    for (QLineEdit *box : {txtTitle, txtPostCode})
+        box->installEventFilter(this);
+
+    for (QLineEdit *box : {txtFirstNames, txtSalutation, txtAddress1, txtAddress2, txtAddress3, txtTown})
+        m_window->lostFocus(box, [this, box] { capitalise(box); });
+    m_window->lostFocus(txtTitle, [this] {
+        capitalise(txtTitle);
+        if (txtTitle->text().size() >= 5)
+            txtTitle->setText(CutTo(txtTitle->text(), 4));
+    });
+    m_window->lostFocus(txtSurname, [this] {
+        capitalise(txtSurname);
+        if (txtSalutation->text().isEmpty())
+            txtSalutation->setText(txtTitle->text() + u' ' + txtSurname->text());
+    });
+    for (QLineEdit *box : {txtDeclarationDate, txtStartDate, txtEndDate})
+        m_window->lostFocus(box, [this, box] { box->setText(FormatDateText(m_s, box->text())); });
+    m_window->lostFocus(txtReference, [this] { referenceLostFocus(); });
+
+    m_window->command(cmdInsert, [this] { saveClicked(); });
+    m_window->command(cmdCancel, [this] { cancelClicked(); });
+    m_window->command(cmdExit, [this] { exitClicked(); });
+    m_window->helpCommand(cmdHelp);
+    connect(optContinuing, &QRadioButton::clicked, this, [this] { m_window->run([this] { optContinuingClicked(); }); });
+    connect(optNone, &QRadioButton::clicked, this, [this] { m_window->run([this] { optNoneClicked(); }); });
+    connect(optOneOff, &QRadioButton::clicked, this, [this] { m_window->run([this] { optOneOffClicked(); }); });
+
+    adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect r(QPoint(), size());
+        r.moveCenter(screen->availableGeometry().center());
+        move(r.topLeft());
+    }
+    m_window->activated([this] { activated(); });
+}
+
+void frmDonor::activated()
+{
+    setWindowTitle(InsertingDonor ? kInsertingCaption : kEditingCaption);
+    if (InsertingDonor) {
+        m_stored.reset();
+        m_proposed = NextDonorNumber(m_s.Db);
+        ClearForm();
+        txtReference->setEnabled(true);
+        txtReference->setText(QString::number(m_proposed));
+        selectKind(DeclarationKind::None);
+        SetDeclarationDates(false);
+    } else {
+        m_stored = LoadDonor(m_s.Db, SelectedDonor);
+        UpdateForm();
+        txtReference->setEnabled(false);
+    }
+}
+
+void frmDonor::UpdateForm()
+{
+    if (!m_stored)
+        return;
+    txtReference->setText(QString::number(m_stored->number));
+    QLineEdit *boxes[] = {txtTitle,    txtSurname,  txtFirstNames, txtSalutation, txtAddress1,
+                          txtAddress2, txtAddress3, txtTown,       txtPostCode};
+    for (int i = 0; i < DonorRecord::TextCount; ++i)
+        boxes[i]->setText(m_stored->text[i]);
+    selectKind(m_stored->kind());
+    if (m_stored->kind() == DeclarationKind::Continuing) {
+        SetDeclarationDates(true);
+        showStoredDates();
+    } else {
+        SetDeclarationDates(false);
+    }
+}
+
+void frmDonor::showStoredDates()
+{
+    if (!m_stored)
+        return;
+    if (m_stored->declarationDate.isValid())
+        txtDeclarationDate->setText(FormatDate(m_stored->declarationDate, m_s.DefaultDateFormat));
+    if (m_stored->from.isValid())
+        txtStartDate->setText(FormatDate(m_stored->from, m_s.DefaultDateFormat));
+    if (m_stored->to.isValid())
+        txtEndDate->setText(FormatDate(m_stored->to, m_s.DefaultDateFormat));
+}
+
+void frmDonor::ClearForm()
+{
+    for (QLineEdit *box : {txtReference, txtTitle, txtSurname, txtFirstNames, txtSalutation, txtAddress1, txtAddress2,
+                           txtAddress3, txtTown, txtPostCode, txtDeclarationDate, txtStartDate, txtEndDate})
+        box->clear();
+}
+
+DonorForm frmDonor::gather() const
+{
+    DonorForm f;
+    f.inserting = InsertingDonor;
+    f.reference = txtReference->text();
+    const QLineEdit *boxes[] = {txtTitle,    txtSurname,  txtFirstNames, txtSalutation, txtAddress1,
+                                txtAddress2, txtAddress3, txtTown,       txtPostCode};
+    for (int i = 0; i < DonorRecord::TextCount; ++i)
+        f.text[i] = boxes[i]->text();
+    f.kind = selectedKind();
+    f.declarationDate = txtDeclarationDate->text();
+    f.startDate = txtStartDate->text();
+    f.endDate = txtEndDate->text();
+    return f;
+}
+
+bool frmDonor::CheckDateFields()
+{
+    DonorForm f = gather();
+    const bool ok = quill::CheckDateFields(m_s, f, windowTitle());
+    txtDeclarationDate->setText(f.declarationDate);
+    txtStartDate->setText(f.startDate);
+    txtEndDate->setText(f.endDate);
+    return ok;
+}
+
+bool frmDonor::FormEmpty() const { return quill::FormEmpty(gather()); }
+
+bool frmDonor::DonorChanged() const { return m_stored && quill::DonorChanged(*m_stored, gather()); }
+
+DeclarationKind frmDonor::selectedKind() const
+{
+    if (optOneOff->isChecked())
+        return DeclarationKind::OneOff;
+    if (optContinuing->isChecked())
+        return DeclarationKind::Continuing;
+    return DeclarationKind::None;
+}
+
+void frmDonor::selectKind(DeclarationKind kind)
+{
+    (kind == DeclarationKind::OneOff ? optOneOff : kind == DeclarationKind::Continuing ? optContinuing : optNone)
+        ->setChecked(true);
+    m_kind = kind;
+}
+
+void frmDonor::SetDeclarationDates(bool on)
+{
+    for (QLineEdit *box : {txtDeclarationDate, txtStartDate, txtEndDate})
+        box->setEnabled(on);
+    if (on) {
+        txtDeclarationDate->setText(FormatDate(m_s.currentDate(), m_s.DefaultDateFormat));
+        txtStartDate->setText(kDefaultStart);
+        txtEndDate->clear();
+    } else {
+        txtDeclarationDate->clear();
+        txtStartDate->clear();
+        txtEndDate->clear();
+    }
+}
+
+void frmDonor::optContinuingClicked()
+{
+    // Choosing the kind already selected keeps the dates typed.
+    if (m_kind != DeclarationKind::Continuing)
+        SetDeclarationDates(true);
+    m_kind = DeclarationKind::Continuing;
+}
+
+void frmDonor::optNoneClicked()
+{
+    if (m_kind == DeclarationKind::None)
+        return;
+    if (!InsertingDonor && m_stored && m_stored->oneOff) {
+        m_s.prompter->message(QStringLiteral("Cannot change existing one-off donor to none"),
+                              Prompter::Icon::Exclamation, windowTitle());
+        selectKind(DeclarationKind::OneOff);
+        return;
+    }
+    SetDeclarationDates(false);
+    m_kind = DeclarationKind::None;
+}
+
+void frmDonor::optOneOffClicked()
+{
+    if (m_kind == DeclarationKind::OneOff)
+        return;
+    if (!InsertingDonor && m_stored && m_stored->declaration) {
+        m_s.prompter->message(QStringLiteral("Cannot change continuing donor to one-off"), Prompter::Icon::Exclamation,
+                              windowTitle());
+        // Continuing again, with the declaration's stored dates rather than the defaults.
+        const bool wasContinuing = m_kind == DeclarationKind::Continuing;
+        selectKind(DeclarationKind::Continuing);
+        if (!wasContinuing) {
+            SetDeclarationDates(true);
+            showStoredDates();
+        }
+        return;
+    }
+    // The date boxes are enabled exactly while Continuing is selected.
+    SetDeclarationDates(false);
+    m_kind = DeclarationKind::OneOff;
+}
+
+void frmDonor::capitalise(QLineEdit *box)
+{
+    if (m_s.Capitalisation != 0)
+        box->setText(CapitaliseWords(box->text()));
+}
+
+void frmDonor::referenceLostFocus()
+{
+    if (!txtReference->isEnabled())
+        return;
+    if (!ValidReference(m_s, txtReference->text(), windowTitle()))
+        txtReference->setText(QString::number(m_proposed));
+}
+
+bool frmDonor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
+        if (!text.isEmpty() && text[0].unicode() >= 32) {
+            if (watched == txtTitle && !IsAsciiLetter(text[0]))
+                return true;
+            if (watched == txtPostCode && text.size() == 1 && text[0] >= u'a' && text[0] <= u'z') {
+                if (txtPostCode->text().size() < txtPostCode->maxLength() || txtPostCode->hasSelectedText())
+                    txtPostCode->insert(text.toUpper());
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmDonor::saveClicked()
+{
+    DonorForm f = gather();
+    const auto saved = SaveDonor(m_s, f, m_proposed, m_stored ? &*m_stored : nullptr, windowTitle());
+    // The date boxes show what the check made of them, saved or not.
+    txtDeclarationDate->setText(f.declarationDate);
+    txtStartDate->setText(f.startDate);
+    txtEndDate->setText(f.endDate);
+    if (!saved)
+        return;
+    if (InsertingDonor) {
+        ClearForm();
+        m_proposed = NextDonorNumber(m_s.Db);
+        txtReference->setText(QString::number(m_proposed));
+    } else {
+        m_stored = LoadDonor(m_s.Db, *saved);
+        txtReference->setText(QString::number(*saved));
+    }
+}
+
+void frmDonor::cancelClicked()
+{
+    if (InsertingDonor) {
+        if (!FormEmpty()
+            && m_s.prompter->yes(QStringLiteral("Data in form - do you want to cancel?"), Prompter::Icon::Question,
+                                 windowTitle()))
+            ClearForm();
+        return;
+    }
+    UpdateForm();
+}
+
+void frmDonor::exitClicked()
+{
+    if (!InsertingDonor) {
+        if (DonorChanged()) {
+            m_s.prompter->message(QStringLiteral("Data has changed - please save or cancel"),
+                                  Prompter::Icon::Exclamation, windowTitle());
+            return;
+        }
+    } else if (!FormEmpty()
+               && !m_s.prompter->yes(QStringLiteral("Form not empty - exit anyway?"), Prompter::Icon::Question,
+                                     windowTitle())) {
+        return;
+    }
+    QDialog::reject();
+}
+
+void frmDonor::reject()
+{
+    m_window->runCommand([this] { exitClicked(); });
+}
+
+void ShowDonorForm(Session &s, QWidget *parent, qint32 donor, bool insertingDonor)
+{
+    frmDonor form(s, parent);
+    form.InsertingDonor = insertingDonor;
+    form.SelectedDonor = donor;
+    form.exec();
+}
+
+} // namespace quill

@@ -1,0 +1,45 @@
+#pragma once
+#include "engine/donors/OneOff.h"
+#include <QDialog>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+namespace quill {
+
+struct Session;
+class WindowSkeleton;
+
+// A donation from a person who gives once, entered together with the person's donor record
+// (a new one-off donor, or one found with Find). The donor fields stay filled after a save
+// so more donations from the same person follow at once.
+class frmNewOneOff : public QDialog {
+    Q_OBJECT
+public:
+    frmNewOneOff(Session &s, QWidget *parent = nullptr);
+
+private:
+    OneOffForm gather() const;
+    void showForm(const OneOffForm &form);
+    void capitalise(QLineEdit *box);
+    void dateLostFocus();
+    void amountLostFocus();
+    void fundLostFocus();
+    void findClicked();
+    void saveClicked();
+    void clearClicked();
+
+    Session &m_s;
+    QLineEdit *txtReference, *txtTitle, *txtSurname, *txtFirstNames, *txtSalutation;
+    QLineEdit *txtAddress1, *txtAddress2, *txtAddress3, *txtTown, *txtPostCode;
+    QLineEdit *txtDate, *txtDonationReference, *txtFund, *txtAmount;
+    QCheckBox *chkDuplicate;
+    QPushButton *cmdFind, *cmdSave, *cmdCancel, *cmdExit, *cmdHelp;
+    WindowSkeleton *m_window;
+};
+
+// The main window's "One-off donation".
+void ShowNewOneOff(Session &s, QWidget *parent);
+
+} // namespace quill
