@@ -348,7 +348,10 @@ void TestClaimSpreadsheet::cellText_data()
     QTest::newRow("lone surrogate dropped") << QString("A") + QChar(0xD800) + "B" << 10 << "AB";
     QTest::newRow("U+FFFF dropped") << QString("A") + QChar(0xFFFF) << 10 << "A";
     QTest::newRow("names survive") << "Siân Zoë" << 35 << "Siân Zoë";
-    QTest::newRow("pair not split") << QString("ab") + QString::fromUcs4(U"\U0001F600") << 3 << "ab";
+    // A character outside the first plane counts one and is never split.
+    QTest::newRow("emoji counts one") << QString("ab") + QString::fromUcs4(U"\U0001F600") << 3
+                                      << QString("ab") + QString::fromUcs4(U"\U0001F600");
+    QTest::newRow("cut before it, whole") << QString("abc") + QString::fromUcs4(U"\U0001F600") << 3 << "abc";
 }
 
 void TestClaimSpreadsheet::cellText()
