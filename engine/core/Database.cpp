@@ -380,7 +380,6 @@ static FieldInfo describe(const QString &name, const QString &declared)
 {
     FieldInfo f;
     f.name = name;
-    f.declaredType = declared;
     const QString t = declared.toUpper();
     static const QRegularExpression width(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
     if (t.startsWith(QLatin1String("VARCHAR")) || t.startsWith(QLatin1String("CHAR")) || t.startsWith(QLatin1String("TEXT"))

@@ -64,7 +64,6 @@ struct FieldInfo {
     QString name;
     FieldType type = FieldType::Text;
     int width = 0;
-    QString declaredType;
 };
 
 // One open SQLite file through Qt SQL. Opening never creates: the file is checked first,
@@ -89,7 +88,6 @@ public:
     void close();
     bool isOpen() const;
     QString path() const { return m_path; }
-    Mode mode() const { return m_mode; }
     QSqlDatabase handle() const;
 
     // Checks a file on disk without opening it: missing, not SQLite, old Windows version.

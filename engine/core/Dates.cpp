@@ -109,9 +109,4 @@ QDate DateFromDb(const QVariant &v)
     return QDate::fromString(v.toString().left(10), Qt::ISODate);
 }
 
-QString SqlDate(const QDate &d)
-{
-    return QLatin1Char('\'') + d.toString(Qt::ISODate) + QLatin1Char('\'');
-}
-
 } // namespace quill

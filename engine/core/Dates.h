@@ -28,7 +28,4 @@ inline QDate OpenEndedDate() { return QDate(2199, 12, 31); }
 QVariant DateToDb(const QDate &d);
 QDate DateFromDb(const QVariant &v);
 
-// Dates inside statement text are only ever ones the program formatted itself.
-QString SqlDate(const QDate &d);
-
 } // namespace quill

@@ -149,12 +149,4 @@ QString Money::format() const
          + QString::number(pence).rightJustified(2, u'0');
 }
 
-QString Money::formatPlain() const
-{
-    bool neg; std::int64_t pounds, pence;
-    splitPence(m_units, neg, pounds, pence);
-    return (neg ? QStringLiteral("-") : QString()) + QString::number(pounds) + u'.'
-         + QString::number(pence).rightJustified(2, u'0');
-}
-
 } // namespace quill

@@ -38,13 +38,10 @@ public:
     static std::optional<Money> parse(const QString &text);
 
     constexpr std::int64_t units() const { return m_units; }
-    double toDouble() const { return double(m_units) / kScale; }
     bool isZero() const { return m_units == 0; }
 
     // "#,##0.00": thousands separators, two decimals, halves away from zero.
     QString format() const;
-    // Plain "0.00" (no separators), for files read by other programs.
-    QString formatPlain() const;
 
     QVariant toDb() const { return QVariant::fromValue<qlonglong>(m_units); }
     // A currency value read from a row (no value is 0). A value that is not a whole number of
