@@ -2,6 +2,7 @@
 // the same work done in plain SQLite in the same run (the machines are shared and noisy:
 // the ratio holds where an absolute time does not).
 #include "tools/bench.h"
+#include "tools/RawSqlite.h"
 #include "engine/core/Database.h"
 #include "engine/core/Dates.h"
 #include "engine/donors/DonorList.h"
@@ -48,24 +49,6 @@ void Report(const QString &what, double oursMs, double baselineMs)
 
 namespace {
 
-// Plain SQLite, for the baselines.
-struct Raw {
-    sqlite3 *db = nullptr;
-    explicit Raw(const QString &path)
-    {
-        if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
-            qFatal("cannot open %s", qPrintable(path));
-        exec("PRAGMA journal_mode=DELETE");
-        exec("PRAGMA synchronous=FULL");
-    }
-    ~Raw() { sqlite3_close(db); }
-    void exec(const char *sql)
-    {
-        char *err = nullptr;
-        if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK)
-            qFatal("%s: %s", sql, err);
-    }
-};
 
 QString copyOf(const Context &c, const QString &name)
 {

@@ -1,6 +1,7 @@
 // Tax claims on the large register: the claim window's refresh over its periods, re-pricing a
 // tax year after a rate change, the claim spreadsheet and the printed schedule.
 #include "tools/bench.h"
+#include "tools/RawSqlite.h"
 #include "engine/claims/ClaimSchedule.h"
 #include "engine/claims/ClaimSelection.h"
 #include "engine/claims/ClaimSpreadsheet.h"
@@ -20,43 +21,6 @@ namespace {
 
 const QDate kToday(2026, 12, 14);
 
-// Plain SQLite, for the baselines.
-struct Raw {
-    sqlite3 *db = nullptr;
-    explicit Raw(const QString &path)
-    {
-        if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
-            qFatal("cannot open %s", qPrintable(path));
-        exec("PRAGMA journal_mode=DELETE");
-        exec("PRAGMA synchronous=FULL");
-    }
-    ~Raw() { sqlite3_close(db); }
-    void exec(const char *sql)
-    {
-        char *err = nullptr;
-        if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK)
-            qFatal("%s: %s", sql, err);
-    }
-    // Steps a statement with dates bound as text, reading every column of every row.
-    qint64 rows(const char *sql, const QList<QDate> &dates)
-    {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-            qFatal("%s: %s", sql, sqlite3_errmsg(db));
-        for (int i = 0; i < dates.size(); ++i) {
-            const QByteArray d = dates[i].toString(Qt::ISODate).toUtf8();
-            sqlite3_bind_text(st, i + 1, d.constData(), int(d.size()), SQLITE_TRANSIENT);
-        }
-        qint64 n = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            ++n;
-            for (int c = 0; c < sqlite3_column_count(st); ++c)
-                sqlite3_column_text(st, c);
-        }
-        sqlite3_finalize(st);
-        return n;
-    }
-};
 
 QString copyOf(const Context &c, const QString &name)
 {
