@@ -31,11 +31,14 @@ const QHash<QString, QString> &TopicTable()
         {QStringLiteral("admin/backup_and_restore"), QStringLiteral("backup_restore.html")},
         {QStringLiteral("donors/donor_form"), QStringLiteral("donor_form.html")},
         {QStringLiteral("donations/entering_one-off_donations"), QStringLiteral("one_off.html")},
+        {QStringLiteral("admin/tax_reclaim_form"), QStringLiteral("tax_claim.html")},
 
         {QStringLiteral("main_window"), QStringLiteral("main_window.html")},
         {QStringLiteral("admin/options"), QStringLiteral("options.html")},
         {QStringLiteral("admin/update_database"), QStringLiteral("update_database.html")},
         {QStringLiteral("donors/find_donor"), QStringLiteral("find_donor.html")},
+        {QStringLiteral("admin/tax_rates"), QStringLiteral("tax_rates.html")},
+        {QStringLiteral("admin/tax_status"), QStringLiteral("tax_status.html")},
     };
     return table;
 }

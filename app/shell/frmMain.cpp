@@ -6,6 +6,11 @@
 #include "app/base/Activation.h"
 #include "app/base/Controls.h"
 #include "app/base/WindowSkeleton.h"
+#include "app/claims/frmTaxRate.h"
+#include "app/claims/frmTaxStatus.h"
+#include "app/claims/frmViewTaxNew.h"
+#include "engine/claims/ClaimLines.h"
+#include "engine/core/Settings.h"
 #include "engine/admin/BackupReminder.h"
 #include "engine/donors/SortOrder.h"
 #include "app/base/DonorList.h"
@@ -55,9 +60,12 @@ const std::vector<frmMain::MenuCommand> &frmMain::commands()
         {donors, "mnuDonors", "mnuDeleteDonor", QStringLiteral("&Delete Donor"), &frmMain::deleteDonorClicked},
         {donors, "mnuDonors", "mnuFindDonor", QStringLiteral("&Find Donor"), &frmMain::findDonorClicked},
         {donations, "mnuDonations", "mnuOneOff", QStringLiteral("&One-off donation"), &frmMain::oneOffClicked},
+        {admin, "mnuAdministration", "mnuViewTax", QStringLiteral("&Tax Claim"), &frmMain::viewTaxClicked},
         {admin, "mnuAdministration", "mnuChangeDetails", QStringLiteral("&Change Charity Details"),
          &frmMain::changeDetailsClicked},
+        {admin, "mnuAdministration", "mnuTaxStatus", QStringLiteral("&Set tax status"), &frmMain::taxStatusClicked},
         {admin, "mnuAdministration", "mnuFunds", QStringLiteral("&Funds"), &frmMain::fundsClicked},
+        {admin, "mnuAdministration", "mnuTaxRate", QStringLiteral("Tax &Rate"), &frmMain::taxRateClicked},
         {admin, "mnuAdministration", "mnuUpdateDatabase", QStringLiteral("&Update / Compress database"),
          &frmMain::updateDatabaseClicked},
         {admin, "mnuAdministration", "mnuBackRest", QStringLiteral("&Backup/Restore"), &frmMain::backRestClicked},
@@ -344,6 +352,24 @@ void frmMain::changeDetailsClicked()
 void frmMain::fundsClicked()
 {
     OpenChildWindow(this, [this] { ShowFunds(m_s, this); });
+}
+
+void frmMain::viewTaxClicked()
+{
+    // A claim can be prepared without the charity's tax reference, but it cannot be sent.
+    if (GetParameter(m_s.Db, Param::TaxReference).isEmpty() && !m_s.prompter->yes(ClaimText::NoTaxReference))
+        return;
+    OpenChildWindow(this, [this] { ShowTaxClaim(m_s, this); });
+}
+
+void frmMain::taxStatusClicked()
+{
+    OpenChildWindow(this, [this] { ShowTaxStatus(m_s, this); });
+}
+
+void frmMain::taxRateClicked()
+{
+    OpenChildWindow(this, [this] { ShowTaxRate(m_s, this); });
 }
 
 void frmMain::updateDatabaseClicked()

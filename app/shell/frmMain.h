@@ -59,6 +59,9 @@ private:
     void oneOffClicked();
     void changeDetailsClicked();
     void fundsClicked();
+    void viewTaxClicked();
+    void taxStatusClicked();
+    void taxRateClicked();
     void updateDatabaseClicked();
     void backRestClicked();
     void optionsClicked();

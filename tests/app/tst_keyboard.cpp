@@ -9,10 +9,14 @@
 #include "app/admin/frmFunds.h"
 #include "app/base/Controls.h"
 #include "app/base/HelpWindow.h"
+#include "app/claims/frmTaxRate.h"
+#include "app/claims/frmTaxStatus.h"
+#include "app/claims/frmViewTaxNew.h"
 #include "app/core/frmInitialise.h"
 #include "app/core/frmOptions.h"
 #include "app/shell/frmMain.h"
 #include "app/shell/frmWelcome.h"
+#include "engine/core/Settings.h"
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
@@ -88,6 +92,15 @@ void TestKeyboard::everyWindow_data()
     QTest::newRow("backup and restore") << MakeWindow([](Session &s) { return new frmBackRest(s); });
     QTest::newRow("about") << MakeWindow([](Session &s) { return new frmAbout(s); });
     QTest::newRow("welcome") << MakeWindow([](Session &s) { return new frmWelcome(s); });
+    QTest::newRow("tax rate") << MakeWindow([](Session &s) {
+        s.Db.exec(QStringLiteral("INSERT INTO [Tax Rates] ([Year Ended], [Tax Rate]) VALUES (2005, 22)"));
+        return new frmTaxRate(s);
+    });
+    QTest::newRow("tax status") << MakeWindow([](Session &s) { return new frmTaxStatus(s); });
+    QTest::newRow("claim") << MakeWindow([](Session &s) {
+        SetParameter(s.Db, Param::TaxStatus, QStringLiteral("Trust"));
+        return new frmViewTaxNew(s);
+    });
     QTest::newRow("main") << MakeWindow([](Session &s) { return new frmMain(s); });
     QTest::newRow("help") << MakeWindow([](Session &) {
         auto *h = new HelpWindow;

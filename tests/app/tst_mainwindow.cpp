@@ -113,7 +113,8 @@ void TestMainWindow::controlsAndMenus()
                       "mnuDonors:mnuCreateDonor=&Create New Donor,mnuEditDonor=&Edit Donor Details,"
                       "mnuDeleteDonor=&Delete Donor,mnuFindDonor=&Find Donor",
                       "mnuDonations:mnuOneOff=&One-off donation",
-                      "mnuAdministration:mnuChangeDetails=&Change Charity Details,mnuFunds=&Funds,"
+                      "mnuAdministration:mnuViewTax=&Tax Claim,mnuChangeDetails=&Change Charity Details,"
+                      "mnuTaxStatus=&Set tax status,mnuFunds=&Funds,mnuTaxRate=Tax &Rate,"
                       "mnuUpdateDatabase=&Update / Compress database,mnuBackRest=&Backup/Restore,mnuOptions=&Options",
                       "mnuHelp:mnuHelpContents=&Contents and Index,mnuAbout=&About Quillmere",
                   }));
