@@ -17,6 +17,10 @@
 #include "engine/core/Session.h"
 #include "app/core/frmInitialise.h"
 #include "app/core/frmOptions.h"
+#include "app/donations/frmAcknowledge.h"
+#include "app/donations/frmNewSmallDonation.h"
+#include "app/donations/frmStatements.h"
+#include "app/donations/frmViewSmallDonations.h"
 #include "app/donors/frmDonor.h"
 #include "app/donors/frmFindDonor.h"
 #include "app/donors/frmNewOneOff.h"
@@ -44,6 +48,8 @@ struct frmMain::MenuCommand {
     const char *name;     // the item's control name
     QString text;
     void (frmMain::*run)();
+    const char *submenuName = nullptr; // an item of a submenu of the menu: the submenu's control name
+    QString submenu = {};              // and its title
 };
 
 const std::vector<frmMain::MenuCommand> &frmMain::commands()
@@ -60,12 +66,20 @@ const std::vector<frmMain::MenuCommand> &frmMain::commands()
         {donors, "mnuDonors", "mnuDeleteDonor", QStringLiteral("&Delete Donor"), &frmMain::deleteDonorClicked},
         {donors, "mnuDonors", "mnuFindDonor", QStringLiteral("&Find Donor"), &frmMain::findDonorClicked},
         {donations, "mnuDonations", "mnuOneOff", QStringLiteral("&One-off donation"), &frmMain::oneOffClicked},
+        {donations, "mnuDonations", "mnuCreateAggregatedDonation", QStringLiteral("&Create new aggregated small donation"),
+         &frmMain::createAggregatedClicked, "mnuAggregatedDonations", QStringLiteral("&Aggregated donations")},
+        {donations, "mnuDonations", "mnuViewAggregatedDonations",
+         QStringLiteral("&View / amend aggregated small donations"), &frmMain::viewAggregatedClicked,
+         "mnuAggregatedDonations", QStringLiteral("&Aggregated donations")},
+        {donations, "mnuDonations", "mnuAcknowledge", QStringLiteral("A&cknowledge Donations"),
+         &frmMain::acknowledgeClicked},
         {admin, "mnuAdministration", "mnuViewTax", QStringLiteral("&Tax Claim"), &frmMain::viewTaxClicked},
         {admin, "mnuAdministration", "mnuChangeDetails", QStringLiteral("&Change Charity Details"),
          &frmMain::changeDetailsClicked},
         {admin, "mnuAdministration", "mnuTaxStatus", QStringLiteral("&Set tax status"), &frmMain::taxStatusClicked},
         {admin, "mnuAdministration", "mnuFunds", QStringLiteral("&Funds"), &frmMain::fundsClicked},
         {admin, "mnuAdministration", "mnuTaxRate", QStringLiteral("Tax &Rate"), &frmMain::taxRateClicked},
+        {admin, "mnuAdministration", "mnuStatements", QStringLiteral("&Annual Statements"), &frmMain::statementsClicked},
         {admin, "mnuAdministration", "mnuUpdateDatabase", QStringLiteral("&Update / Compress database"),
          &frmMain::updateDatabaseClicked},
         {admin, "mnuAdministration", "mnuBackRest", QStringLiteral("&Backup/Restore"), &frmMain::backRestClicked},
@@ -152,6 +166,14 @@ void frmMain::buildMenus()
         if (!menu) {
             menu = menuBar()->addMenu(c.menu);
             menu->setObjectName(QLatin1String(c.menuName));
+        }
+        if (c.submenuName) {
+            QMenu *sub = menu->findChild<QMenu *>(QLatin1String(c.submenuName), Qt::FindDirectChildrenOnly);
+            if (!sub) {
+                sub = menu->addMenu(c.submenu);
+                sub->setObjectName(QLatin1String(c.submenuName));
+            }
+            menu = sub;
         }
         QAction *item = menu->addAction(c.text);
         item->setObjectName(QLatin1String(c.name));
@@ -299,6 +321,26 @@ void frmMain::findDonorClicked()
 void frmMain::oneOffClicked()
 {
     OpenChildWindow(this, [this] { ShowNewOneOff(m_s, this); });
+}
+
+void frmMain::createAggregatedClicked()
+{
+    OpenChildWindow(this, [this] { ShowNewSmallDonation(m_s, this); });
+}
+
+void frmMain::viewAggregatedClicked()
+{
+    OpenChildWindow(this, [this] { ShowSmallDonations(m_s, this); });
+}
+
+void frmMain::acknowledgeClicked()
+{
+    OpenChildWindow(this, [this] { ShowAcknowledge(m_s, this); });
+}
+
+void frmMain::statementsClicked()
+{
+    OpenChildWindow(this, [this] { ShowStatements(m_s, this); });
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

@@ -57,6 +57,10 @@ private:
     void deleteDonorClicked();
     void findDonorClicked();
     void oneOffClicked();
+    void createAggregatedClicked();
+    void viewAggregatedClicked();
+    void acknowledgeClicked();
+    void statementsClicked();
     void changeDetailsClicked();
     void fundsClicked();
     void viewTaxClicked();

@@ -14,6 +14,10 @@
 #include "app/claims/frmViewTaxNew.h"
 #include "app/core/frmInitialise.h"
 #include "app/core/frmOptions.h"
+#include "app/donations/frmAcknowledge.h"
+#include "app/donations/frmNewSmallDonation.h"
+#include "app/donations/frmStatements.h"
+#include "app/donations/frmViewSmallDonations.h"
 #include "app/shell/frmMain.h"
 #include "app/shell/frmWelcome.h"
 #include "engine/core/Settings.h"
@@ -102,6 +106,10 @@ void TestKeyboard::everyWindow_data()
         return new frmViewTaxNew(s);
     });
     QTest::newRow("main") << MakeWindow([](Session &s) { return new frmMain(s); });
+    QTest::newRow("new aggregated donation") << MakeWindow([](Session &s) { return new frmNewSmallDonation(s); });
+    QTest::newRow("aggregated donations") << MakeWindow([](Session &s) { return new frmViewSmallDonations(s); });
+    QTest::newRow("acknowledge") << MakeWindow([](Session &s) { return new frmAcknowledge(s); });
+    QTest::newRow("annual statements") << MakeWindow([](Session &s) { return new frmStatements(s); });
     QTest::newRow("help") << MakeWindow([](Session &) {
         auto *h = new HelpWindow;
         h->showTopic(QStringLiteral("/Admin/Funds"));

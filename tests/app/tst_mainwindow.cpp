@@ -104,17 +104,28 @@ void TestMainWindow::controlsAndMenus()
     QStringList bar;
     for (QAction *menu : f.w.menuBar()->actions()) {
         QStringList items;
-        for (QAction *item : menu->menu()->actions())
-            items << item->objectName() + u'=' + item->text();
+        for (QAction *item : menu->menu()->actions()) {
+            if (QMenu *sub = item->menu()) { // a submenu, with its items in brackets
+                QStringList subItems;
+                for (QAction *subItem : sub->actions())
+                    subItems << subItem->objectName() + u'=' + subItem->text();
+                items << sub->objectName() + u'=' + item->text() + u'[' + subItems.join(u',') + u']';
+            } else {
+                items << item->objectName() + u'=' + item->text();
+            }
+        }
         bar << menu->menu()->objectName() + u':' + items.join(u',');
     }
     QCOMPARE(bar, (QStringList{
                       "mnuFile:mnuExit=E&xit",
                       "mnuDonors:mnuCreateDonor=&Create New Donor,mnuEditDonor=&Edit Donor Details,"
                       "mnuDeleteDonor=&Delete Donor,mnuFindDonor=&Find Donor",
-                      "mnuDonations:mnuOneOff=&One-off donation",
+                      "mnuDonations:mnuOneOff=&One-off donation,mnuAggregatedDonations=&Aggregated donations["
+                      "mnuCreateAggregatedDonation=&Create new aggregated small donation,"
+                      "mnuViewAggregatedDonations=&View / amend aggregated small donations],"
+                      "mnuAcknowledge=A&cknowledge Donations",
                       "mnuAdministration:mnuViewTax=&Tax Claim,mnuChangeDetails=&Change Charity Details,"
-                      "mnuTaxStatus=&Set tax status,mnuFunds=&Funds,mnuTaxRate=Tax &Rate,"
+                      "mnuTaxStatus=&Set tax status,mnuFunds=&Funds,mnuTaxRate=Tax &Rate,mnuStatements=&Annual Statements,"
                       "mnuUpdateDatabase=&Update / Compress database,mnuBackRest=&Backup/Restore,mnuOptions=&Options",
                       "mnuHelp:mnuHelpContents=&Contents and Index,mnuAbout=&About Quillmere",
                   }));

@@ -1,9 +1,13 @@
 #include "tests/support/Files.h"
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 namespace quill::test {
 
@@ -49,6 +53,70 @@ QString RunTool(const QString &tool, const QStringList &args)
         return {};
     }
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QList<QStringList> CellsAsLibreOfficeReadsThem(const QString &csvPath)
+{
+    QString soffice;
+    for (const char *name : {"soffice", "libreoffice"})
+        if (soffice.isEmpty())
+            soffice = QStandardPaths::findExecutable(QLatin1String(name));
+    if (soffice.isEmpty()) {
+        QTest::qFail("LibreOffice is missing: scripts/deps.sh installs it", __FILE__, __LINE__);
+        return {};
+    }
+    QTemporaryDir dir;
+    const QString profile = QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString();
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    QProcess lo;
+    // Read: comma, double quote, UTF-8 (76), from line 1, quoted fields as text, no guessing of
+    // numbers or dates. Written back: tab-separated, every text cell quoted, cells as shown.
+    lo.start(soffice, {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+                       QStringLiteral("--norestore"),
+                       QStringLiteral("--infilter=Text - txt - csv (StarCalc):44,34,76,1,,2057,true,false"),
+                       QStringLiteral("--convert-to"),
+                       QStringLiteral("csv:Text - txt - csv (StarCalc):9,34,76,1,,2057,true,false,true"),
+                       QStringLiteral("--outdir"), out, csvPath});
+    if (!lo.waitForFinished(240000) || lo.exitCode() != 0) {
+        QTest::qFail(lo.readAllStandardError().constData(), __FILE__, __LINE__);
+        return {};
+    }
+    const QByteArray bytes = ReadFile(out + QLatin1Char('/') + QFileInfo(csvPath).fileName());
+    if (bytes.isEmpty()) {
+        QTest::qFail("LibreOffice wrote nothing back", __FILE__, __LINE__);
+        return {};
+    }
+    const QString text = QString::fromUtf8(bytes);
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"')
+                field += text[++i];
+            else if (c == u'"')
+                quoted = false;
+            else
+                field += c;
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u'\t') {
+            row << field;
+            field.clear();
+        } else if (c == u'\n') {
+            rows << (row << field);
+            row.clear();
+            field.clear();
+        } else if (c != u'\r') {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !row.isEmpty())
+        rows << (row << field);
+    return rows;
 }
 
 } // namespace quill::test

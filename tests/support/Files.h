@@ -2,6 +2,7 @@
 // What engine and window tests each need of files and other programs: a file's hash, writing
 // and reading a file whole, and running a tool to read back what the program wrote.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -20,5 +21,12 @@ QByteArray ReadFile(const QString &path);
 // Runs a tool to its end (at most a minute) and gives what it wrote to its standard output;
 // the test fails when the tool cannot start or ends with an error.
 QString RunTool(const QString &tool, const QStringList &args);
+
+// A comma-separated data file as a word processor's mail merge or a spreadsheet reads it:
+// LibreOffice opens it (UTF-8, comma, double quotes, every quoted field taken as text, as its
+// text import offers them) in a private profile and writes its cells back out; the rows and
+// cells as LibreOffice understood them. Empty, with the test failed, when LibreOffice is
+// missing or cannot read the file.
+QList<QStringList> CellsAsLibreOfficeReadsThem(const QString &csvPath);
 
 } // namespace quill::test
