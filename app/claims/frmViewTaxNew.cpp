@@ -6,6 +6,7 @@
 #include "engine/claims/ClaimSchedule.h"
 #include "engine/claims/ClaimSelection.h"
 #include "engine/claims/ClaimSpreadsheet.h"
+#include "engine/claims/Reconcile.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Session.h"
 #include "engine/core/TypedEntry.h"
@@ -129,9 +130,6 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
     cmdReconcile = NamedButton(this, QStringLiteral("cmdReconcile"), QStringLiteral("&Reconcile"));
     cmdExit = NamedButton(this, QStringLiteral("cmdExit"), QStringLiteral("E&xit"));
     cmdHelp = NamedButton(this, QStringLiteral("cmdHelp"), QStringLiteral("&Help"));
-    // Marking a claim as sent is not part of this version: the button stands where it will
-    // work, and does nothing until then.
-    cmdReconcile->setEnabled(false);
     for (QPushButton *b : {cmdPrint, cmdSpreadSheet, cmdReconcile, cmdExit, cmdHelp})
         b->setAutoDefault(false);
 
@@ -211,6 +209,7 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
     m_window->lostFocus(txtEndDate, [this] { endLostFocus(); });
     m_window->command(cmdPrint, [this] { printClicked(); });
     m_window->command(cmdSpreadSheet, [this] { spreadsheetClicked(); });
+    m_window->command(cmdReconcile, [this] { reconcileClicked(); });
     m_window->command(cmdExit, [this] { accept(); });
     m_window->helpCommand(cmdHelp);
     // A period chosen with the mouse or the arrow keys shows its donors.
@@ -367,6 +366,13 @@ void frmViewTaxNew::printClicked()
 void frmViewTaxNew::spreadsheetClicked()
 {
     ExportClaimSpreadsheet(m_s, m_periods, startDate(), endDate());
+}
+
+void frmViewTaxNew::reconcileClicked()
+{
+    // Marked donations leave the claim: it is shown again without them.
+    if (ReconcileClaim(m_s, this, m_periods, startDate(), endDate()))
+        RefreshClaim();
 }
 
 void ShowTaxClaim(Session &s, QWidget *parent)

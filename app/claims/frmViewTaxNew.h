@@ -17,7 +17,7 @@ class WindowSkeleton;
 
 // "View Tax Claim": the donations not yet claimed, between the two date boxes, per claim
 // period with their totals; the donors and aggregated donations of the period chosen; and the
-// claim's printed schedule and spreadsheet. The claim periods are built once per opening (which
+// claim's printed schedule, spreadsheet and reconciliation. The claim periods are built once per opening (which
 // asks for the tax status first when none is stored); every change of a date box shows the
 // claim again from the database.
 class frmViewTaxNew : public QDialog {
@@ -44,6 +44,7 @@ private:
     int selectedPeriod() const;
     void printClicked();
     void spreadsheetClicked();
+    void reconcileClicked();
 
     Session &m_s;
     WindowSkeleton *m_window;

@@ -199,6 +199,7 @@ private slots:
     void dateBoxes_data();
     void dateBoxes();
     void printAndSpreadsheetUseTheBoxes();
+    void reconcileMarksAndShowsTheClaimAgain();
     void noStatusAsksForItFirst();
     void statusWithoutPeriodsOpensEmpty();
     void mainMenu_data();
@@ -581,6 +582,41 @@ void TestClaimWindows::printAndSpreadsheetUseTheBoxes()
     QVERIFY(!xml.contains("2004-04-06")); // after the end box
     t.prompter.expect("Operation cancelled", Answer::Ok, Buttons::Ok, Icon::Exclamation);
     Click(w.get(), "cmdSpreadSheet");
+    QVERIFY(t.prompter.done());
+}
+
+void TestClaimWindows::reconcileMarksAndShowsTheClaimAgain()
+{
+    TestSession t;
+    ClaimFixture(t);
+    KeptPrinter printer;
+    t.s.printChooser = &printer;
+    auto w = OpenClaim(t);
+    ChoosePeriod(w.get(), 3);
+
+    // Declined: nothing changes, the window keeps what it shows.
+    t.prompter.expect("Have you printed out the schedule and / or generated the spreadsheet?", Answer::No);
+    Click(w.get(), "cmdReconcile");
+    QCOMPARE(Lines(w.get(), "lstIndividualDonations").size(), 1);
+
+    // The boxes as typed (the end box left by the click): the donation of 6 April 2004 stays.
+    Box(w.get(), "txtEndDate")->setFocus();
+    Box(w.get(), "txtEndDate")->setText("5/4/2004");
+    t.prompter.expect("Have you printed out the schedule and / or generated the spreadsheet?", Answer::Yes)
+        .expect("Would you like a full list of donations for this claim?", Answer::Yes)
+        .expect("Do you wish to reconcile?", Answer::Yes);
+    Click(w.get(), "cmdReconcile");
+    QVERIFY(t.prompter.done());
+    QCOMPARE(printer.pages.size(), 1);
+    QVERIFY(printer.pages[0].contains("Detailed listing of donations"));
+    QCOMPARE(Lines(w.get(), "lstAccountingPeriods"), PeriodLines({"-/-", "-/-", "-/-", "-/-", "-/-"}));
+    QCOMPARE(LabelText(w.get(), "lblTotalDonation"), QStringLiteral("0.00"));
+    QCOMPARE(LabelText(w.get(), "lblEarliestDonation"), QString());
+    QCOMPARE(t.s.Db.scalar("SELECT count(*) FROM [Donations] WHERE [Claimed?] <> 0 AND [Date Claimed] = '2005-03-07'")
+                 .toInt(),
+             2);
+    TypeAndLeave(w.get(), "txtEndDate", "7/3/2005");
+    QCOMPARE(Lines(w.get(), "lstAccountingPeriods"), PeriodLines({"-/-", "-/-", "-/-", "-/-", "50.00/14.10"}));
     QVERIFY(t.prompter.done());
 }
 

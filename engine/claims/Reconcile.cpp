@@ -1,0 +1,228 @@
+#include "engine/claims/Reconcile.h"
+#include "engine/claims/TaxSql.h"
+#include "engine/claims/TaxStatus.h"
+#include "engine/core/Dates.h"
+#include "engine/core/PrintSurface.h"
+#include "engine/core/Session.h"
+#include "engine/core/Settings.h"
+#include "engine/donors/DonorNames.h"
+#include <QSqlQuery>
+
+namespace quill {
+
+namespace {
+
+constexpr double kLeft = 1000;
+constexpr double kDateColumn = 4000;
+constexpr double kReferenceColumn = 5200;
+constexpr double kFundColumn = 6450;
+constexpr double kAmountColumn = 8950;
+constexpr double kHeaderTop = 1440.18;
+constexpr int kFundWidth = 24;
+
+QString Text(const QVariant &v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+double AmountEdge(PrintSurface &p)
+{
+    return kAmountColumn + p.TextWidth(QString(14, u'0'));
+}
+
+void PrintAt(PrintSurface &p, double x, const QString &text, bool endLine)
+{
+    p.SetCurrentX(x);
+    p.Print({text}, endLine);
+}
+
+// A figure whose last character ends on the amount column's right edge; ends the line.
+void PrintAmount(PrintSurface &p, const Money &amount)
+{
+    const QString text = amount.format();
+    p.SetCurrentX(AmountEdge(p) - p.TextWidth(text));
+    p.Print({text});
+}
+
+void Rule(PrintSurface &p)
+{
+    p.Line(kLeft, p.CurrentY(), p.Width() - 1000, p.CurrentY());
+    p.Print();
+}
+
+} // namespace
+
+std::vector<ListingLine> ListingDonations(Session &s, const ClaimSpan &span)
+{
+    std::vector<ListingLine> out;
+    const SqlClause w = WhereClause(span);
+    // The donation number last: donations of one donor on one day keep the order they were
+    // recorded in, whatever plan the database chooses.
+    QSqlQuery q =
+        s.Db.exec(QStringLiteral("SELECT [Title], [Surname], [First Names], [Date], [Reference], [Fund], "
+                                 "[Amount], [Tax Recoverable], [Donation Number] FROM [Donors and Donations] ") +
+                      w.text + QStringLiteral("ORDER BY [Surname], [First Names], [Date], [Donation Number]"),
+                  w.binds);
+    while (q.next()) {
+        const QVariant key = q.value(8);
+        out.push_back({FormatDonorName(Text(q.value(0)), Text(q.value(1)), Text(q.value(2))), DateFromDb(q.value(3)),
+                       Text(q.value(4)), Text(q.value(5)),
+                       Money::fromDb(q.value(6), QStringLiteral("Donations"), key, QStringLiteral("Amount")),
+                       Money::fromDb(q.value(7), QStringLiteral("Donations"), key, QStringLiteral("Tax Recoverable"))});
+    }
+    return out;
+}
+
+std::vector<ListingLine> ListingSmallDonations(Database &db, const ClaimSpan &span)
+{
+    std::vector<ListingLine> out;
+    const SqlClause c = SmallDonationsDateClause(span);
+    QSqlQuery q = db.exec(QStringLiteral("SELECT [Details], [Date to], [Fund], [Amount], [Tax Recoverable], "
+                                         "[Donation Number] FROM [Small Donations] ") +
+                              c.text + QStringLiteral("AND [Claimed?] = 0 ORDER BY [Date to], [Donation Number]"),
+                          c.binds);
+    while (q.next()) {
+        const QVariant key = q.value(5);
+        out.push_back(
+            {Text(q.value(0)), DateFromDb(q.value(1)), QString(), Text(q.value(2)),
+             Money::fromDb(q.value(3), QStringLiteral("Small Donations"), key, QStringLiteral("Amount")),
+             Money::fromDb(q.value(4), QStringLiteral("Small Donations"), key, QStringLiteral("Tax Recoverable"))});
+    }
+    return out;
+}
+
+void PrintListingHeader(Session &s, PrintSurface &p, const QDate &periodStart, const QDate &periodEnd,
+                        const QDate &claimDate)
+{
+    p.SetFontBold(true);
+    p.SetDrawWidth(10);
+    p.SetCurrentY(kHeaderTop);
+    Rule(p);
+    p.SetFontSize(14);
+    PrintAt(p, kLeft, QStringLiteral("Charity Name: ") + s.CharityName, true);
+    PrintAt(p, kLeft, QStringLiteral("Reference: ") + GetParameter(s.Db, Param::TaxReference), true);
+    p.Print();
+    p.SetFontSize(10);
+    PrintAt(p, kLeft,
+            QStringLiteral("Tax claim for donations from: ") + FormatDate(periodStart, s.DefaultDateFormat) +
+                QStringLiteral(" up to: ") + FormatDate(periodEnd, s.DefaultDateFormat) +
+                QStringLiteral("  Claimed on ") + FormatDate(claimDate, s.DefaultDateFormat),
+            true);
+    PrintAt(p, kLeft, QStringLiteral("Detailed listing of donations"), true);
+    Rule(p);
+    PrintAt(p, kLeft, QStringLiteral("Name"), false);
+    PrintAt(p, kDateColumn, QStringLiteral("Date"), false);
+    PrintAt(p, kReferenceColumn, QStringLiteral("Ref."), false);
+    PrintAt(p, kFundColumn, QStringLiteral("Fund"), false);
+    PrintAt(p, kAmountColumn, QStringLiteral("Amount"), true);
+    p.SetFontBold(false);
+}
+
+void PrintListingFooter(PrintSurface &p, int page)
+{
+    p.SetCurrentX(kLeft);
+    p.SetCurrentY(p.Height() - kHeaderTop - p.TextHeight(QStringLiteral("xxx")));
+    p.Print({QStringLiteral("Page "), page});
+}
+
+void PrintClaimListing(Session &s, PrintSurface &p, const QDate &periodStart, const QDate &periodEnd,
+                       const QDate &claimDate, const std::vector<ListingLine> &individual,
+                       const std::vector<ListingLine> &aggregated)
+{
+    int page = 1;
+    Money amountTotal, taxTotal;
+    p.SetFontName(QStringLiteral("Arial"));
+    PrintListingHeader(s, p, periodStart, periodEnd, claimDate);
+
+    auto printLine = [&](const ListingLine &row, bool withReference) {
+        if (p.CurrentY() > p.Height() - 8 * p.TextHeight(QStringLiteral("xxx")) - kHeaderTop) {
+            p.Print();
+            PrintAt(p, kLeft, ReconcileText::CarriedForward, false);
+            PrintAmount(p, amountTotal);
+            PrintListingFooter(p, page);
+            p.NewPage();
+            ++page;
+            PrintListingHeader(s, p, periodStart, periodEnd, claimDate);
+            PrintAt(p, kLeft, ReconcileText::BroughtForward, false);
+            PrintAmount(p, amountTotal);
+        }
+        PrintAt(p, kLeft, row.name, false);
+        PrintAt(p, kDateColumn, FormatDate(row.date, kShortDateFormat), false);
+        if (withReference)
+            PrintAt(p, kReferenceColumn, row.reference, false);
+        PrintAt(p, kFundColumn, row.fund.left(kFundWidth), false);
+        PrintAmount(p, row.amount);
+        amountTotal += row.amount;
+        taxTotal += row.tax;
+    };
+    for (const ListingLine &row : individual)
+        printLine(row, true);
+    for (const ListingLine &row : aggregated)
+        printLine(row, false);
+
+    p.Print();
+    p.SetFontBold(true);
+    PrintAt(p, kDateColumn, ReconcileText::TotalReceived, false);
+    PrintAmount(p, amountTotal);
+    p.Print();
+    PrintAt(p, kDateColumn, ReconcileText::TotalTax, false);
+    PrintAmount(p, taxTotal);
+    PrintListingFooter(p, page);
+    p.NewPage();
+}
+
+void PrintClaimListingPages(Session &s, PrintSurface &surface, const ClaimPeriods &periods, const QDate &start,
+                            const QDate &end)
+{
+    try {
+        for (int i = 0; i < periods.PeriodCount(); ++i) {
+            const ClaimSpan span = PeriodSpan(periods, i, start, end);
+            const auto individual = ListingDonations(s, span);
+            const auto aggregated = ListingSmallDonations(s.Db, span);
+            if (individual.empty() && aggregated.empty())
+                continue;
+            PrintClaimListing(s, surface, span.periodStart, span.periodEnd, s.Today, individual, aggregated);
+        }
+        surface.EndDoc();
+    } catch (...) {
+        // A listing that stops part-way is not sent at all, and the claim is not marked.
+        surface.Abort();
+        throw;
+    }
+}
+
+bool ReconcileClaim(Session &s, QObject *window, const ClaimPeriods &periods, const QDate &start, const QDate &end)
+{
+    Prompter &p = *s.prompter;
+    if (!p.yes(ReconcileText::Printed))
+        return false;
+    if (p.yes(ReconcileText::FullList)) {
+        // A cancelled print dialog only skips the listing.
+        if (std::unique_ptr<PrintSurface> surface = s.printChooser ? s.printChooser->choosePrinter(window) : nullptr)
+            PrintClaimListingPages(s, *surface, periods, start, end);
+    }
+    if (!p.yes(ReconcileText::Reconcile))
+        return false;
+    MarkClaimed(s.Db, start, end, s.Today);
+    return true;
+}
+
+MarkedCounts MarkClaimed(Database &db, const QDate &start, const QDate &end, const QDate &today)
+{
+    MarkedCounts n;
+    const QVariant from = DateToDb(start), to = DateToDb(end), day = DateToDb(today);
+    Transaction t(db);
+    n.donations = db.exec(QStringLiteral("UPDATE [Donations] SET [Claimed?] = -1, [Date Claimed] = ? "
+                                         "WHERE [Claimed?] = 0 AND [Date] >= ? AND [Date] <= ? AND ") +
+                              TaxSql::DeclarationCovers(QStringLiteral("[Donations]")),
+                          {day, from, to})
+                      .numRowsAffected();
+    n.aggregated = db.exec(QStringLiteral("UPDATE [Small Donations] SET [Claimed?] = -1, [Date Claimed] = ? "
+                                          "WHERE [Date to] >= ? AND [Date to] <= ? AND [Claimed?] = 0"),
+                           {day, from, to})
+                       .numRowsAffected();
+    t.commit();
+    return n;
+}
+
+} // namespace quill
