@@ -73,6 +73,11 @@ void TestHelp::topicOpensItsPage_data()
     QTest::newRow("donor form") << "/Donors/Donor_Form" << "donor_form.html" << false;
     QTest::newRow("one-off donations") << "/Donations/Entering_one-off_donations" << "one_off.html" << false;
     QTest::newRow("tax claim") << "/Admin/Tax_Reclaim_Form" << "tax_claim.html" << false;
+    QTest::newRow("aggregated donation") << "/Donations/Aggregated_Small_Donations" << "small_donations.html" << false;
+    QTest::newRow("aggregated donations list") << "/Donations/View_Aggregated_Donations" << "view_small_donations.html"
+                                               << false;
+    QTest::newRow("acknowledgements") << "/Donations/Acknowledge_Donations" << "acknowledge.html" << false;
+    QTest::newRow("annual statements") << "/Admin/Annual_Statements" << "statements.html" << false;
     QTest::newRow("no page yet") << "/Regular/Regular_Donations" << "index.html" << true;
     QTest::newRow("blanks in a topic") << "/Donations/Amend Donation Form" << "index.html" << true;
 }
