@@ -1,6 +1,7 @@
 #include "app/shell/Startup.h"
 #include "engine/admin/DatabaseFiles.h"
 #include "engine/core/DatabaseLock.h"
+#include "engine/core/Schema.h"
 #include "engine/core/Session.h"
 #include "engine/core/Settings.h"
 #include "engine/core/ValidateDatabase.h"
@@ -32,6 +33,14 @@ Startup::Startup(Session &s, QString workingDirectory, QString executableDirecto
 
 Startup::~Startup()
 {
+    // Statistics for the planner, from what this run used; they only help, so a failure here
+    // must not keep the program from closing.
+    if (m_s.Db.isOpen()) {
+        try {
+            Schema::RefreshStatistics(m_s.Db);
+        } catch (const DbError &) {
+        }
+    }
     // The database closes before its lock goes.
     m_s.Db.close();
     m_lock.reset();

@@ -1,6 +1,7 @@
 #include "engine/admin/UpdateDatabase.h"
 #include "engine/admin/DatabaseFiles.h"
 #include "engine/core/Database.h"
+#include "engine/core/Schema.h"
 #include "engine/core/Session.h"
 #include "engine/core/ShownPath.h"
 #include <QDir>
@@ -521,6 +522,9 @@ void UpdateAndCompact(Session &s)
             }
             carried = c.carried;
             leftOut = c.leftOut;
+            // Fresh statistics for the planner: the rebuilt file starts with the old one's
+            // rows but none of what SQLite had learnt about them.
+            Schema::AnalyseAll(nw);
             s.reportStage(Stage::CheckingNew);
             CheckCopiedRows(c, oldCounts, templateCounts, tables, ShownPath(newPath));
             DatabaseFiles::CheckOpenDatabase(nw, QStringLiteral("main"), nullptr, ShownPath(newPath),

@@ -80,58 +80,80 @@ std::vector<FieldDef> SmallDonationsFields()
     };
 }
 
-void CreateDonorsTable(Database &db)
+const std::vector<IndexDef> &Indexes()
 {
-    db.createTable("Donors", DonorsFields());
-    db.exec("CREATE INDEX IF NOT EXISTS \"Donors by name\" ON \"Donors\" (\"Surname\", \"First Names\")");
-    db.exec("CREATE INDEX IF NOT EXISTS \"Donors by postcode\" ON \"Donors\" (\"PostCode\")");
-    // Start-up looks for donors without an end date; on a sound file this index is empty
-    // and the look costs nothing, where a scan would read every donor.
-    db.exec("CREATE INDEX IF NOT EXISTS \"Donors without declaration end\" ON \"Donors\" (\"Declaration To\") "
-            "WHERE \"Declaration To\" IS NULL");
+    static const std::vector<IndexDef> all{
+        {"Donors by name", "Donors", {"Surname", "First Names"}, {}},
+        {"Donors by postcode", "Donors", {"PostCode"}, {}},
+        // Start-up looks for donors without an end date; on a sound file this index is empty
+        // and the look costs nothing, where a scan would read every donor.
+        {"Donors without declaration end", "Donors", {"Declaration To"}, "\"Declaration To\" IS NULL"},
+
+        // The donation view, re-pricing a tax year and other spans of dates over every
+        // donation, claimed or not.
+        {"Donations by date", "Donations", {"Date", "Amount", "Tax Recoverable"}, {}},
+        {"Donations by donor", "Donations", {"Donor Number", "Date"}, {}},
+        // Claims read only unclaimed donations, a small part of a register that has claimed for
+        // years: these hold just those rows, with every column a claim sums or tests, so a
+        // claim's sums never visit the table. [Claimed?] is listed although it is always 0
+        // here: without it SQLite does not count the index as covering a query that tests it.
+        // A claim query must say "[Claimed?] = 0" in so many words (not NOT [Claimed?], not a
+        // bound value) for SQLite to know it may use them.
+        {"Unclaimed donations by date", "Donations",
+         {"Date", "Donor Number", "Amount", "Tax Recoverable", "Claimed?"}, "\"Claimed?\" = 0"},
+        {"Unclaimed donations by tax year", "Donations",
+         {"Tax Year", "Date", "Donor Number", "Amount", "Tax Recoverable", "Claimed?"}, "\"Claimed?\" = 0"},
+        // Likewise for donations without a tax figure (a million rows on a large register).
+        {"Donations without tax", "Donations", {"Tax Recoverable"}, "\"Tax Recoverable\" IS NULL"},
+
+        {"Funds by name", "Funds", {"Fund Name"}, {}, true, true},
+        {"Parameters by name", "Parameters", {"Name"}, {}, true, true},
+        {"Tax Rates by year", "Tax Rates", {"Year Ended"}, {}, true},
+        {"Regular Donations by due date", "Regular Donations", {"Next Payment"}, {}},
+        {"Regular Donations by donor", "Regular Donations", {"Donor Number"}, {}},
+        {"Small Donations by end date", "Small Donations", {"Date to"}, {}},
+    };
+    return all;
 }
 
-void CreateDonationsTable(Database &db)
+QString IndexSql(const IndexDef &index)
 {
-    db.createTable("Donations", DonationsFields());
-    // Claims sum amount and tax over a span of dates: the index covers them.
-    db.exec("CREATE INDEX IF NOT EXISTS \"Donations by date\" ON \"Donations\" "
-            "(\"Date\", \"Amount\", \"Tax Recoverable\")");
-    db.exec("CREATE INDEX IF NOT EXISTS \"Donations by donor\" ON \"Donations\" (\"Donor Number\", \"Date\")");
-    // Likewise for donations without a tax figure (a million rows on a large register).
-    db.exec("CREATE INDEX IF NOT EXISTS \"Donations without tax\" ON \"Donations\" (\"Tax Recoverable\") "
-            "WHERE \"Tax Recoverable\" IS NULL");
+    QStringList cols;
+    for (const QString &c : index.columns)
+        cols << Database::Quote(c) + (index.nocase ? QStringLiteral(" COLLATE NOCASE") : QString());
+    QString sql = QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
+                      .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), Database::Quote(index.name),
+                           Database::Quote(index.table), cols.join(QStringLiteral(", ")));
+    if (!index.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + index.where;
+    return sql;
 }
 
-void CreateFundsTable(Database &db)
+static void CreateIndexesOf(Database &db, const QString &table)
 {
-    db.createTable("Funds", FundsFields());
-    db.exec("CREATE UNIQUE INDEX IF NOT EXISTS \"Funds by name\" ON \"Funds\" (\"Fund Name\" COLLATE NOCASE)");
+    for (const IndexDef &i : Indexes())
+        if (i.table == table)
+            db.exec(IndexSql(i));
 }
 
-void CreateParametersTable(Database &db)
+static void CreateTable(Database &db, const QString &name, const std::vector<FieldDef> &fields)
 {
-    db.createTable("Parameters", ParametersFields());
-    db.exec("CREATE UNIQUE INDEX IF NOT EXISTS \"Parameters by name\" ON \"Parameters\" (\"Name\" COLLATE NOCASE)");
+    db.createTable(name, fields);
+    CreateIndexesOf(db, name);
 }
 
-void CreateTaxRatesTable(Database &db)
-{
-    db.createTable("Tax Rates", TaxRatesFields());
-    db.exec("CREATE UNIQUE INDEX IF NOT EXISTS \"Tax Rates by year\" ON \"Tax Rates\" (\"Year Ended\")");
-}
-
+void CreateDonorsTable(Database &db) { CreateTable(db, QStringLiteral("Donors"), DonorsFields()); }
+void CreateDonationsTable(Database &db) { CreateTable(db, QStringLiteral("Donations"), DonationsFields()); }
+void CreateFundsTable(Database &db) { CreateTable(db, QStringLiteral("Funds"), FundsFields()); }
+void CreateParametersTable(Database &db) { CreateTable(db, QStringLiteral("Parameters"), ParametersFields()); }
+void CreateTaxRatesTable(Database &db) { CreateTable(db, QStringLiteral("Tax Rates"), TaxRatesFields()); }
 void CreateRegularDonationsTable(Database &db)
 {
-    db.createTable("Regular Donations", RegularDonationsFields());
-    db.exec("CREATE INDEX IF NOT EXISTS \"Regular Donations by due date\" ON \"Regular Donations\" (\"Next Payment\")");
-    db.exec("CREATE INDEX IF NOT EXISTS \"Regular Donations by donor\" ON \"Regular Donations\" (\"Donor Number\")");
+    CreateTable(db, QStringLiteral("Regular Donations"), RegularDonationsFields());
 }
-
 void CreateSmallDonationsTable(Database &db)
 {
-    db.createTable("Small Donations", SmallDonationsFields());
-    db.exec("CREATE INDEX IF NOT EXISTS \"Small Donations by end date\" ON \"Small Donations\" (\"Date to\")");
+    CreateTable(db, QStringLiteral("Small Donations"), SmallDonationsFields());
 }
 
 QString DonorsAndDonationsSql()
@@ -156,6 +178,26 @@ void CreateDonorsAndDonationsQuery(Database &db)
 void CreateSelectedDonationsQuery(Database &db)
 {
     db.createOrReplaceView("Selected Donations", "SELECT * FROM [Donors and Donations]");
+}
+
+// Without a limit ANALYZE reads every row of every index: seconds on a million donations.
+static void LimitAnalysis(Database &db)
+{
+    db.exec(QStringLiteral("PRAGMA analysis_limit=400"));
+}
+
+void RefreshStatistics(Database &db)
+{
+    LimitAnalysis(db);
+    db.exec(QStringLiteral("PRAGMA optimize"));
+}
+
+void AnalyseAll(Database &db)
+{
+    LimitAnalysis(db);
+    // main only: a file attached beside it (the old database during a rebuild) is not ours
+    // to write.
+    db.exec(QStringLiteral("ANALYZE main"));
 }
 
 void CreateAll(Database &db)

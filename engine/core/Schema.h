@@ -15,6 +15,19 @@ std::vector<FieldDef> TaxRatesFields();
 std::vector<FieldDef> RegularDonationsFields();
 std::vector<FieldDef> SmallDonationsFields();
 
+// An index of the schema.
+struct IndexDef {
+    QString name;
+    QString table;
+    QStringList columns;
+    QString where; // a partial index's condition, or nothing
+    bool unique = false;
+    bool nocase = false; // names unique without regard to case, as the program compares them
+};
+// Every index of the current schema, table by table.
+const std::vector<IndexDef> &Indexes();
+QString IndexSql(const IndexDef &index);
+
 // Each creates its table with keys and indexes.
 void CreateDonorsTable(Database &db);
 void CreateDonationsTable(Database &db);
@@ -29,6 +42,12 @@ QString DonorsAndDonationsSql();
 void CreateDonorsAndDonationsQuery(Database &db);
 // [Selected Donations] as a new database holds it.
 void CreateSelectedDonationsQuery(Database &db);
+
+// Brings SQLite's statistics up to date for the tables this connection has used, when they are
+// missing or far out of date, from a sample of each index (milliseconds on a large file).
+void RefreshStatistics(Database &db);
+// The same for every table of the main file (not of files attached to it), for a file just made.
+void AnalyseAll(Database &db);
 
 // The whole current schema into an open, empty database, stamped as ours.
 void CreateAll(Database &db);

@@ -6,6 +6,7 @@
 #include "engine/core/ShownPath.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 
 namespace quill {
@@ -154,6 +155,48 @@ void AddTaxYearField(Database &db)
     t.commit();
 }
 
+bool HasDuplicates(Database &db, const Schema::IndexDef &index)
+{
+    QStringList keys;
+    for (const QString &c : index.columns)
+        keys << Database::Quote(c) + (index.nocase ? QStringLiteral(" COLLATE NOCASE") : QString());
+    return !db.scalar(QStringLiteral("SELECT 1 FROM %1 GROUP BY %2 HAVING count(*) > 1 LIMIT 1")
+                          .arg(Database::Quote(index.table), keys.join(QStringLiteral(", "))))
+                .isNull();
+}
+
+// Files of earlier versions lack the indexes added since, and without them a claim or a donor
+// list reads whole tables. They are made once, at the first start of this version (seconds on
+// a million donations); on a current file the check only reads the catalogue.
+void CreateMissingIndexes(Database &db)
+{
+    QSet<QString> have;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"));
+    while (q.next())
+        have.insert(q.value(0).toString().toLower());
+    std::vector<const Schema::IndexDef *> missing;
+    for (const Schema::IndexDef &i : Schema::Indexes()) {
+        if (have.contains(i.name.toLower()) || !db.hasTable(i.table))
+            continue;
+        const bool columnsThere = std::all_of(i.columns.begin(), i.columns.end(),
+                                              [&](const QString &c) { return db.field(i.table, c).has_value(); });
+        if (columnsThere)
+            missing.push_back(&i);
+    }
+    if (missing.empty())
+        return;
+    Transaction t(db);
+    for (const Schema::IndexDef *i : missing) {
+        // An older file may already hold two rows that a unique index would refuse (two funds
+        // spelt alike but for case). The program checks before it writes, so such a file
+        // stays usable without the index rather than refusing to start.
+        if (i->unique && HasDuplicates(db, *i))
+            continue;
+        db.exec(Schema::IndexSql(*i));
+    }
+    t.commit();
+}
+
 void Tell(Session &s, const QString &text)
 {
     if (s.prompter)
@@ -189,6 +232,9 @@ void CheckDatabase(Session &s)
         AddTaxYearField(db);
         upgraded = true;
     }
+    // After the upgrades: some indexes name the fields they add.
+    CreateMissingIndexes(db);
+
     if (upgraded)
         Tell(s, kUpdatedMessage);
 }

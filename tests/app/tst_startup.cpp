@@ -30,6 +30,11 @@
 #include <cstdio>
 #include <unistd.h>
 
+// From tests/support/DatabaseSnapshot.h, whose file helpers this test has its own of.
+namespace quill::test {
+QByteArray ContentChecksum(const QString &path, QString *why = nullptr);
+}
+
 using namespace quill;
 using namespace quill::test;
 using Answer = Prompter::Answer;
@@ -625,7 +630,8 @@ void tst_Startup::sampleGeneratorRespectsTheLock()
 {
     Program p;
     MakeNamedDatabase(p.database());
-    const QByteArray before = Snapshot(p.dir.path()).value(Session::kDatabaseName);
+    // The rows, not the bytes: the program itself may store the planner's statistics as it closes.
+    const QByteArray before = quill::test::ContentChecksum(p.database());
     auto generate = [&](const QString &out) {
         QProcess tool;
         tool.setProcessChannelMode(QProcess::MergedChannels);
@@ -651,12 +657,12 @@ void tst_Startup::sampleGeneratorRespectsTheLock()
                      qPrintable(said));
         }
     }
-    QCOMPARE(Snapshot(p.dir.path()).value(Session::kDatabaseName), before);
+    QCOMPARE(quill::test::ContentChecksum(p.database()), before);
     QVERIFY(QFileInfo(link).isSymLink());
     // With Quillmere closed, --force replaces the file.
     const auto [code, said] = generate(p.database());
     QVERIFY2(code == 0, qPrintable(said));
-    QVERIFY(Snapshot(p.dir.path()).value(Session::kDatabaseName) != before);
+    QVERIFY(quill::test::ContentChecksum(p.database()) != before);
 }
 
 // Runs as the child of a test when asked to (see RunChild); otherwise the tests.

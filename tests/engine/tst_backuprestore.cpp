@@ -255,6 +255,7 @@ void TestBackupRestore::restoreBringsOlderVersionUpToDate()
         old.exec(QStringLiteral("DROP VIEW [Selected Donations]"));
         old.exec(QStringLiteral("DROP VIEW [Donors and Donations]"));
         old.exec(QStringLiteral("DROP TABLE [Funds]"));
+        old.exec(QStringLiteral("DROP INDEX [Unclaimed donations by tax year]"));
         old.exec(QStringLiteral("ALTER TABLE [Donations] DROP COLUMN [Tax Year]"));
     }
 
@@ -271,6 +272,9 @@ void TestBackupRestore::restoreBringsOlderVersionUpToDate()
              QStringLiteral("Roof"));
     QCOMPARE(ts.s.Db.scalar(QStringLiteral("SELECT [Tax Year] FROM [Donations]")).toInt(), 2005);
     QVERIFY(ts.s.Db.hasView(QStringLiteral("Donors and Donations")));
+    // With the indexes on the field it lacked.
+    QCOMPARE(ts.s.Db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
+                                           "'Unclaimed donations by tax year'")).toInt(), 1);
 }
 
 void TestBackupRestore::eachSafetyCopyKeptUnderItsOwnName()

@@ -246,6 +246,8 @@ void TestUpdateDatabase::rebuilds()
     // The template's schema: the unique fund index is back, the views are there.
     QVERIFY(f.ts.s.Db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'Funds by name'")).toInt() == 1);
     QVERIFY(f.ts.s.Db.hasView(QStringLiteral("Donors and Donations")));
+    // The planner's statistics are made for the new file's rows.
+    QVERIFY(f.ts.s.Db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_stat1 WHERE tbl = 'Donations'")).toInt() > 0);
 
     QCOMPARE(ContentChecksum(f.oldFile), before);
     QVERIFY(!QFileInfo::exists(f.newFile));

@@ -31,6 +31,25 @@ QByteArray fileHash(TestSession &t)
     return h;
 }
 
+QStringList indexNames(Database &db)
+{
+    QStringList names;
+    QSqlQuery q = db.exec("SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite%' "
+                          "ORDER BY name");
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+QStringList schemaIndexNames()
+{
+    QStringList names;
+    for (const Schema::IndexDef &i : Schema::Indexes())
+        names << i.name;
+    names.sort();
+    return names;
+}
+
 QStringList column(Database &db, const QString &sql)
 {
     QStringList out;
@@ -54,6 +73,10 @@ void dropUpgradeFields(Database &db)
 {
     db.exec("DROP VIEW [Selected Donations]");
     db.exec("DROP VIEW [Donors and Donations]");
+    // Nor did they have the indexes that name those fields.
+    for (const Schema::IndexDef &i : Schema::Indexes())
+        if (i.columns.contains("One Off?") || i.columns.contains("Tax Year"))
+            db.exec("DROP INDEX " + Database::Quote(i.name));
     db.exec("ALTER TABLE [Donors] DROP COLUMN [One Off?]");
     db.exec("ALTER TABLE [Donations] DROP COLUMN [Tax Year]");
     Schema::CreateDonorsAndDonationsQuery(db);
@@ -74,6 +97,7 @@ private slots:
     void addressWidths_data();
     void addressWidths();
     void missingValuesAreRepaired();
+    void missingIndexesAreAdded();
     void namesCompareWithoutCase();
     void secondStartChangesNothing();
     void unusableFileIsRefusedUnchanged_data();
@@ -181,6 +205,8 @@ void TestValidateDatabase::upgradeAddsOneOffAndTaxYear()
         if (!e.isNull())
             QCOMPARE(q.value(0).toDouble(), e.toDouble());
     }
+    // Every index is there, those on the new fields too.
+    QCOMPARE(indexNames(db), schemaIndexNames());
     // The upgraded file is usable through the queries, new fields included.
     QCOMPARE(db.scalar("SELECT [Tax Year] FROM [Selected Donations] WHERE [Donation Number] = 1").toInt(), 2005);
 }
@@ -269,6 +295,35 @@ void TestValidateDatabase::missingValuesAreRepaired()
     const QByteArray before = fileHash(t);
     CheckDatabase(t.s);
     QVERIFY(t.prompter.shown().isEmpty());
+    QCOMPARE(fileHash(t), before);
+}
+
+void TestValidateDatabase::missingIndexesAreAdded()
+{
+    // A file of an earlier version, with none of today's indexes, whose funds already break
+    // the rule of unique names: start-up adds every index it can and goes on without the one
+    // the rows would break.
+    TestSession t;
+    Database &db = t.s.Db;
+    for (const QString &name : indexNames(db))
+        db.exec("DROP INDEX " + Database::Quote(name));
+    db.exec("INSERT INTO [Funds] ([Fund Name]) VALUES ('Roof'), ('ROOF')");
+    t.addDonor(1, "Smith");
+    addDonation(db, 1, "2004-06-10");
+
+    CheckDatabase(t.s);
+    QVERIFY(t.prompter.shown().isEmpty());
+    QStringList expected = schemaIndexNames();
+    expected.removeOne("Funds by name");
+    QCOMPARE(indexNames(db), expected);
+    // The indexes are whole: they hold the rows that were there before them.
+    QCOMPARE(db.scalar("SELECT count(*) FROM [Donations] INDEXED BY [Unclaimed donations by date] "
+                       "WHERE [Claimed?] = 0 AND [Date] > '2000-01-01'").toInt(), 1);
+    QCOMPARE(db.scalar("PRAGMA integrity_check").toString(), QString("ok"));
+
+    // The next start has nothing to add and writes nothing.
+    const QByteArray before = fileHash(t);
+    CheckDatabase(t.s);
     QCOMPARE(fileHash(t), before);
 }
 
