@@ -1,6 +1,7 @@
 #include "app/shell/BackgroundCheck.h"
 #include "engine/core/FileCheck.h"
 #include "engine/core/Session.h"
+#include <QSet>
 #include <QThread>
 
 namespace quill {
@@ -35,9 +36,22 @@ bool BackgroundCheck::isRunning() const
     return m_thread->isRunning();
 }
 
+static QSet<QString> &SoundFiles()
+{
+    static QSet<QString> paths;
+    return paths;
+}
+
+bool BackgroundCheck::FoundSound(const QString &path)
+{
+    return SoundFiles().contains(path);
+}
+
 void BackgroundCheck::done()
 {
     const bool damaged = m_completed && !m_problems.isEmpty();
+    if (m_completed && m_problems.isEmpty() && !m_cancel)
+        SoundFiles().insert(m_path);
     if (damaged && !m_cancel && m_s.prompter)
         m_s.prompter->detailedMessage(DamagedFileText(m_path), m_problems.join(QLatin1Char('\n')),
                                       Prompter::Icon::Exclamation);

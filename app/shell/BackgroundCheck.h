@@ -21,6 +21,11 @@ public:
 
     bool isRunning() const;
 
+    // True once a check in this run of the program has read the whole file at path and found
+    // nothing wrong: only then may the program write what is not the user's (the planner's
+    // statistics) into it.
+    static bool FoundSound(const QString &path);
+
 signals:
     // After the user has been told (when there was anything to tell).
     void finished(bool damaged);

@@ -1,4 +1,5 @@
 #include "app/shell/Startup.h"
+#include "app/shell/BackgroundCheck.h"
 #include "engine/admin/DatabaseFiles.h"
 #include "engine/core/DatabaseLock.h"
 #include "engine/core/Schema.h"
@@ -33,9 +34,10 @@ Startup::Startup(Session &s, QString workingDirectory, QString executableDirecto
 
 Startup::~Startup()
 {
-    // Statistics for the planner, from what this run used; they only help, so a failure here
-    // must not keep the program from closing.
-    if (m_s.Db.isOpen()) {
+    // Statistics for the planner, from what this run used, written only into a file that has
+    // been read whole and found sound. They only help, so a failure here must not keep the
+    // program from closing.
+    if (m_s.Db.isOpen() && BackgroundCheck::FoundSound(m_s.DatabasePath)) {
         try {
             Schema::RefreshStatistics(m_s.Db);
         } catch (const DbError &) {

@@ -62,6 +62,7 @@ void tst_BackgroundCheck::checkOnceTheMainWindowIsUp()
     if (damaged)
         DamageDonations(path);
     const QByteArray before = FileHash(path);
+    const QByteArray rowsBefore = damaged ? QByteArray() : ContentChecksum(path);
 
     RecordingPrompter prompter;
     FixedClock clock(QDate(2005, 3, 7));
@@ -96,7 +97,14 @@ void tst_BackgroundCheck::checkOnceTheMainWindowIsUp()
         }
         delete main;
     }
-    QCOMPARE(FileHash(path), before);
+    // The check itself writes nothing. A damaged file is left byte for byte as it was; into a
+    // sound one the program stores the planner's statistics as it closes, and nothing else.
+    if (damaged) {
+        QCOMPARE(FileHash(path), before);
+    } else {
+        QCOMPARE(ContentChecksum(path), rowsBefore);
+        QVERIFY(FileHash(path) != before);
+    }
 }
 
 QTEST_MAIN(tst_BackgroundCheck)

@@ -30,11 +30,6 @@
 #include <cstdio>
 #include <unistd.h>
 
-// From tests/support/DatabaseSnapshot.h, whose file helpers this test has its own of.
-namespace quill::test {
-QByteArray ContentChecksum(const QString &path, QString *why = nullptr);
-}
-
 using namespace quill;
 using namespace quill::test;
 using Answer = Prompter::Answer;
@@ -630,8 +625,7 @@ void tst_Startup::sampleGeneratorRespectsTheLock()
 {
     Program p;
     MakeNamedDatabase(p.database());
-    // The rows, not the bytes: the program itself may store the planner's statistics as it closes.
-    const QByteArray before = quill::test::ContentChecksum(p.database());
+    const QByteArray before = Snapshot(p.dir.path()).value(Session::kDatabaseName);
     auto generate = [&](const QString &out) {
         QProcess tool;
         tool.setProcessChannelMode(QProcess::MergedChannels);
@@ -657,12 +651,12 @@ void tst_Startup::sampleGeneratorRespectsTheLock()
                      qPrintable(said));
         }
     }
-    QCOMPARE(quill::test::ContentChecksum(p.database()), before);
+    QCOMPARE(Snapshot(p.dir.path()).value(Session::kDatabaseName), before);
     QVERIFY(QFileInfo(link).isSymLink());
     // With Quillmere closed, --force replaces the file.
     const auto [code, said] = generate(p.database());
     QVERIFY2(code == 0, qPrintable(said));
-    QVERIFY(quill::test::ContentChecksum(p.database()) != before);
+    QVERIFY(Snapshot(p.dir.path()).value(Session::kDatabaseName) != before);
 }
 
 // Runs as the child of a test when asked to (see RunChild); otherwise the tests.
