@@ -5,6 +5,7 @@
 // QUILL_STARTUP_CHILD names the folder to start in.
 #include "tests/support/ModalDriver.h"
 #include "tests/support/ScriptedPrompter.h"
+#include "tests/support/Files.h"
 #include "tests/support/TestSession.h"
 #include "app/shell/frmWelcome.h"
 #include "engine/core/Database.h"
@@ -15,9 +16,7 @@
 #include "app/shell/frmMain.h"
 #include "engine/admin/BackupRestore.h"
 #include "engine/core/DatabaseLock.h"
-#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QLineEdit>
 #include <QLockFile>
 #include <QProcess>
@@ -116,27 +115,6 @@ void MakeNamedDatabase(const QString &path)
     Database db;
     db.open(path);
     SetParameter(db, Param::CharityName, QStringLiteral("Friends of the Mill"));
-}
-
-// Every file in a folder with a hash of its bytes.
-QMap<QString, QByteArray> Snapshot(const QString &dir)
-{
-    QMap<QString, QByteArray> out;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        out.insert(QDir(dir).relativeFilePath(path), QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256));
-    }
-    return out;
-}
-
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 // An SQLite file of some other program.
@@ -243,7 +221,7 @@ void tst_Startup::declinedCopyCreatesNothing()
         QCOMPARE(start.run(), Startup::Result::Ended);
     }
     QVERIFY(p.prompter.done());
-    QVERIFY(Snapshot(p.dir.path()).isEmpty());
+    QVERIFY(FolderHashes(p.dir.path()).isEmpty());
 }
 
 void tst_Startup::detailsCancelledEndsTheProgram()
@@ -339,8 +317,8 @@ void tst_Startup::unusableFileIsRefused()
         executableDirectory = exeDir.path();
         MakeForeignDatabase(exeDir.filePath(Session::kTemplateName), false);
     }
-    const auto before = Snapshot(dir.path());
-    const auto templateBefore = Snapshot(exeDir.path());
+    const auto before = FolderHashes(dir.path());
+    const auto templateBefore = FolderHashes(exeDir.path());
 
     RecordingPrompter prompter;
     FixedClock clock(QDate(2005, 3, 7));
@@ -360,8 +338,8 @@ void tst_Startup::unusableFileIsRefused()
     QVERIFY2(prompter.texts[offset].contains(expected), qPrintable(prompter.texts[offset]));
     QVERIFY(prompter.texts[offset].endsWith(QStringLiteral("Quillmere cannot start.")));
     QCOMPARE(prompter.icons[offset], Icon::Exclamation);
-    QCOMPARE(Snapshot(dir.path()), before);
-    QCOMPARE(Snapshot(exeDir.path()), templateBefore);
+    QCOMPARE(FolderHashes(dir.path()), before);
+    QCOMPARE(FolderHashes(exeDir.path()), templateBefore);
 }
 
 void tst_Startup::secondCopyIsToldWhichProcessHoldsTheDatabase()
@@ -371,12 +349,12 @@ void tst_Startup::secondCopyIsToldWhichProcessHoldsTheDatabase()
     QFile::setPermissions(p.database(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // The first copy may be making a backup right now: its copy in the making is not touched.
     WriteFile(p.dir.filePath(QStringLiteral("quillbook.bak.partial-00beef")), "a backup in the making");
-    const auto before = Snapshot(p.dir.path());
+    const auto before = FolderHashes(p.dir.path());
 
     // The first copy of the program holds the lock (this process stands in for it).
     QLockFile first(Startup::LockPath(p.database()));
     QVERIFY(first.tryLock(0));
-    const auto locked = Snapshot(p.dir.path());
+    const auto locked = FolderHashes(p.dir.path());
 
     RecordingPrompter prompter;
     p.s.prompter = &prompter;
@@ -387,9 +365,9 @@ void tst_Startup::secondCopyIsToldWhichProcessHoldsTheDatabase()
     QCOMPARE(prompter.texts.size(), 1);
     QVERIFY2(prompter.texts[0].contains(QStringLiteral("in use by another copy of Quillmere")), qPrintable(prompter.texts[0]));
     QVERIFY2(prompter.texts[0].contains(QString::number(QCoreApplication::applicationPid())), qPrintable(prompter.texts[0]));
-    QCOMPARE(Snapshot(p.dir.path()), locked); // the first copy's lock stays as it was
+    QCOMPARE(FolderHashes(p.dir.path()), locked); // the first copy's lock stays as it was
     first.unlock();
-    QCOMPARE(Snapshot(p.dir.path()), before);
+    QCOMPARE(FolderHashes(p.dir.path()), before);
 
     // Once the first copy has gone, the database opens.
     p.s.prompter = &p.prompter;
@@ -467,13 +445,13 @@ void tst_Startup::notWritableForTheUser()
     // The user "nobody" owns the folder but not the file, or the file but not the folder.
     const QByteArray owned = QFile::encodeName(folderWritable ? folder : database);
     QCOMPARE(::chown(owned.constData(), 65534, 65534), 0);
-    const auto before = Snapshot(folder);
+    const auto before = FolderHashes(folder);
 
     const QString said = RunChildStart(folder, QStringLiteral("nobody"));
     QVERIFY2(said.contains(QStringLiteral("result: refused")), qPrintable(said));
     QVERIFY2(said.contains(expected), qPrintable(said));
     QVERIFY2(said.contains(QStringLiteral("Nothing has been changed")), qPrintable(said));
-    QCOMPARE(Snapshot(folder), before);
+    QCOMPARE(FolderHashes(folder), before);
 }
 
 void tst_Startup::firstDatabaseOnAFullDisk()
@@ -571,7 +549,7 @@ void tst_Startup::databaseInUseByAnotherProgram()
     QFETCH(QString, begin);
     Program p;
     MakeNamedDatabase(p.database());
-    const auto before = Snapshot(p.dir.path());
+    const auto before = FolderHashes(p.dir.path());
 
     // Another program: the sqlite3 tool, holding a write transaction open.
     QProcess tool;
@@ -618,14 +596,14 @@ void tst_Startup::databaseInUseByAnotherProgram()
     tool.write("ROLLBACK;\n.quit\n");
     tool.closeWriteChannel();
     QVERIFY(tool.waitForFinished());
-    QCOMPARE(Snapshot(p.dir.path()), before);
+    QCOMPARE(FolderHashes(p.dir.path()), before);
 }
 
 void tst_Startup::sampleGeneratorRespectsTheLock()
 {
     Program p;
     MakeNamedDatabase(p.database());
-    const QByteArray before = Snapshot(p.dir.path()).value(Session::kDatabaseName);
+    const QByteArray before = FolderHashes(p.dir.path()).value(Session::kDatabaseName);
     auto generate = [&](const QString &out) {
         QProcess tool;
         tool.setProcessChannelMode(QProcess::MergedChannels);
@@ -651,12 +629,12 @@ void tst_Startup::sampleGeneratorRespectsTheLock()
                      qPrintable(said));
         }
     }
-    QCOMPARE(Snapshot(p.dir.path()).value(Session::kDatabaseName), before);
+    QCOMPARE(FolderHashes(p.dir.path()).value(Session::kDatabaseName), before);
     QVERIFY(QFileInfo(link).isSymLink());
     // With Quillmere closed, --force replaces the file.
     const auto [code, said] = generate(p.database());
     QVERIFY2(code == 0, qPrintable(said));
-    QVERIFY(Snapshot(p.dir.path()).value(Session::kDatabaseName) != before);
+    QVERIFY(FolderHashes(p.dir.path()).value(Session::kDatabaseName) != before);
 }
 
 // Runs as the child of a test when asked to (see RunChild); otherwise the tests.

@@ -28,7 +28,7 @@ namespace {
 QStringList strayFiles(const QString &dir, const QStringList &expected)
 {
     QStringList out;
-    for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System))
+    for (const QString &name : quill::test::FilesIn(dir))
         if (!expected.contains(name))
             out << name;
     return out;

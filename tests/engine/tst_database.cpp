@@ -1,9 +1,9 @@
 // The database layer: opening refuses what it cannot use and never writes to it; the
 // template holds the schema; the catalogue, transactions and errors behave.
+#include "tests/support/Files.h"
 #include "tests/support/TestSession.h"
 #include "engine/core/Database.h"
 #include "engine/core/Schema.h"
-#include <QCryptographicHash>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -13,21 +13,8 @@
 using namespace quill;
 using quill::test::TestSession;
 
-namespace {
-QByteArray fileHash(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-} // namespace
+using quill::test::FileHash;
+using quill::test::WriteFile;
 
 class TestDatabase : public QObject {
     Q_OBJECT
@@ -67,13 +54,13 @@ void TestDatabase::refusesWhatItCannotUse()
     QTemporaryDir dir;
     const QString path = dir.filePath("quillbook.mdb");
     if (kind == "text") {
-        writeFile(path, "Donor,Amount\r\nSmith,10.00\r\n");
+        WriteFile(path, "Donor,Amount\r\nSmith,10.00\r\n");
     } else if (kind == "empty") {
-        writeFile(path, "");
+        WriteFile(path, "");
     } else if (kind == "jet") {
         QByteArray jet(4096, '\0');
         jet.replace(0, 19, QByteArray("\x00\x01\x00\x00Standard Jet DB", 19));
-        writeFile(path, jet);
+        WriteFile(path, jet);
     } else if (kind == "foreign") {
         Database other;
         other.create(path);
@@ -83,7 +70,7 @@ void TestDatabase::refusesWhatItCannotUse()
     } else if (kind == "short") {
         QFile t(TestSession::templatePath());
         QVERIFY(t.open(QIODevice::ReadOnly));
-        writeFile(path, t.read(60));
+        WriteFile(path, t.read(60));
     } else if (kind == "damaged") {
         QFile t(TestSession::templatePath());
         QVERIFY(t.open(QIODevice::ReadOnly));
@@ -91,7 +78,7 @@ void TestDatabase::refusesWhatItCannotUse()
         // Keep the header, wreck the schema page.
         for (int i = 100; i < 4096 && i < bytes.size(); ++i)
             bytes[i] = char(0xA5);
-        writeFile(path, bytes);
+        WriteFile(path, bytes);
     } else if (kind == "newer") {
         QVERIFY(QFile::copy(TestSession::templatePath(), path));
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -106,7 +93,7 @@ void TestDatabase::refusesWhatItCannotUse()
         }
         QSqlDatabase::removeDatabase("newer");
     }
-    const QByteArray before = fileHash(path);
+    const QByteArray before = FileHash(path);
     Database db;
     try {
         db.open(path);
@@ -116,7 +103,7 @@ void TestDatabase::refusesWhatItCannotUse()
         QVERIFY2(e.message().contains(QFileInfo(path).fileName()), qPrintable(e.message()));
     }
     QVERIFY(!db.isOpen());
-    QCOMPARE(fileHash(path), before);
+    QCOMPARE(FileHash(path), before);
     QVERIFY(!QFile::exists(path + "-journal"));
 }
 

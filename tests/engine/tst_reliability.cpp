@@ -37,6 +37,8 @@ using namespace quill;
 using quill::test::AnsweringPrompter;
 using quill::test::ContentChecksum;
 using quill::test::FileHash;
+using quill::test::FilesIn;
+using quill::test::WriteFile;
 using quill::test::TestSession;
 using Icon = Prompter::Icon;
 
@@ -143,13 +145,6 @@ int RunChild(const QString &job)
 
 // ---- helpers of the parent ----
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
 // Bytes of the live file, read with no connection open on it.
 QByteArray liveBytesHash(Session &s)
 {
@@ -157,11 +152,6 @@ QByteArray liveBytesHash(Session &s)
     const QByteArray h = FileHash(s.DatabasePath);
     s.Db.open(s.DatabasePath);
     return h;
-}
-
-QStringList filesIn(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 // A copy in the making that a kill may leave: named so that nothing takes it for a database.
@@ -270,7 +260,7 @@ void TestReliability::prepareRun(const QString &op, const QString &dir)
     QFile::setPermissions(live, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QVERIFY(QFile::copy(m_template, dir + QStringLiteral("/bin/empty.mdb")));
     if (op == QLatin1String("backup"))
-        writeFile(dir + QStringLiteral("/quillbook.bak"), "an older backup that must survive a failed one");
+        WriteFile(dir + QStringLiteral("/quillbook.bak"), "an older backup that must survive a failed one");
     if (op == QLatin1String("restore"))
         QVERIFY(QFile::copy(m_source, dir + QStringLiteral("/source.bak")));
 }
@@ -402,7 +392,7 @@ void TestReliability::killedPartWay()
 
         // Before anything is opened: beside the database only known names and copies in the
         // making, never a file or journal that could be taken for the database.
-        for (const QString &name : filesIn(dir)) {
+        for (const QString &name : FilesIn(dir)) {
             const bool known = name == QLatin1String("quillbook.mdb") || name == QLatin1String("quillbook.bak")
                                || name == QLatin1String("source.bak") || name == QLatin1String("quillbook.new")
                                || name == QLatin1String("quillbook.old")
@@ -412,8 +402,8 @@ void TestReliability::killedPartWay()
                                || isTemporaryCopy(name);
             QVERIFY2(known, qPrintable(QStringLiteral("unexpected file %1 after %2").arg(name, what)));
         }
-        leftCopy += filesIn(dir).filter(QRegularExpression(QStringLiteral("\\.(partial|restoring|keeping)-"))).isEmpty() ? 0 : 1;
-        leftJournal += filesIn(dir).contains(QStringLiteral("quillbook.mdb-journal")) ? 1 : 0;
+        leftCopy += FilesIn(dir).filter(QRegularExpression(QStringLiteral("\\.(partial|restoring|keeping)-"))).isEmpty() ? 0 : 1;
+        leftJournal += FilesIn(dir).contains(QStringLiteral("quillbook.mdb-journal")) ? 1 : 0;
 
         // The database: whole, and either as it was or as the operation made it.
         QString why;
@@ -465,7 +455,7 @@ void TestReliability::killedPartWay()
             next.WorkingDirectory = dir;
             next.DatabasePath = dir + QStringLiteral("/quillbook.mdb");
             DatabaseFiles::RemoveLeftovers(next);
-            for (const QString &name : filesIn(dir)) {
+            for (const QString &name : FilesIn(dir)) {
                 QVERIFY2(!isTemporaryCopy(name), qPrintable(QStringLiteral("%1 left at start-up after %2").arg(name, what)));
                 if (name != QLatin1String("quillbook.mdb"))
                     QVERIFY2(!DatabaseFiles::SameFile(dir + QLatin1Char('/') + name, next.DatabasePath),
@@ -480,7 +470,7 @@ void TestReliability::killedPartWay()
             again->start();
             QVERIFY(again->waitForFinished(60000));
             QCOMPARE(again->exitCode(), 0);
-            for (const QString &name : filesIn(dir))
+            for (const QString &name : FilesIn(dir))
                 QVERIFY2(!isTemporaryCopy(name) && !name.endsWith(QLatin1String("-journal")),
                          qPrintable(QStringLiteral("%1 left after a further %2").arg(name, op)));
         }
@@ -513,9 +503,9 @@ void TestReliability::restoreRefusesUnsoundFile()
     ts.addDonor(1, QStringLiteral("Abbott"));
     const QString candidate = ts.dir() + QStringLiteral("/candidate.bak");
     if (kind == QLatin1String("text")) {
-        writeFile(candidate, "Donor Number,Surname\r\n1,Abbott\r\n");
+        WriteFile(candidate, "Donor Number,Surname\r\n1,Abbott\r\n");
     } else if (kind == QLatin1String("empty")) {
-        writeFile(candidate, {});
+        WriteFile(candidate, {});
     } else if (kind == QLatin1String("truncated") || kind == QLatin1String("damaged")) {
         Database db;
         db.open(m_sample, Database::Mode::ReadOnly);
@@ -537,11 +527,11 @@ void TestReliability::restoreRefusesUnsoundFile()
     } else {
         QByteArray jet("\x00\x01\x00\x00Standard Jet DB\x00", 20);
         jet += QByteArray(4076, '\0');
-        writeFile(candidate, jet);
+        WriteFile(candidate, jet);
     }
     const QByteArray candidateBytes = FileHash(candidate);
     const QByteArray liveBefore = liveBytesHash(ts.s);
-    const QStringList filesBefore = filesIn(ts.dir());
+    const QStringList filesBefore = FilesIn(ts.dir());
 
     AnsweringPrompter answers;
     ts.s.prompter = &answers;
@@ -555,7 +545,7 @@ void TestReliability::restoreRefusesUnsoundFile()
     QVERIFY(ts.s.Db.isOpen());
     QCOMPARE(liveBytesHash(ts.s), liveBefore);
     QCOMPARE(FileHash(candidate), candidateBytes);
-    QCOMPARE(filesIn(ts.dir()), filesBefore);
+    QCOMPARE(FilesIn(ts.dir()), filesBefore);
 }
 
 void TestReliability::fullDisk_data()
@@ -596,10 +586,10 @@ void TestReliability::fullDisk()
     QFile::setPermissions(s.DatabasePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString olderBackup = disk.path() + QStringLiteral("/quillbook.bak");
     if (op == QLatin1String("backup"))
-        writeFile(olderBackup, QByteArray(20000, 'b'));
+        WriteFile(olderBackup, QByteArray(20000, 'b'));
     const QByteArray liveBefore = FileHash(s.DatabasePath);
     const QByteArray backupBefore = FileHash(olderBackup);
-    const QStringList diskBefore = filesIn(disk.path());
+    const QStringList diskBefore = FilesIn(disk.path());
     s.Db.open(s.DatabasePath);
 
     if (op == QLatin1String("backup")) {
@@ -624,7 +614,7 @@ void TestReliability::fullDisk()
     s.Db.close();
     QCOMPARE(FileHash(s.DatabasePath), liveBefore);
     QCOMPARE(FileHash(olderBackup), backupBefore);
-    QCOMPARE(filesIn(disk.path()).join(QLatin1Char(' ')), diskBefore.join(QLatin1Char(' ')));
+    QCOMPARE(FilesIn(disk.path()).join(QLatin1Char(' ')), diskBefore.join(QLatin1Char(' ')));
 }
 
 void TestReliability::databaseIsNeverItsOwnBackup_data()
@@ -670,7 +660,7 @@ void TestReliability::databaseIsNeverItsOwnBackup()
     QVERIFY(ts.s.Db.isOpen());
     QCOMPARE(GetParameter(ts.s.Db, Param::LastBackup), QString());
     QCOMPARE(liveBytesHash(ts.s), before);
-    QCOMPARE(filesIn(ts.dir()), QStringList({"quillbook.mdb"}));
+    QCOMPARE(FilesIn(ts.dir()), QStringList({"quillbook.mdb"}));
 }
 
 int main(int argc, char **argv)

@@ -1,12 +1,12 @@
 // The start-up check: files in the shapes of older versions are brought up to date with the
 // right messages, a current file is left exactly as it was, and a file that is not a usable
 // register is refused before anything is written to it.
+#include "tests/support/Files.h"
 #include "tests/support/TestSession.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Schema.h"
 #include "engine/core/TaxRules.h"
 #include "engine/core/ValidateDatabase.h"
-#include <QCryptographicHash>
 #include <QFile>
 #include <QTest>
 
@@ -23,10 +23,7 @@ const QString kUpdated = QStringLiteral("Database updated to Version 2.0.0");
 QByteArray fileHash(TestSession &t)
 {
     t.s.Db.close();
-    QFile f(t.s.DatabasePath);
-    const QByteArray h = f.open(QIODevice::ReadOnly)
-                             ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
-                             : QByteArray();
+    const QByteArray h = quill::test::FileHash(t.s.DatabasePath);
     t.s.Db.open(t.s.DatabasePath, Database::Mode::ReadWrite, false);
     return h;
 }

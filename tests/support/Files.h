@@ -3,6 +3,7 @@
 // and reading a file whole, and running a tool to read back what the program wrote.
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,13 @@ void WriteFile(const QString &path, const QByteArray &bytes);
 
 // The whole file; empty when it cannot be read.
 QByteArray ReadFile(const QString &path);
+
+// The names of the files in a folder (hidden ones too), sorted.
+QStringList FilesIn(const QString &dir);
+
+// Every file below a folder, by its path relative to the folder, with FileHash of its bytes:
+// two snapshots compare equal only when no file was added, removed or changed.
+QMap<QString, QByteArray> FolderHashes(const QString &dir);
 
 // Runs a tool to its end (at most a minute) and gives what it wrote to its standard output;
 // the test fails when the tool cannot start or ends with an error.
