@@ -21,7 +21,7 @@ QStringList FundNames(Database &db)
 
 std::optional<QString> LookupFund(Database &db, const QString &fund)
 {
-    const QVariant v = db.scalar(QStringLiteral("SELECT [Fund Name] FROM [Funds] WHERE [Fund Name] = ? COLLATE NOCASE"),
+    const QVariant v = db.scalar(QStringLiteral("SELECT [Fund Name] FROM [Funds] WHERE casefold([Fund Name]) = casefold(?)"),
                                  {fund});
     if (v.isNull())
         return std::nullopt;

@@ -10,6 +10,32 @@
 
 namespace quill {
 
+namespace {
+
+// Qt's SQLite driver hands out its connection; the plugin and this program share the one
+// system SQLite library.
+sqlite3 *RawConnection(const QSqlDatabase &db)
+{
+    const QVariant h = db.driver()->handle();
+    return (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) ? *static_cast<sqlite3 *const *>(h.data())
+                                                                  : nullptr;
+}
+
+// casefold(text): the text with the case of every letter folded, not only A-Z as SQLite's
+// NOCASE and LIKE do, so that "ZOË'S FUND" meets "Zoë's Fund". NULL stays NULL.
+void CaseFold(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const QByteArray folded = QString::fromUtf8(p, sqlite3_value_bytes(argv[0])).toCaseFolded().toUtf8();
+    sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
 DbError::DbError(const QString &message, const QString &sql, const QString &driverMessage, int code)
     : std::runtime_error((message + QStringLiteral(": ") + driverMessage).toStdString()),
       m_message(message), m_sql(sql), m_driver(driverMessage), m_code(code & 0xff)
@@ -175,11 +201,11 @@ void Database::open(const QString &path, Mode mode, bool requireOurSchema)
         }
     }
     m_path = path;
-    m_mode = mode;
 
     // Reading the schema is the first thing that touches the pages: a damaged file fails here,
     // and so does a file another program holds while it writes.
     try {
+        registerFunctions();
         exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     } catch (const DbError &e) {
         close();
@@ -266,8 +292,19 @@ void Database::create(const QString &path)
         }
     }
     m_path = path;
-    m_mode = Mode::ReadWrite;
+    registerFunctions();
     applyPragmas();
+}
+
+void Database::registerFunctions()
+{
+    // Only on this connection: the stored schema never names them, so the file stays usable by
+    // any SQLite tool.
+    sqlite3 *conn = RawConnection(handle());
+    if (!conn || sqlite3_create_function_v2(conn, "casefold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                            CaseFold, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw DbError(QStringLiteral("The database connection could not be prepared"), QString(),
+                      conn ? QString::fromUtf8(sqlite3_errmsg(conn)) : QStringLiteral("no SQLite connection"));
 }
 
 void Database::applyPragmas()
@@ -493,11 +530,7 @@ RowStream::RowStream(Database &db, const QString &sql) : m_sql(sql)
 {
     if (!db.isOpen())
         throw DbError(QStringLiteral("The database is not open"), sql);
-    // Qt's SQLite driver hands out its connection; the plugin and this program share the
-    // one system SQLite library.
-    const QVariant h = db.handle().driver()->handle();
-    sqlite3 *conn = (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) ? *static_cast<sqlite3 *const *>(h.data())
-                                                                          : nullptr;
+    sqlite3 *conn = RawConnection(db.handle());
     if (!conn)
         throw DbError(QStringLiteral("The database connection cannot be read directly"), sql);
     const QByteArray utf8 = sql.toUtf8();

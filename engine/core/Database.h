@@ -122,12 +122,12 @@ public:
 
 private:
     void applyPragmas();
+    void registerFunctions();
     friend class Transaction;
     QString m_connection;
     QString m_path;
     int m_savepointDepth = 0;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_cache;
-    Mode m_mode = Mode::ReadWrite;
 };
 
 // Reads the rows of one statement straight from SQLite, without Qt SQL's per-value boxing:

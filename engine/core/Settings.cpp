@@ -7,7 +7,7 @@ namespace quill {
 
 QString GetParameter(Database &db, const QString &name)
 {
-    const QVariant v = db.scalar(QStringLiteral("SELECT [Value] FROM [Parameters] WHERE [Name] = ? COLLATE NOCASE"), {name});
+    const QVariant v = db.scalar(QStringLiteral("SELECT [Value] FROM [Parameters] WHERE casefold([Name]) = casefold(?)"), {name});
     return v.isNull() ? QString() : v.toString();
 }
 
@@ -19,7 +19,7 @@ void SetParameter(Database &db, const QString &name, const QString &valueGiven)
     const QString value = column ? CutTo(valueGiven, column->width > 0 ? column->width : -1) : valueGiven;
     Transaction t(db);
     const QVariant rowid =
-        db.scalar(QStringLiteral("SELECT rowid FROM [Parameters] WHERE [Name] = ? COLLATE NOCASE LIMIT 1"), {name});
+        db.scalar(QStringLiteral("SELECT rowid FROM [Parameters] WHERE casefold([Name]) = casefold(?) LIMIT 1"), {name});
     if (rowid.isNull())
         db.exec(QStringLiteral("INSERT INTO [Parameters] ([Name], [Value]) VALUES (?, ?)"), {name, value});
     else

@@ -84,7 +84,7 @@ void CreateFundsTable(Database &db)
         "INSERT INTO [Funds] ([Fund Name]) "
         "SELECT [Fund] FROM [Donations] WHERE rowid IN ("
         "  SELECT min(rowid) FROM [Donations] WHERE [Fund] IS NOT NULL AND [Fund] <> '' "
-        "  GROUP BY [Fund] COLLATE NOCASE) "
+        "  GROUP BY casefold([Fund])) "
         "ORDER BY rowid"));
     t.commit();
 }

@@ -17,8 +17,8 @@ qint32 FindDonors(Database &db, const QString &surname, const QString &postcode)
     if (surname.isEmpty() && postcode.isEmpty())
         return -1;
     const QVariant v = db.scalar(
-        QStringLiteral("SELECT MIN([Donor Number]) FROM [Donors] WHERE [Surname] LIKE ? ESCAPE '\\' "
-                       "AND [PostCode] LIKE ? ESCAPE '\\'"),
+        QStringLiteral("SELECT MIN([Donor Number]) FROM [Donors] WHERE casefold([Surname]) LIKE casefold(?) ESCAPE '\\' "
+                       "AND casefold([PostCode]) LIKE casefold(?) ESCAPE '\\'"),
         {likePrefix(surname), likePrefix(postcode)});
     return v.isNull() ? -1 : qint32(v.toLongLong());
 }

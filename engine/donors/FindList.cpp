@@ -31,7 +31,8 @@ std::vector<DonorListLine> FindDonorLines(Database &db, const QString &surnameTy
     QSqlQuery &q = db.cached(
         QStringLiteral("SELECT [Donor Number], [One Off?], [Declaration?], [Title], [Surname], [First Names], "
                        "[Address Line 1], [Address Line 2], [Address Line 3], [Town or County], [PostCode] "
-                       "FROM [Donors] WHERE [Surname] LIKE ? ESCAPE '\\' AND [PostCode] LIKE ? ESCAPE '\\' "
+                       "FROM [Donors] WHERE casefold([Surname]) LIKE casefold(?) ESCAPE '\\' "
+                       "AND casefold([PostCode]) LIKE casefold(?) ESCAPE '\\' "
                        "ORDER BY ")
         + order);
     db.run(q, {typedPrefix(surnameTyped), typedPrefix(postcodeTyped)});

@@ -4,6 +4,9 @@
 #include "tests/support/TestSession.h"
 #include "engine/core/Database.h"
 #include "engine/core/Schema.h"
+#include "engine/core/Settings.h"
+#include "engine/admin/Funds.h"
+#include "engine/donors/FindDonors.h"
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -32,6 +35,7 @@ private slots:
     void errorsSpeakPlainlyWithDetailsApart_data();
     void errorsSpeakPlainlyWithDetailsApart();
     void textComparesWithoutCase();
+    void accentedLettersCompareWithoutCase();
 };
 
 void TestDatabase::refusesWhatItCannotUse_data()
@@ -305,6 +309,30 @@ void TestDatabase::textComparesWithoutCase()
     // A null postcode is not matched by "anything"; the empty text is.
     t.s.Db.exec("UPDATE [Donors] SET [PostCode] = NULL WHERE [Donor Number] = 1");
     QCOMPARE(t.s.Db.scalar("SELECT count(*) FROM [Donors] WHERE [PostCode] LIKE '%'").toInt(), 2);
+}
+
+// SQLite folds only A-Z; names of funds and settings, and the duplicate-donor test, fold every
+// letter, through a function of our connection that the stored schema never names.
+void TestDatabase::accentedLettersCompareWithoutCase()
+{
+    TestSession t;
+    Database &db = t.s.Db;
+    db.exec("INSERT INTO [Funds] ([Fund Name]) VALUES ('Café Roof'), ('Zoë''s Fund')");
+    QCOMPARE(LookupFund(db, "CAFÉ ROOF").value_or("none"), "Café Roof");
+    QCOMPARE(LookupFund(db, "ZOË'S FUND").value_or("none"), "Zoë's Fund");
+    QCOMPARE(LookupFund(db, "Cafe Roof").value_or("none"), "none"); // case only, not accents
+
+    SetParameter(db, "Ärger Setting", "1");
+    SetParameter(db, "ärger setting", "2");
+    QCOMPARE(db.scalar("SELECT count(*) FROM [Parameters] WHERE [Value] IN ('1', '2')").toInt(), 1);
+    QCOMPARE(GetParameter(db, "ÄRGER SETTING"), "2");
+
+    t.addDonor(7, "Østergaard");
+    db.exec("UPDATE [Donors] SET [PostCode] = 'LS1 1AA' WHERE [Donor Number] = 7");
+    QCOMPARE(FindDonors(db, "ØSTERGAARD", "ls1"), 7);
+
+    QVERIFY(db.scalar("SELECT casefold(NULL)").isNull());
+    QCOMPARE(db.scalar("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%casefold%'").toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

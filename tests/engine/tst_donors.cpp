@@ -477,6 +477,7 @@ void TestDonors::findList()
     add(3, "Smith", QVariant(), true); // no postcode: never listed
     add(4, "smith_jones", "ls2 9ZZ");
     add(5, "Smithers", "LS2 1AA");
+    add(6, "Østergaard", "LS3 1AA");
 
     auto numbers = [&](const QString &surname, const QString &postcode, const QString &sortBy = {}) {
         QList<int> out;
@@ -484,11 +485,12 @@ void TestDonors::findList()
             out << l.donorNumber;
         return out;
     };
-    QCOMPARE(numbers("", ""), (QList<int>{1, 2, 4, 5}));
+    QCOMPARE(numbers("", ""), (QList<int>{1, 2, 4, 5, 6}));
     QCOMPARE(numbers("100%", ""), (QList<int>{1}));      // "%" typed matches itself
     QCOMPARE(numbers("smith_", ""), (QList<int>{4}));    // and so does "_"
     QCOMPARE(numbers("SMITH", "ls2"), (QList<int>{4, 5})); // without regard to case
-    QCOMPARE(numbers("", "", "Surname"), (QList<int>{1, 2, 4, 5}));
+    QCOMPARE(numbers("østerg", ""), (QList<int>{6})); // every letter's case, not only A-Z
+    QCOMPARE(numbers("", "", "Surname"), (QList<int>{1, 2, 4, 5, 6}));
     QCOMPARE(numbers("Sm", "", "Surname"), (QList<int>{4, 5}));
 
     const auto lines = FindDonorLines(t.s.Db, "Smithers", "", {});
