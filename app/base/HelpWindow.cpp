@@ -2,6 +2,8 @@
 #include "app/base/HelpTopics.h"
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
+#include <QTextBlock>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -58,6 +60,15 @@ HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     m_browser->document()->setDefaultStyleSheet(QString::fromUtf8(kStyle));
     m_browser->setSearchPaths({QStringLiteral(":/help")});
 
+    // A screen reader reads the page as text and does not offer its links; the same links, in
+    // reading order, stand in a list beside it, each followed with Enter.
+    m_links = new QListWidget(this);
+    m_links->setObjectName(QStringLiteral("lstLinks"));
+    m_links->setAccessibleName(QStringLiteral("Links on this page"));
+    m_links->setMaximumWidth(220);
+    auto *linksLabel = new QLabel(QStringLiteral("&Links on this page"), this);
+    linksLabel->setBuddy(m_links);
+
     auto *bar = new QHBoxLayout;
     bar->addWidget(m_back);
     bar->addWidget(m_forward);
@@ -67,15 +78,25 @@ HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(m_note);
-    layout->addWidget(m_browser, 1);
-    resize(720, 640);
+    auto *side = new QVBoxLayout;
+    side->addWidget(linksLabel);
+    side->addWidget(m_links, 1);
+    auto *body = new QHBoxLayout;
+    body->addWidget(m_browser, 1);
+    body->addLayout(side);
+    layout->addLayout(body, 1);
+    resize(900, 640);
 
     connect(m_back, &QPushButton::clicked, m_browser, &QTextBrowser::backward);
     connect(m_forward, &QPushButton::clicked, m_browser, &QTextBrowser::forward);
     connect(m_home, &QPushButton::clicked, this, [this] { m_browser->setSource(HelpStartPage()); });
     connect(m_browser, &QTextBrowser::backwardAvailable, this, [this] { updateButtons(); });
     connect(m_browser, &QTextBrowser::forwardAvailable, this, [this] { updateButtons(); });
+    connect(m_links, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
+        m_browser->setSource(m_browser->source().resolved(item->data(Qt::UserRole).toUrl()));
+    });
     connect(m_browser, &QTextBrowser::sourceChanged, this, [this] {
+        listLinks();
         // The note speaks of the page the window asked for; once the reader moves on, it goes.
         if (!m_showingNote)
             m_note->hide();
@@ -102,6 +123,35 @@ void HelpWindow::showTopic(const QString &topic)
                                        "The contents are shown instead.").arg(topic.trimmed()));
         m_note->show();
     }
+}
+
+void HelpWindow::listLinks()
+{
+    m_links->clear();
+    const QTextDocument *doc = m_browser->document();
+    QListWidgetItem *last = nullptr;
+    QString lastHref;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const QString href = f.charFormat().isAnchor() ? f.charFormat().anchorHref() : QString();
+            if (href.isEmpty()) {
+                lastHref.clear();
+                continue;
+            }
+            // One link may span several fragments (a word in bold inside it).
+            if (last && href == lastHref) {
+                last->setText(last->text() + f.text());
+                continue;
+            }
+            last = new QListWidgetItem(f.text().simplified(), m_links);
+            last->setData(Qt::UserRole, QUrl(href));
+            last->setToolTip(href);
+            lastHref = href;
+        }
+        lastHref.clear();
+    }
+    m_links->setCurrentRow(m_links->count() ? 0 : -1);
 }
 
 QUrl HelpWindow::currentPage() const { return m_browser->source(); }

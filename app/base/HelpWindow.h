@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QLabel;
+class QListWidget;
 class QPushButton;
 class QTextBrowser;
 
@@ -19,11 +20,14 @@ public:
     void showTopic(const QString &topic);
     QUrl currentPage() const;
     QTextBrowser *browser() const { return m_browser; }
+    QListWidget *links() const { return m_links; }
 
 private:
     void updateButtons();
+    void listLinks();
 
     QTextBrowser *m_browser;
+    QListWidget *m_links;
     QLabel *m_note;
     QPushButton *m_back;
     QPushButton *m_forward;

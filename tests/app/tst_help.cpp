@@ -6,6 +6,7 @@
 #include "app/base/QtHelpViewer.h"
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
@@ -58,6 +59,7 @@ private slots:
     void oneWindowWithBackAndHome();
     void contentsReachEveryPageAndEveryLinkLeadsToOne();
     void clickingALinkFollowsIt();
+    void linksAreListedForScreenReaders();
 };
 
 void TestHelp::topicOpensItsPage_data()
@@ -182,6 +184,45 @@ void TestHelp::clickingALinkFollowsIt()
     const QPoint at = b->cursorRect(c).center();
     QTest::mouseClick(b->viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(FileOf(w->currentPage()), QStringLiteral("funds.html"));
+}
+
+// The page's links stand in a named list, in reading order, and Enter on one follows it.
+void TestHelp::linksAreListedForScreenReaders()
+{
+    QtHelpViewer viewer;
+    QWidget caller;
+    caller.show();
+    viewer.showHelpTopic(&caller, QString());
+    HelpWindow *w = viewer.window();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QListWidget *list = w->links();
+    QCOMPARE(list->accessibleName(), QStringLiteral("Links on this page"));
+
+    auto listed = [&] {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->data(Qt::UserRole).toUrl().toString();
+        return out;
+    };
+    auto inPage = [&] {
+        QStringList out;
+        for (const Link &l : Links(w->browser()->document()))
+            out << l.href;
+        return out;
+    };
+    QCOMPARE(listed(), inPage());
+    // The README's picture of the window: QUILL_SCREENSHOTS=<folder> writes it there.
+    if (const QString dir = qEnvironmentVariable("QUILL_SCREENSHOTS"); !dir.isEmpty())
+        QVERIFY(w->grab().save(dir + QStringLiteral("/help-window.png")));
+    const auto funds = list->findItems(QStringLiteral("Funds"), Qt::MatchStartsWith);
+    QVERIFY(!funds.isEmpty());
+
+    list->setFocus();
+    list->setCurrentItem(funds.first());
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(FileOf(w->currentPage()), QStringLiteral("funds.html"));
+    QCOMPARE(listed(), inPage()); // the list follows the page shown
+    QVERIFY(listed().contains(QStringLiteral("index.html")));
 }
 
 QTEST_MAIN(TestHelp)
