@@ -1,5 +1,6 @@
 #include "engine/core/CharityDetails.h"
 #include "engine/core/Database.h"
+#include "engine/core/Format.h"
 #include "engine/core/Session.h"
 #include "engine/core/Settings.h"
 
@@ -18,13 +19,13 @@ CharityDetailsOutcome StoreCharityDetails(Session &s, const CharityDetails &type
         s.prompter->message(CharityText::NoName);
         return CharityDetailsOutcome::KeepOpen;
     }
-    if (name.size() > kCharityDetailLength) {
+    if (CharCount(name) > kCharityDetailLength) {
         s.prompter->message(CharityText::NameTooLong);
         return CharityDetailsOutcome::KeepOpen;
     }
     if (reference.isEmpty() && !s.prompter->yes(CharityText::BlankReference))
         return CharityDetailsOutcome::Closed;
-    if (reference.size() > kCharityDetailLength) {
+    if (CharCount(reference) > kCharityDetailLength) {
         s.prompter->message(CharityText::ReferenceTooLong);
         return CharityDetailsOutcome::KeepOpen;
     }

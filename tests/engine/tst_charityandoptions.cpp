@@ -34,6 +34,9 @@ void TestCharityAndOptions::store_data()
     const QString forty(40, u'a');
     QTest::newRow("40 characters") << forty << "XR1" << "" << Answer::Ok << Outcome::Stored;
     QTest::newRow("40 after trimming") << "  " + forty + " " << " XR1 " << "" << Answer::Ok << Outcome::Stored;
+    // Letters outside the first plane count one each, as everywhere else.
+    QTest::newRow("40 characters, two of them emoji") << QString(38, u'a') + QStringLiteral("\U0001F600\U0001F64F")
+                                                       << "XR1" << "" << Answer::Ok << Outcome::Stored;
     QTest::newRow("41 characters") << forty + "b" << "XR1" << CharityText::NameTooLong << Answer::Ok
                                    << Outcome::KeepOpen;
     QTest::newRow("no name") << "" << "XR1" << CharityText::NoName << Answer::Ok << Outcome::KeepOpen;
