@@ -34,6 +34,9 @@ const QHash<QString, QString> &TopicTable()
         {QStringLiteral("admin/tax_reclaim_form"), QStringLiteral("tax_claim.html")},
         {QStringLiteral("donations/aggregated_small_donations"), QStringLiteral("small_donations.html")},
         {QStringLiteral("donations/view_aggregated_donations"), QStringLiteral("view_small_donations.html")},
+        {QStringLiteral("donations/regular_donations_form"), QStringLiteral("regular_donations.html")},
+        {QStringLiteral("donations/setup_regular_donations"), QStringLiteral("regular_setup.html")},
+        {QStringLiteral("donations/amend_regular_donation_form"), QStringLiteral("amend_regular.html")},
 
         {QStringLiteral("main_window"), QStringLiteral("main_window.html")},
         {QStringLiteral("admin/options"), QStringLiteral("options.html")},

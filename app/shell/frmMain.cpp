@@ -24,6 +24,7 @@
 #include "app/donors/frmDonor.h"
 #include "app/donors/frmFindDonor.h"
 #include "app/donors/frmNewOneOff.h"
+#include "app/regular/frmDoRegularDonations.h"
 #include "engine/donors/DeleteDonor.h"
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -66,6 +67,8 @@ const std::vector<frmMain::MenuCommand> &frmMain::commands()
         {donors, "mnuDonors", "mnuDeleteDonor", QStringLiteral("&Delete Donor"), &frmMain::deleteDonorClicked},
         {donors, "mnuDonors", "mnuFindDonor", QStringLiteral("&Find Donor"), &frmMain::findDonorClicked},
         {donations, "mnuDonations", "mnuOneOff", QStringLiteral("&One-off donation"), &frmMain::oneOffClicked},
+        {donations, "mnuDonations", "mnuDoRegularDonations", QStringLiteral("&Regular Donations"),
+         &frmMain::regularDonationsClicked},
         {donations, "mnuDonations", "mnuCreateAggregatedDonation", QStringLiteral("&Create new aggregated small donation"),
          &frmMain::createAggregatedClicked, "mnuAggregatedDonations", QStringLiteral("&Aggregated donations")},
         {donations, "mnuDonations", "mnuViewAggregatedDonations",
@@ -341,6 +344,11 @@ void frmMain::acknowledgeClicked()
 void frmMain::statementsClicked()
 {
     OpenChildWindow(this, [this] { ShowStatements(m_s, this); });
+}
+
+void frmMain::regularDonationsClicked()
+{
+    OpenChildWindow(this, [this] { ShowDoRegularDonations(m_s, this); });
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

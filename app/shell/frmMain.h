@@ -57,6 +57,7 @@ private:
     void deleteDonorClicked();
     void findDonorClicked();
     void oneOffClicked();
+    void regularDonationsClicked();
     void createAggregatedClicked();
     void viewAggregatedClicked();
     void acknowledgeClicked();

@@ -80,6 +80,11 @@ void TestHelp::topicOpensItsPage_data()
                                                << false;
     QTest::newRow("acknowledgements") << "/Donations/Acknowledge_Donations" << "acknowledge.html" << false;
     QTest::newRow("annual statements") << "/Admin/Annual_Statements" << "statements.html" << false;
+    QTest::newRow("regular donations") << "/Donations/Regular_donations_form" << "regular_donations.html" << false;
+    QTest::newRow("regular donation set-up") << "/Donations/Setup_Regular_Donations" << "regular_setup.html"
+                                             << false;
+    QTest::newRow("amend regular donation") << "/Donations/Amend_Regular_Donation_Form" << "amend_regular.html"
+                                            << false;
     QTest::newRow("no page yet") << "/Regular/Regular_Donations" << "index.html" << true;
     QTest::newRow("blanks in a topic") << "/Donations/Amend Donation Form" << "index.html" << true;
 }

@@ -18,6 +18,9 @@
 #include "app/donations/frmNewSmallDonation.h"
 #include "app/donations/frmStatements.h"
 #include "app/donations/frmViewSmallDonations.h"
+#include "app/regular/frmAmendRegularDonation.h"
+#include "app/regular/frmDoRegularDonations.h"
+#include "app/regular/frmRegularDonations.h"
 #include "app/shell/frmMain.h"
 #include "app/shell/frmWelcome.h"
 #include "engine/core/Settings.h"
@@ -30,6 +33,7 @@
 #include <QAbstractItemView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRadioButton>
 #include <QTextBrowser>
 #include <algorithm>
 #include <functional>
@@ -75,6 +79,17 @@ QList<QWidget *> LaidOut(QWidget *window)
                                     > std::min(ra.height(), rb.height()) / 2;
         return sameRow ? ra.left() < rb.left() : ra.center().y() < rb.center().y();
     });
+    // A group of option buttons is one stop, at its first button: the arrow keys move within it.
+    QSet<QObject *> groups;
+    controls.removeIf([&](QWidget *w) {
+        const auto *option = qobject_cast<const QRadioButton *>(w);
+        if (!option || !option->autoExclusive())
+            return false;
+        if (groups.contains(w->parent()))
+            return true;
+        groups.insert(w->parent());
+        return false;
+    });
     return controls;
 }
 
@@ -110,6 +125,15 @@ void TestKeyboard::everyWindow_data()
     QTest::newRow("aggregated donations") << MakeWindow([](Session &s) { return new frmViewSmallDonations(s); });
     QTest::newRow("acknowledge") << MakeWindow([](Session &s) { return new frmAcknowledge(s); });
     QTest::newRow("annual statements") << MakeWindow([](Session &s) { return new frmStatements(s); });
+    QTest::newRow("regular donations") << MakeWindow([](Session &s) { return new frmDoRegularDonations(s); });
+    QTest::newRow("regular donation set-up") << MakeWindow([](Session &s) { return new frmRegularDonations(s); });
+    QTest::newRow("amend regular donation") << MakeWindow([](Session &s) {
+        s.Db.exec(QStringLiteral("INSERT INTO [Regular Donations] ([RD Reference], [Donor Number], [Next Payment], "
+                                 "[Interval], [Amount]) VALUES (1, 1, '2005-03-15', 'm', 100000)"));
+        auto *w = new frmAmendRegularDonation(s);
+        w->setPlan(1);
+        return w;
+    });
     QTest::newRow("help") << MakeWindow([](Session &) {
         auto *h = new HelpWindow;
         h->showTopic(QStringLiteral("/Admin/Funds"));

@@ -120,7 +120,7 @@ void TestMainWindow::controlsAndMenus()
                       "mnuFile:mnuExit=E&xit",
                       "mnuDonors:mnuCreateDonor=&Create New Donor,mnuEditDonor=&Edit Donor Details,"
                       "mnuDeleteDonor=&Delete Donor,mnuFindDonor=&Find Donor",
-                      "mnuDonations:mnuOneOff=&One-off donation,mnuAggregatedDonations=&Aggregated donations["
+                      "mnuDonations:mnuOneOff=&One-off donation,mnuDoRegularDonations=&Regular Donations,mnuAggregatedDonations=&Aggregated donations["
                       "mnuCreateAggregatedDonation=&Create new aggregated small donation,"
                       "mnuViewAggregatedDonations=&View / amend aggregated small donations],"
                       "mnuAcknowledge=A&cknowledge Donations",
