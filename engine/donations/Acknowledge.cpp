@@ -6,6 +6,7 @@
 #include "engine/core/Session.h"
 #include "engine/donations/MailMergeFile.h"
 #include "engine/donors/DonorNames.h"
+#include <QHash>
 
 namespace quill {
 
@@ -15,6 +16,26 @@ const QStringList kHeader = {QStringLiteral("Title"),      QStringLiteral("Surna
                              QStringLiteral("Salutation"), QStringLiteral("Address1"), QStringLiteral("Address2"),
                              QStringLiteral("Address3"),   QStringLiteral("Town"),     QStringLiteral("Postcode"),
                              QStringLiteral("Date"),       QStringLiteral("Amount"),   QStringLiteral("Fund")};
+
+// Donations read or marked by one statement: few enough for any engine's limit on bound values.
+constexpr qsizetype kChunk = 500;
+
+QString Marks(qsizetype n)
+{
+    QString marks = QStringLiteral("?");
+    for (qsizetype i = 1; i < n; ++i)
+        marks += QStringLiteral(",?");
+    return marks;
+}
+
+QVariantList Binds(const QList<qint32> &numbers)
+{
+    QVariantList binds;
+    binds.reserve(numbers.size());
+    for (qint32 n : numbers)
+        binds << n;
+    return binds;
+}
 
 QString Text(const QSqlQuery &q, int column)
 {
@@ -66,25 +87,36 @@ bool WriteAcknowledgementFile(Database &db, const QString &path, const QList<qin
         *why = file.error();
         return false;
     }
-    QSqlQuery &q = db.cached(QStringLiteral(
-        "SELECT o.[Title], o.[Surname], o.[First Names], o.[Salutation], o.[Address Line 1], o.[Address Line 2], "
-        "o.[Address Line 3], o.[Town or County], o.[PostCode], d.[Date], d.[Amount], d.[Fund] "
-        "FROM [Donors] o INNER JOIN [Donations] d ON o.[Donor Number] = d.[Donor Number] WHERE d.[Donation Number] = "
-        "?"));
-    for (qint32 n : donations) {
-        db.run(q, {n});
-        if (!q.next())
-            continue; // gone since the list was filled: there is nobody to write to
-        for (int c = 0; c < 9; ++c)
-            file.field(q.value(c));
-        file.field(DateFromDb(q.value(9)));
-        file.field(Money::fromDb(q.value(10), QStringLiteral("Donations"), n, QStringLiteral("Amount")).format());
-        file.field(q.value(11), true);
-        q.finish();
-        if (!file.ok())
-            break;
+    // A few hundred donations to a statement rather than one statement each; the lines are
+    // written in the order given.
+    for (qsizetype from = 0; from < donations.size() && file.ok(); from += kChunk) {
+        const QList<qint32> chunk = donations.mid(from, kChunk);
+        QSqlQuery q = db.exec(QStringLiteral("SELECT d.[Donation Number], o.[Title], o.[Surname], o.[First Names], "
+                                             "o.[Salutation], o.[Address Line 1], o.[Address Line 2], "
+                                             "o.[Address Line 3], o.[Town or County], o.[PostCode], d.[Date], "
+                                             "d.[Amount], d.[Fund] FROM [Donors] o INNER JOIN [Donations] d "
+                                             "ON o.[Donor Number] = d.[Donor Number] WHERE d.[Donation Number] IN (") +
+                                  Marks(chunk.size()) + u')',
+                              Binds(chunk));
+        QHash<qint32, QVariantList> rows;
+        while (q.next()) {
+            const qint32 n = q.value(0).toInt();
+            QVariantList fields;
+            for (int c = 1; c <= 9; ++c)
+                fields << q.value(c);
+            fields << DateFromDb(q.value(10));
+            fields << Money::fromDb(q.value(11), QStringLiteral("Donations"), n, QStringLiteral("Amount")).format();
+            fields << q.value(12);
+            rows.insert(n, fields);
+        }
+        for (qint32 n : chunk) {
+            const auto row = rows.constFind(n);
+            if (row == rows.constEnd())
+                continue; // gone since the list was filled: there is nobody to write to
+            for (qsizetype c = 0; c < row->size(); ++c)
+                file.field(row->at(c), c + 1 == row->size());
+        }
     }
-    q.finish();
     if (!file.commit()) {
         *why = file.error();
         return false;
@@ -121,10 +153,12 @@ bool AcknowledgeDonations(Session &s, const QList<qint32> &donations)
 
     // Every selected donation or none: one transaction, one disk sync.
     Transaction t(s.Db);
-    QSqlQuery mark =
-        s.Db.prepare(QStringLiteral("UPDATE [Donations] SET [Acknowledged?] = -1 WHERE [Donation Number] = ?"));
-    for (qint32 n : donations)
-        s.Db.run(mark, {n});
+    for (qsizetype from = 0; from < donations.size(); from += kChunk) {
+        const QList<qint32> chunk = donations.mid(from, kChunk);
+        s.Db.exec(QStringLiteral("UPDATE [Donations] SET [Acknowledged?] = -1 WHERE [Donation Number] IN (") +
+                      Marks(chunk.size()) + u')',
+                  Binds(chunk));
+    }
     t.commit();
     return true;
 }

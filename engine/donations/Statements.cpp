@@ -38,6 +38,50 @@ QHash<qint32, Totals> YearTotals(Database &db, const QDate &start, const QDate &
     return totals;
 }
 
+// What a statement line needs of a donor: the nine name and address fields as stored, the
+// name its messages give, and the declaration flag.
+struct DonorLine {
+    QVariantList fields;
+    QString name;
+    bool declaration = false;
+};
+
+QString Text(const QSqlQuery &q, int column)
+{
+    return q.value(column).isNull() ? QString() : q.value(column).toString();
+}
+
+// The chosen donors' rows, read a few hundred to a statement rather than one statement each.
+QHash<qint32, DonorLine> ReadDonors(Database &db, const QList<qint32> &donors)
+{
+    constexpr qsizetype kChunk = 500;
+    QHash<qint32, DonorLine> rows;
+    rows.reserve(donors.size());
+    for (qsizetype from = 0; from < donors.size(); from += kChunk) {
+        const QList<qint32> chunk = donors.mid(from, kChunk);
+        QStringList marks;
+        QVariantList binds;
+        for (qint32 n : chunk) {
+            marks << QStringLiteral("?");
+            binds << n;
+        }
+        QSqlQuery q = db.exec(QStringLiteral("SELECT [Donor Number], [Title], [Surname], [First Names], [Salutation], "
+                                             "[Address Line 1], [Address Line 2], [Address Line 3], [Town or County], "
+                                             "[PostCode], [Declaration?] FROM [Donors] WHERE [Donor Number] IN (") +
+                                  marks.join(u',') + u')',
+                              binds);
+        while (q.next()) {
+            DonorLine line;
+            for (int c = 1; c <= 9; ++c)
+                line.fields << q.value(c);
+            line.name = FormatDonorName(Text(q, 1), Text(q, 2), Text(q, 3));
+            line.declaration = IsYes(q.value(10));
+            rows.insert(q.value(0).toInt(), line);
+        }
+    }
+    return rows;
+}
+
 // A whole number typed as a year: 100 to 9999 as it stands, 0 to 99 by the two-digit rule
 // (00-29 the 2000s, 30-99 the 1900s). Larger numbers are no year a tax year can end in.
 std::optional<int> YearOf(const QString &text)
@@ -52,11 +96,6 @@ std::optional<int> YearOf(const QString &text)
     if (n <= 9999)
         return n;
     return std::nullopt;
-}
-
-QString Text(const QSqlQuery &q, int column)
-{
-    return q.value(column).isNull() ? QString() : q.value(column).toString();
 }
 
 } // namespace
@@ -117,35 +156,28 @@ StatementOutcome WriteStatements(Session &s, const QString &taxYearEndedText, co
         Database &db = s.Db;
         const QHash<qint32, Totals> totals = YearTotals(db, TaxYearStart(*end), *end);
         const QString yearEnded = FormatDate(*end, s.DefaultDateFormat);
-        QSqlQuery &q = db.cached(QStringLiteral(
-            "SELECT [Title], [Surname], [First Names], [Salutation], [Address Line 1], [Address Line 2], "
-            "[Address Line 3], [Town or County], [PostCode], [Declaration?] FROM [Donors] WHERE [Donor Number] = ?"));
+        const QHash<qint32, DonorLine> rows = ReadDonors(db, donors);
         for (qint32 donor : donors) {
-            db.run(q, {donor});
-            if (!q.next())
+            const auto row = rows.constFind(donor);
+            if (row == rows.constEnd())
                 continue; // deleted since the list was filled
-            const QString name = FormatDonorName(Text(q, 0), Text(q, 1), Text(q, 2));
-            if (!IsYes(q.value(9))) {
-                q.finish();
-                s.prompter->message(StatementText::NoDeclaration + name);
+            if (!row->declaration) {
+                s.prompter->message(StatementText::NoDeclaration + row->name);
                 continue;
             }
             const auto t = totals.constFind(donor);
             if (t == totals.constEnd() || t->amount.isZero()) {
-                q.finish();
-                s.prompter->message(StatementText::NoDonations + name);
+                s.prompter->message(StatementText::NoDonations + row->name);
                 continue;
             }
-            for (int c = 0; c < 9; ++c)
-                file.field(q.value(c));
-            q.finish();
+            for (const QVariant &v : row->fields)
+                file.field(v);
             file.field(yearEnded);
             file.field(t->amount.format());
             file.field(t->tax.format(), true);
             if (!file.ok())
                 break;
         }
-        q.finish();
         if (file.commit())
             return StatementOutcome::Complete;
     }

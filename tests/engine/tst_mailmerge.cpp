@@ -114,6 +114,7 @@ private slots:
     void acknowledgementWriteFailureMarksNothing_data();
     void acknowledgementWriteFailureMarksNothing();
     void acknowledgementFileAsLibreOfficeReadsIt();
+    void markingIsAllOrNothing();
 
     void taxYearStart_data();
     void taxYearStart();
@@ -276,6 +277,26 @@ void TestMailMerge::acknowledgementFileAsLibreOfficeReadsIt()
     QCOMPARE(rows[3],
              (QStringList{"Ms", QString::fromUtf8("Brontë"), QString::fromUtf8("Zoë"), QString::fromUtf8("Dear Zoë"),
                           "1 High St", "", "", "Haworth", "BD22 8DR", "05/04/2003", "99.00", "General"}));
+}
+
+void TestMailMerge::markingIsAllOrNothing()
+{
+    TestSession t;
+    Register(t);
+    QSqlQuery add = t.s.Db.prepare("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Amount], "
+                                   "[Acknowledged?]) VALUES (?, 2, '2004-01-01', 10000, 0)");
+    QList<qint32> chosen{1, 2, 3};
+    for (int n = 100; n < 1300; ++n) {
+        t.s.Db.run(add, {n});
+        chosen << n;
+    }
+    // The engine refuses one row far down the list, after many have been marked.
+    t.s.Db.exec("CREATE TRIGGER refuse BEFORE UPDATE ON [Donations] WHEN new.[Donation Number] = 1250 "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    t.prompter.expect("Do you wish to generate data for letters?", Answer::No, Buttons::YesNo, Icon::None);
+    QVERIFY_THROWS_EXCEPTION(DbError, AcknowledgeDonations(t.s, chosen));
+    QVERIFY(t.prompter.done());
+    QCOMPARE(Acknowledged(t.s.Db), QList<qint32>{4});
 }
 
 void TestMailMerge::taxYearStart_data()
