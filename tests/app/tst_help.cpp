@@ -73,6 +73,7 @@ void TestHelp::topicOpensItsPage_data()
     QTest::newRow("donor form") << "/Donors/Donor_Form" << "donor_form.html" << false;
     QTest::newRow("one-off donations") << "/Donations/Entering_one-off_donations" << "one_off.html" << false;
     QTest::newRow("tax claim") << "/Admin/Tax_Reclaim_Form" << "tax_claim.html" << false;
+    QTest::newRow("clean up tax") << "/Admin/CleanUp_Tax" << "cleanup_tax.html" << false;
     QTest::newRow("no page yet") << "/Regular/Regular_Donations" << "index.html" << true;
     QTest::newRow("blanks in a topic") << "/Donations/Amend Donation Form" << "index.html" << true;
 }
