@@ -26,12 +26,16 @@ QString copyOf(const Context &c, const QString &name)
     return path;
 }
 
-// The span of the newest unclaimed donations that holds about `wanted` of them.
-QDate startForClaimOf(Database &db, int wanted)
+// A claim of the `wanted` newest donations: they are made unclaimed on the copy (the sample
+// register has claimed most of its history), and the first day of the claim is returned.
+QDate openClaimOf(Database &db, int wanted)
 {
-    return DateFromDb(db.scalar(QStringLiteral("SELECT [Date] FROM [Donations] WHERE [Claimed?] = 0 "
-                                               "ORDER BY [Date] DESC LIMIT 1 OFFSET ?"),
-                                {wanted - 1}));
+    db.exec(QStringLiteral("UPDATE [Donations] SET [Claimed?] = 0 WHERE [Donation Number] IN (SELECT [Donation Number] "
+                           "FROM [Donations] ORDER BY [Date] DESC LIMIT ?)"),
+            {wanted});
+    return DateFromDb(db.scalar(QStringLiteral("SELECT min([Date]) FROM (SELECT [Date] FROM [Donations] "
+                                               "ORDER BY [Date] DESC LIMIT ?)"),
+                                {wanted}));
 }
 
 void reconcileSection(Context &c)
@@ -44,7 +48,7 @@ void reconcileSection(Context &c)
     {
         Database db;
         db.open(path);
-        start = startForClaimOf(db, 100000);
+        start = openClaimOf(db, 100000);
         for (int i = 0; i < 3; ++i) {
             QElapsedTimer t;
             t.start();

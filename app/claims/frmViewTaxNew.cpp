@@ -266,14 +266,16 @@ void frmViewTaxNew::dateBoxLeft()
 
 void frmViewTaxNew::RefreshClaim()
 {
-    const ClaimDateRange range = ClaimDates(m_s.Db, WholeClaimSpan(m_periods, startDate(), endDate()));
+    // The dates and the periods' sums in one pass over the claim.
+    const ClaimOverview claim = ReadClaimOverview(m_s.Db, m_periods, startDate(), endDate());
+    const ClaimDateRange &range = claim.dates;
     lblEarliestDonation->clear();
     lblLatestDonation->clear();
     if (range.earliest) {
         lblEarliestDonation->setText(FormatDate(*range.earliest, m_s.DefaultDateFormat));
         lblLatestDonation->setText(FormatDate(range.latest.value_or(*range.earliest), m_s.DefaultDateFormat));
     }
-    FillClaimPeriods();
+    FillClaimPeriods(claim.totals);
     {
         const QSignalBlocker quiet(lstAccountingPeriods);
         lstAccountingPeriods->clearSelection();
@@ -283,13 +285,12 @@ void frmViewTaxNew::RefreshClaim()
     FillAggregatedDonations();
 }
 
-void frmViewTaxNew::FillClaimPeriods()
+void frmViewTaxNew::FillClaimPeriods(const std::vector<ClaimTotals> &totals)
 {
     {
         const QSignalBlocker quiet(lstAccountingPeriods);
         lstAccountingPeriods->clear();
     }
-    const std::vector<ClaimTotals> totals = AllPeriodTotals(m_s.Db, m_periods, startDate(), endDate());
     Money amount, tax;
     QStringList lines;
     for (int i = 0; i < m_periods.PeriodCount(); ++i) {
