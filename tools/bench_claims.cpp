@@ -67,9 +67,8 @@ void claimWindowSection(Context &c)
 
     Money total;
     const double ours = BestOf(5, [&] {
-        ClaimDates(s.Db, WholeClaimSpan(periods, start, kToday));
         total = Money();
-        for (const ClaimTotals &t : AllPeriodTotals(s.Db, periods, start, kToday))
+        for (const ClaimTotals &t : ReadClaimOverview(s.Db, periods, start, kToday).totals)
             total += t.amount;
     });
     const qint64 selected = s.Db.scalar(QStringLiteral("SELECT count(*) FROM [Donors and Donations] ")

@@ -32,6 +32,7 @@ const QHash<QString, QString> &TopicTable()
         {QStringLiteral("donors/donor_form"), QStringLiteral("donor_form.html")},
         {QStringLiteral("donations/entering_one-off_donations"), QStringLiteral("one_off.html")},
         {QStringLiteral("admin/tax_reclaim_form"), QStringLiteral("tax_claim.html")},
+        {QStringLiteral("admin/cleanup_tax"), QStringLiteral("cleanup_tax.html")},
         {QStringLiteral("donations/aggregated_small_donations"), QStringLiteral("small_donations.html")},
         {QStringLiteral("donations/view_aggregated_donations"), QStringLiteral("view_small_donations.html")},
         {QStringLiteral("donations/regular_donations_form"), QStringLiteral("regular_donations.html")},
@@ -44,6 +45,7 @@ const QHash<QString, QString> &TopicTable()
         {QStringLiteral("donors/find_donor"), QStringLiteral("find_donor.html")},
         {QStringLiteral("admin/tax_rates"), QStringLiteral("tax_rates.html")},
         {QStringLiteral("admin/tax_status"), QStringLiteral("tax_status.html")},
+        {QStringLiteral("admin/old_tax_claims"), QStringLiteral("claim_history.html")},
         {QStringLiteral("donations/acknowledge_donations"), QStringLiteral("acknowledge.html")},
         {QStringLiteral("admin/annual_statements"), QStringLiteral("statements.html")},
     };

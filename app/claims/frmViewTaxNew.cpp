@@ -1,6 +1,7 @@
 #include "app/claims/frmViewTaxNew.h"
 #include "app/base/Controls.h"
 #include "app/base/WindowSkeleton.h"
+#include "app/claims/FixedPitch.h"
 #include "app/claims/frmTaxStatus.h"
 #include "engine/claims/ClaimLines.h"
 #include "engine/claims/ClaimSchedule.h"
@@ -30,15 +31,6 @@ namespace {
 const QString kHelpTopic = QStringLiteral("/Admin/Tax_Reclaim_Form");
 const QString kDefaultStart = QStringLiteral("06/04/2000");
 
-// The lists' lines are laid out in columns for a fixed-pitch font.
-QFont ListFont()
-{
-    QFont f(QStringLiteral("Courier New"));
-    f.setPointSizeF(8.25);
-    f.setStyleHint(QFont::TypeWriter);
-    return f;
-}
-
 // A list of text lines that can run to tens of thousands (every donor of a busy year): a view
 // over a list of strings, all lines one height, so a long list costs its texts and no more.
 QListView *LineList(QWidget *parent, const QString &name, QStringListModel *model)
@@ -46,7 +38,7 @@ QListView *LineList(QWidget *parent, const QString &name, QStringListModel *mode
     auto *v = new QListView(parent);
     v->setObjectName(name);
     v->setModel(model);
-    v->setFont(ListFont());
+    v->setFont(FixedPitchListFont());
     v->setUniformItemSizes(true);
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -57,7 +49,7 @@ QListView *LineList(QWidget *parent, const QString &name, QStringListModel *mode
 QLabel *ColumnLabel(QWidget *parent, const QString &name, const QString &text, int chars, Qt::Alignment align)
 {
     auto *l = NamedLabel(parent, name, text);
-    l->setFont(ListFont());
+    l->setFont(FixedPitchListFont());
     l->setFixedWidth(QFontMetrics(l->font()).horizontalAdvance(QString(chars, u'0')));
     l->setAlignment(align | Qt::AlignVCenter);
     return l;
@@ -97,7 +89,7 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
     auto *headTax = ColumnLabel(this, QStringLiteral("lblHeadTax"), QStringLiteral("Total tax"), 11, Qt::AlignRight);
 
     lstAccountingPeriods = NamedList(this, QStringLiteral("lstAccountingPeriods"), QStringLiteral("Claim periods"));
-    lstAccountingPeriods->setFont(ListFont());
+    lstAccountingPeriods->setFont(FixedPitchListFont());
     lstAccountingPeriods->setSelectionMode(QAbstractItemView::SingleSelection);
 
     // The two totals stand under their columns, each with its caption to its left.
@@ -187,7 +179,7 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
     layout->addLayout(buttons);
 
     // Wide enough for a whole line of the lists.
-    const int lineWidth = QFontMetrics(ListFont()).horizontalAdvance(QString(40 + 10 + 12 + 11 + 4, u'0'));
+    const int lineWidth = QFontMetrics(FixedPitchListFont()).horizontalAdvance(QString(40 + 10 + 12 + 11 + 4, u'0'));
     resize(lineWidth + 60, 640);
     if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
         QRect r(QPoint(), size());
@@ -274,14 +266,16 @@ void frmViewTaxNew::dateBoxLeft()
 
 void frmViewTaxNew::RefreshClaim()
 {
-    const ClaimDateRange range = ClaimDates(m_s.Db, WholeClaimSpan(m_periods, startDate(), endDate()));
+    // The dates and the periods' sums in one pass over the claim.
+    const ClaimOverview claim = ReadClaimOverview(m_s.Db, m_periods, startDate(), endDate());
+    const ClaimDateRange &range = claim.dates;
     lblEarliestDonation->clear();
     lblLatestDonation->clear();
     if (range.earliest) {
         lblEarliestDonation->setText(FormatDate(*range.earliest, m_s.DefaultDateFormat));
         lblLatestDonation->setText(FormatDate(range.latest.value_or(*range.earliest), m_s.DefaultDateFormat));
     }
-    FillClaimPeriods();
+    FillClaimPeriods(claim.totals);
     {
         const QSignalBlocker quiet(lstAccountingPeriods);
         lstAccountingPeriods->clearSelection();
@@ -291,13 +285,12 @@ void frmViewTaxNew::RefreshClaim()
     FillAggregatedDonations();
 }
 
-void frmViewTaxNew::FillClaimPeriods()
+void frmViewTaxNew::FillClaimPeriods(const std::vector<ClaimTotals> &totals)
 {
     {
         const QSignalBlocker quiet(lstAccountingPeriods);
         lstAccountingPeriods->clear();
     }
-    const std::vector<ClaimTotals> totals = AllPeriodTotals(m_s.Db, m_periods, startDate(), endDate());
     Money amount, tax;
     QStringList lines;
     for (int i = 0; i < m_periods.PeriodCount(); ++i) {

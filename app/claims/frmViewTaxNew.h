@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/claims/ClaimSelection.h"
 #include "engine/claims/TaxStatus.h"
 #include <QDate>
 #include <QDialog>
@@ -30,7 +31,8 @@ public:
     // Everything shown: earliest and latest dates, the periods with their totals, and the two
     // lower lists emptied (no period is chosen after a refresh).
     void RefreshClaim();
-    void FillClaimPeriods();
+    // The period list and the two totals, from the periods' sums.
+    void FillClaimPeriods(const std::vector<ClaimTotals> &totals);
     void FillIndividualDonations();
     void FillAggregatedDonations();
 

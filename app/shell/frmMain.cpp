@@ -6,7 +6,10 @@
 #include "app/base/Activation.h"
 #include "app/base/Controls.h"
 #include "app/base/WindowSkeleton.h"
+#include "app/claims/frmCleanUpTax.h"
+#include "app/claims/frmOldTaxClaims.h"
 #include "app/claims/frmTaxRate.h"
+#include "app/claims/frmUnReconcile.h"
 #include "app/claims/frmTaxStatus.h"
 #include "app/claims/frmViewTaxNew.h"
 #include "engine/claims/ClaimLines.h"
@@ -77,6 +80,8 @@ const std::vector<frmMain::MenuCommand> &frmMain::commands()
         {donations, "mnuDonations", "mnuAcknowledge", QStringLiteral("A&cknowledge Donations"),
          &frmMain::acknowledgeClicked},
         {admin, "mnuAdministration", "mnuViewTax", QStringLiteral("&Tax Claim"), &frmMain::viewTaxClicked},
+        {admin, "mnuAdministration", "mnuOldTaxClaims", QStringLiteral("O&ld Tax Claims"),
+         &frmMain::oldTaxClaimsClicked},
         {admin, "mnuAdministration", "mnuChangeDetails", QStringLiteral("&Change Charity Details"),
          &frmMain::changeDetailsClicked},
         {admin, "mnuAdministration", "mnuTaxStatus", QStringLiteral("&Set tax status"), &frmMain::taxStatusClicked},
@@ -86,6 +91,8 @@ const std::vector<frmMain::MenuCommand> &frmMain::commands()
         {admin, "mnuAdministration", "mnuUpdateDatabase", QStringLiteral("&Update / Compress database"),
          &frmMain::updateDatabaseClicked},
         {admin, "mnuAdministration", "mnuBackRest", QStringLiteral("&Backup/Restore"), &frmMain::backRestClicked},
+        {admin, "mnuAdministration", "mnuUnReconcile", QStringLiteral("U&nReconcile"), &frmMain::unReconcileClicked},
+        {admin, "mnuAdministration", "mnuCleanUpTax", QStringLiteral("Cl&ean Up Tax"), &frmMain::cleanUpTaxClicked},
         {admin, "mnuAdministration", "mnuOptions", QStringLiteral("&Options"), &frmMain::optionsClicked},
         {help, "mnuHelp", "mnuHelpContents", QStringLiteral("&Contents and Index"), &frmMain::helpContentsClicked},
         {help, "mnuHelp", "mnuAbout", QStringLiteral("&About Quillmere"), &frmMain::aboutClicked},
@@ -410,6 +417,21 @@ void frmMain::viewTaxClicked()
     if (GetParameter(m_s.Db, Param::TaxReference).isEmpty() && !m_s.prompter->yes(ClaimText::NoTaxReference))
         return;
     OpenChildWindow(this, [this] { ShowTaxClaim(m_s, this); });
+}
+
+void frmMain::oldTaxClaimsClicked()
+{
+    OpenChildWindow(this, [this] { ShowOldTaxClaims(m_s, this); });
+}
+
+void frmMain::unReconcileClicked()
+{
+    OpenChildWindow(this, [this] { ShowUnReconcile(m_s, this); });
+}
+
+void frmMain::cleanUpTaxClicked()
+{
+    OpenChildWindow(this, [this] { ShowCleanUpTax(m_s, this); });
 }
 
 void frmMain::taxStatusClicked()

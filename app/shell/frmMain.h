@@ -67,6 +67,9 @@ private:
     void viewTaxClicked();
     void taxStatusClicked();
     void taxRateClicked();
+    void oldTaxClaimsClicked();
+    void unReconcileClicked();
+    void cleanUpTaxClicked();
     void updateDatabaseClicked();
     void backRestClicked();
     void optionsClicked();

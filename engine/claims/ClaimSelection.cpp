@@ -21,9 +21,10 @@ SqlClause WhereClause(const ClaimSpan &span)
     SqlClause c = DateClause(span);
     // Yes/No values are compared with 0 rather than used as truth values, so the clause means
     // the same on any SQL engine and the index of unclaimed donations answers it.
-    c.text += QStringLiteral("AND [Claimed?] = 0 "
-                             "AND (([Declaration?] <> 0 AND [Date] >= [Declaration from] AND [Date] <= [Declaration to]) "
-                             "OR [One Off?] <> 0) ");
+    c.text +=
+        QStringLiteral("AND [Claimed?] = 0 "
+                       "AND (([Declaration?] <> 0 AND [Date] >= [Declaration from] AND [Date] <= [Declaration to]) "
+                       "OR [One Off?] <> 0) ");
     return c;
 }
 
@@ -52,16 +53,18 @@ ClaimDateRange ClaimDates(Database &db, const ClaimSpan &span)
     if (!span.periodStart.isValid())
         return r;
     const SqlClause w = WhereClause(span);
-    QSqlQuery q = db.exec(QStringLiteral("SELECT max([Date]) AS MaxDate, min([Date]) AS MinDate FROM [Donors and Donations] ")
-                              + w.text,
-                          w.binds);
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT max([Date]) AS MaxDate, min([Date]) AS MinDate FROM [Donors and Donations] ") +
+                    w.text,
+                w.binds);
     if (q.next() && !q.value(1).isNull()) {
         r.earliest = DateFromDb(q.value(1));
         r.latest = DateFromDb(q.value(0));
     }
     const SqlClause s = SmallDonationsDateClause(span);
-    QSqlQuery a = db.exec(QStringLiteral("SELECT max([Date to]) AS MaxDate, min([Date from]) AS MinDate FROM [Small Donations] ")
-                              + s.text + kNotClaimed,
+    QSqlQuery a = db.exec(QStringLiteral(
+                              "SELECT max([Date to]) AS MaxDate, min([Date from]) AS MinDate FROM [Small Donations] ") +
+                              s.text + kNotClaimed,
                           s.binds);
     if (a.next() && !a.value(1).isNull()) {
         const QDate lo = DateFromDb(a.value(1)), hi = DateFromDb(a.value(0));
@@ -71,28 +74,55 @@ ClaimDateRange ClaimDates(Database &db, const ClaimSpan &span)
     return r;
 }
 
-ClaimTotals PeriodTotals(Database &db, const ClaimSpan &span)
+// One period's sums, individual and aggregated added together; with `dates`, the period's
+// earliest and latest dates are added to it (an aggregated donation counting from its first day).
+static ClaimTotals PeriodSums(Database &db, const ClaimSpan &span, ClaimDateRange *dates)
 {
     ClaimTotals t;
+    const auto widen = [dates](const QVariant &lo, const QVariant &hi) {
+        if (!dates || lo.isNull())
+            return;
+        const QDate first = DateFromDb(lo), last = DateFromDb(hi);
+        dates->earliest = dates->earliest ? std::min(*dates->earliest, first) : first;
+        dates->latest = dates->latest ? std::max(*dates->latest, last) : last;
+    };
     const SqlClause w = WhereClause(span);
-    QSqlQuery q = db.exec(QStringLiteral("SELECT sum([Amount]) AS Total, sum([Tax Recoverable]) AS TotalTax "
-                                         "FROM [Donors and Donations] ")
-                              + w.text,
-                          w.binds);
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT sum([Amount]) AS Total, sum([Tax Recoverable]) AS TotalTax, "
+                               "min([Date]) AS MinDate, max([Date]) AS MaxDate FROM [Donors and Donations] ") +
+                    w.text,
+                w.binds);
     if (q.next() && !q.value(0).isNull()) {
         t.amount = Money::fromDbTotal(q.value(0), QStringLiteral("Donations"), QStringLiteral("Amount"));
         t.tax = Money::fromDbTotal(q.value(1), QStringLiteral("Donations"), QStringLiteral("Tax Recoverable"));
+        widen(q.value(2), q.value(3));
     }
     const SqlClause s = SmallDonationsDateClause(span);
-    QSqlQuery a = db.exec(QStringLiteral("SELECT sum([Amount]) AS Total, sum([Tax Recoverable]) AS TotalTax "
-                                         "FROM [Small Donations] ")
-                              + s.text + kNotClaimed,
-                          s.binds);
+    QSqlQuery a =
+        db.exec(QStringLiteral("SELECT sum([Amount]) AS Total, sum([Tax Recoverable]) AS TotalTax, "
+                               "min([Date from]) AS MinDate, max([Date to]) AS MaxDate FROM [Small Donations] ") +
+                    s.text + kNotClaimed,
+                s.binds);
     if (a.next() && !a.value(0).isNull()) {
         t.amount += Money::fromDbTotal(a.value(0), QStringLiteral("Small Donations"), QStringLiteral("Amount"));
         t.tax += Money::fromDbTotal(a.value(1), QStringLiteral("Small Donations"), QStringLiteral("Tax Recoverable"));
+        widen(a.value(2), a.value(3));
     }
     return t;
+}
+
+ClaimTotals PeriodTotals(Database &db, const ClaimSpan &span)
+{
+    return PeriodSums(db, span, nullptr);
+}
+
+ClaimOverview ReadClaimOverview(Database &db, const ClaimPeriods &periods, const QDate &start, const QDate &end)
+{
+    ClaimOverview o;
+    o.totals.reserve(periods.PeriodCount());
+    for (int i = 0; i < periods.PeriodCount(); ++i)
+        o.totals.push_back(PeriodSums(db, PeriodSpan(periods, i, start, end), &o.dates));
+    return o;
 }
 
 std::vector<ClaimTotals> AllPeriodTotals(Database &db, const ClaimPeriods &periods, const QDate &start,
@@ -114,15 +144,19 @@ std::vector<ClaimDonorLine> ClaimDonorLines(Database &db, const ClaimSpan &span)
 {
     std::vector<ClaimDonorLine> out;
     const SqlClause w = WhereClause(span);
-    QSqlQuery q = db.exec(
-        QStringLiteral("SELECT [Title], [Surname], [First Names], [Postcode], sum([Amount]) AS Total, "
-                       "sum([Tax Recoverable]) AS TotalTax, max([Date]) AS MaxDate FROM [Donors and Donations] ")
-            + w.text
-            + QStringLiteral("GROUP BY [Title], [Surname], [First Names], [Postcode] ORDER BY [Surname], [First Names]"),
-        w.binds);
+    QSqlQuery q =
+        db.exec(QStringLiteral(
+                    "SELECT [Title], [Surname], [First Names], [Postcode], sum([Amount]) AS Total, "
+                    "sum([Tax Recoverable]) AS TotalTax, max([Date]) AS MaxDate FROM [Donors and Donations] ") +
+                    w.text +
+                    QStringLiteral(
+                        "GROUP BY [Title], [Surname], [First Names], [Postcode] ORDER BY [Surname], [First Names]"),
+                w.binds);
     while (q.next())
-        out.push_back({Text(q.value(0)), Text(q.value(1)), Text(q.value(2)), Text(q.value(3)), Money::fromDbTotal(q.value(4), QStringLiteral("Donations"), QStringLiteral("Amount")),
-                       Money::fromDbTotal(q.value(5), QStringLiteral("Donations"), QStringLiteral("Tax Recoverable")), DateFromDb(q.value(6))});
+        out.push_back({Text(q.value(0)), Text(q.value(1)), Text(q.value(2)), Text(q.value(3)),
+                       Money::fromDbTotal(q.value(4), QStringLiteral("Donations"), QStringLiteral("Amount")),
+                       Money::fromDbTotal(q.value(5), QStringLiteral("Donations"), QStringLiteral("Tax Recoverable")),
+                       DateFromDb(q.value(6))});
     return out;
 }
 
@@ -130,16 +164,18 @@ std::vector<SpreadsheetDonorLine> SpreadsheetDonorLines(Database &db, const Clai
 {
     std::vector<SpreadsheetDonorLine> out;
     const SqlClause w = WhereClause(span);
-    QSqlQuery q = db.exec(
-        QStringLiteral("SELECT [Title], [First Names], [Surname], [Address Line 1], [Postcode], max([Date]) AS MaxDate, "
-                       "sum([Amount]) AS Total FROM [Donors and Donations] ")
-            + w.text
-            + QStringLiteral("GROUP BY [Title], [First Names], [Surname], [Address Line 1], [Postcode] "
-                             "ORDER BY [Surname], [First Names], [Address Line 1]"),
-        w.binds);
+    QSqlQuery q =
+        db.exec(QStringLiteral(
+                    "SELECT [Title], [First Names], [Surname], [Address Line 1], [Postcode], max([Date]) AS MaxDate, "
+                    "sum([Amount]) AS Total FROM [Donors and Donations] ") +
+                    w.text +
+                    QStringLiteral("GROUP BY [Title], [First Names], [Surname], [Address Line 1], [Postcode] "
+                                   "ORDER BY [Surname], [First Names], [Address Line 1]"),
+                w.binds);
     while (q.next())
         out.push_back({Text(q.value(0)), Text(q.value(1)), Text(q.value(2)), Text(q.value(3)), Text(q.value(4)),
-                       DateFromDb(q.value(5)), Money::fromDbTotal(q.value(6), QStringLiteral("Donations"), QStringLiteral("Amount"))});
+                       DateFromDb(q.value(5)),
+                       Money::fromDbTotal(q.value(6), QStringLiteral("Donations"), QStringLiteral("Amount"))});
     return out;
 }
 
@@ -147,16 +183,17 @@ std::vector<ClaimSmallLine> ClaimSmallLines(Database &db, const ClaimSpan &span)
 {
     std::vector<ClaimSmallLine> out;
     const SqlClause s = SmallDonationsDateClause(span);
-    QSqlQuery q = db.exec(QStringLiteral("SELECT [Donation Number], [Details], [Fund], [Date from], [Date to], [Amount], "
-                                         "[Tax Recoverable] FROM [Small Donations] ")
-                              + s.text + kNotClaimed + QStringLiteral("ORDER BY [Donation Number]"),
-                          s.binds);
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT [Donation Number], [Details], [Fund], [Date from], [Date to], [Amount], "
+                               "[Tax Recoverable] FROM [Small Donations] ") +
+                    s.text + kNotClaimed + QStringLiteral("ORDER BY [Donation Number]"),
+                s.binds);
     while (q.next())
-        out.push_back({q.value(0).toInt(), Text(q.value(1)), Text(q.value(2)), DateFromDb(q.value(3)),
-                       DateFromDb(q.value(4)),
-                       Money::fromDb(q.value(5), QStringLiteral("Small Donations"), q.value(0), QStringLiteral("Amount")),
-                       Money::fromDb(q.value(6), QStringLiteral("Small Donations"), q.value(0),
-                                     QStringLiteral("Tax Recoverable"))});
+        out.push_back(
+            {q.value(0).toInt(), Text(q.value(1)), Text(q.value(2)), DateFromDb(q.value(3)), DateFromDb(q.value(4)),
+             Money::fromDb(q.value(5), QStringLiteral("Small Donations"), q.value(0), QStringLiteral("Amount")),
+             Money::fromDb(q.value(6), QStringLiteral("Small Donations"), q.value(0),
+                           QStringLiteral("Tax Recoverable"))});
     return out;
 }
 

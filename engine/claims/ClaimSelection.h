@@ -21,7 +21,7 @@ struct SqlClause {
 // The dates of a claim: the claim window's two date boxes (Start, End) and one claim period
 // (PS, PE). A row belongs to the claim when its date lies within both spans, bounds included.
 struct ClaimSpan {
-    QDate start, end;   // the date boxes
+    QDate start, end; // the date boxes
     QDate periodStart, periodEnd;
 };
 
@@ -78,6 +78,16 @@ std::vector<ClaimDonorLine> ClaimDonorLines(Database &db, const ClaimSpan &span)
 std::vector<SpreadsheetDonorLine> SpreadsheetDonorLines(Database &db, const ClaimSpan &span);
 // In the order the aggregated donations were recorded.
 std::vector<ClaimSmallLine> ClaimSmallLines(Database &db, const ClaimSpan &span);
+
+// What the claim window shows above its lower lists: each period's sums, in period order, and
+// the claim's earliest and latest dates. The periods follow each other without gaps, so the
+// dates of the whole claim are the extremes of the periods' own, read with their sums: one
+// statement per period and table, where the sums and the dates apart would read the claim twice.
+struct ClaimOverview {
+    std::vector<ClaimTotals> totals;
+    ClaimDateRange dates;
+};
+ClaimOverview ReadClaimOverview(Database &db, const ClaimPeriods &periods, const QDate &start, const QDate &end);
 
 // The span covering all periods, as the earliest and latest dates are sought over.
 ClaimSpan WholeClaimSpan(const ClaimPeriods &periods, const QDate &start, const QDate &end);

@@ -687,6 +687,9 @@ void TestClaimWindows::mainMenu_data()
                                 << "" << QStringList{} << "quill::frmTaxStatus";
     QTest::newRow("tax rate") << "mnuTaxRate"
                               << "" << QStringList{"No tax rates set"} << "quill::frmTaxRate";
+    QTest::newRow("old tax claims") << "mnuOldTaxClaims" << "" << QStringList{} << "quill::frmOldTaxClaims";
+    QTest::newRow("unreconcile") << "mnuUnReconcile" << "" << QStringList{} << "quill::frmUnReconcile";
+    QTest::newRow("clean up tax") << "mnuCleanUpTax" << "" << QStringList{} << "quill::frmCleanUpTax";
 }
 
 void TestClaimWindows::mainMenu()

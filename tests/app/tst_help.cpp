@@ -85,6 +85,7 @@ void TestHelp::topicOpensItsPage_data()
                                              << false;
     QTest::newRow("amend regular donation") << "/Donations/Amend_Regular_Donation_Form" << "amend_regular.html"
                                             << false;
+    QTest::newRow("clean up tax") << "/Admin/CleanUp_Tax" << "cleanup_tax.html" << false;
     QTest::newRow("no page yet") << "/Regular/Regular_Donations" << "index.html" << true;
     QTest::newRow("blanks in a topic") << "/Donations/Amend Donation Form" << "index.html" << true;
 }

@@ -9,7 +9,10 @@
 #include "app/admin/frmFunds.h"
 #include "app/base/Controls.h"
 #include "app/base/HelpWindow.h"
+#include "app/claims/frmCleanUpTax.h"
+#include "app/claims/frmOldTaxClaims.h"
 #include "app/claims/frmTaxRate.h"
+#include "app/claims/frmUnReconcile.h"
 #include "app/claims/frmTaxStatus.h"
 #include "app/claims/frmViewTaxNew.h"
 #include "app/core/frmInitialise.h"
@@ -120,6 +123,12 @@ void TestKeyboard::everyWindow_data()
         SetParameter(s.Db, Param::TaxStatus, QStringLiteral("Trust"));
         return new frmViewTaxNew(s);
     });
+    QTest::newRow("old tax claims") << MakeWindow([](Session &s) { return new frmOldTaxClaims(s); });
+    QTest::newRow("unreconcile") << MakeWindow([](Session &s) {
+        s.Db.exec(QStringLiteral("UPDATE [Donations] SET [Claimed?] = -1, [Date Claimed] = '2005-01-01'"));
+        return new frmUnReconcile(s);
+    });
+    QTest::newRow("clean up tax") << MakeWindow([](Session &s) { return new frmCleanUpTax(s); });
     QTest::newRow("main") << MakeWindow([](Session &s) { return new frmMain(s); });
     QTest::newRow("new aggregated donation") << MakeWindow([](Session &s) { return new frmNewSmallDonation(s); });
     QTest::newRow("aggregated donations") << MakeWindow([](Session &s) { return new frmViewSmallDonations(s); });

@@ -124,9 +124,11 @@ void TestMainWindow::controlsAndMenus()
                       "mnuCreateAggregatedDonation=&Create new aggregated small donation,"
                       "mnuViewAggregatedDonations=&View / amend aggregated small donations],"
                       "mnuAcknowledge=A&cknowledge Donations",
-                      "mnuAdministration:mnuViewTax=&Tax Claim,mnuChangeDetails=&Change Charity Details,"
+                      "mnuAdministration:mnuViewTax=&Tax Claim,mnuOldTaxClaims=O&ld Tax Claims,"
+                      "mnuChangeDetails=&Change Charity Details,"
                       "mnuTaxStatus=&Set tax status,mnuFunds=&Funds,mnuTaxRate=Tax &Rate,mnuStatements=&Annual Statements,"
-                      "mnuUpdateDatabase=&Update / Compress database,mnuBackRest=&Backup/Restore,mnuOptions=&Options",
+                      "mnuUpdateDatabase=&Update / Compress database,mnuBackRest=&Backup/Restore,"
+                      "mnuUnReconcile=U&nReconcile,mnuCleanUpTax=Cl&ean Up Tax,mnuOptions=&Options",
                       "mnuHelp:mnuHelpContents=&Contents and Index,mnuAbout=&About Quillmere",
                   }));
     // The pop-up menu of the list is not in the menu bar.

@@ -445,6 +445,23 @@ void TestClaims::linesAndTotals()
     QCOMPARE(ClaimPeriodLine(periods.PeriodStart[2], periods.PeriodEnd[2], totals[2], "dd/mm/yyyy"),
              QString("06/04/2009    05/04/2010                        ") + "           -" + "          -");
 
+    // The claim window's single pass: the same sums, and the dates of the whole claim.
+    const ClaimOverview overview = ReadClaimOverview(t.s.Db, periods, start, end);
+    QCOMPARE(overview.totals.size(), totals.size());
+    for (size_t i = 0; i < totals.size(); ++i) {
+        QCOMPARE(overview.totals[i].amount.format(), totals[i].amount.format());
+        QCOMPARE(overview.totals[i].tax.format(), totals[i].tax.format());
+    }
+    const ClaimDateRange whole = ClaimDates(t.s.Db, WholeClaimSpan(periods, start, end));
+    QCOMPARE(overview.dates.earliest.value_or(QDate()), QDate(2008, 6, 1));
+    QCOMPARE(overview.dates.latest.value_or(QDate()), QDate(2009, 7, 2));
+    QCOMPARE(overview.dates.earliest, whole.earliest);
+    QCOMPARE(overview.dates.latest, whole.latest);
+    // Boxes that leave nothing: no dates, every period empty.
+    const ClaimOverview none = ReadClaimOverview(t.s.Db, periods, QDate(2020, 1, 1), end);
+    QVERIFY(!none.dates.earliest && !none.dates.latest);
+    QCOMPARE(none.totals[1].amount.format(), QString("0.00"));
+
     const ClaimSpan span = PeriodSpan(periods, 1, start, end);
     const auto lines = ClaimDonorLines(t.s.Db, span);
     QCOMPARE(lines.size(), size_t(2));

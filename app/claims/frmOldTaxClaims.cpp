@@ -1,0 +1,35 @@
+#include "app/claims/frmOldTaxClaims.h"
+#include "app/base/Controls.h"
+#include "app/base/WindowSkeleton.h"
+#include "engine/claims/ClaimHistory.h"
+#include "engine/core/Dates.h"
+#include "engine/core/Session.h"
+#include <QListWidget>
+#include <QVBoxLayout>
+
+namespace quill {
+
+frmOldTaxClaims::frmOldTaxClaims(Session &s, QWidget *parent)
+    : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this))
+{
+    setObjectName(QStringLiteral("frmOldTaxClaims"));
+    setWindowTitle(QStringLiteral("Old Tax Claims"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    lstClaims = NamedList(this, QStringLiteral("lstClaims"), QStringLiteral("Old tax claims"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(lstClaims);
+    resize(240, 300);
+
+    // Claimed donations of an older file that carry no day are shown as a blank line.
+    m_window->run([this] {
+        for (const QDate &day : OldClaimDays(m_s.Db))
+            lstClaims->addItem(day.isValid() ? FormatDate(day, kShortDateFormat) : QString());
+    });
+}
+
+void ShowOldTaxClaims(Session &s, QWidget *parent)
+{
+    frmOldTaxClaims(s, parent).exec();
+}
+
+} // namespace quill

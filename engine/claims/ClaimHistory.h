@@ -1,0 +1,53 @@
+#pragma once
+#include "engine/core/Money.h"
+#include <QDate>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace quill {
+
+class Database;
+struct Session;
+
+// One claim of the history: everything reconciled on one day. A claim day without a date
+// (claimed rows of files kept by much older versions) is a null DateClaimed.
+class Claim {
+public:
+    Money TotalTax; // not filled by the history windows
+    Money TotalAmount;
+    QDate MaxDate;
+    QDate MinDate;
+    QDate DateClaimed;
+
+    // The day, the total in 12 characters, the earliest and the latest date in 16 each.
+    QString AsString(const QString &dateFormat) const;
+};
+
+// The days on which donations were claimed, oldest first; a null date for claimed donations
+// that carry no day. Days on which only aggregated donations were claimed are not among them.
+std::vector<QDate> OldClaimDays(Database &db);
+
+// Every claim, oldest first: the donations and the aggregated donations claimed on one day
+// make one claim, with the summed total and the widest dates (an aggregated donation counts
+// from its first day to its last).
+std::vector<Claim> LoadClaims(Database &db);
+
+namespace HistoryText {
+inline const QString SelectItem = QStringLiteral("You must select an item in the list");
+inline const QString UnReconcileNotice = QStringLiteral(
+    "This facility allows you to undo a reconciliation. The donations that were reconciled on the selected date will "
+    "be marked as unreconciled so that a claim can be resubmitted. Care shoud be taken that you do not claim twice "
+    "for the same donations. It is recommended that you backup your data before carrying out this process.");
+QString Confirm(const QDate &day, const QString &dateFormat);
+} // namespace HistoryText
+
+// The UnReconcile window's OK for the claim day chosen (nothing when no line is chosen): asks,
+// then marks every donation and aggregated donation claimed that day as not claimed, all of
+// them or none. Their Date Claimed stays. True when the claim was undone.
+bool UnReconcileClaim(Session &s, const std::optional<QDate> &day);
+
+// Marks as not claimed everything claimed on `day`; returns how many rows of both tables.
+qint64 UnReconcileDay(Database &db, const QDate &day);
+
+} // namespace quill

@@ -1,0 +1,191 @@
+// A claim is either wholly marked or not at all: this program runs itself as a child that
+// reconciles (or undoes) a claim of 100,000 donations, kills it with SIGKILL at random moments,
+// and checks that every donation of the claim is marked, or none is. Named with "reliability"
+// so that only full runs take its time.
+#include "tests/support/TestSession.h"
+#include "engine/claims/ClaimHistory.h"
+#include "engine/claims/Reconcile.h"
+#include "engine/core/Dates.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTest>
+#include <csignal>
+
+using namespace quill;
+using quill::test::TestSession;
+
+namespace {
+
+constexpr int kDonations = 100000;
+const QDate kStart(2000, 4, 6), kEnd(2026, 12, 14), kClaimDay(2026, 12, 15);
+
+// The child: one operation on the file, then "done".
+int RunChild(const QString &op, const QString &path)
+{
+    Database db;
+    db.open(path);
+    std::printf("start\n");
+    std::fflush(stdout);
+    if (op == QLatin1String("mark"))
+        MarkClaimed(db, kStart, kEnd, kClaimDay);
+    else
+        UnReconcileDay(db, kClaimDay);
+    db.close();
+    std::printf("done\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+qint64 Claimed(const QString &path)
+{
+    Database db;
+    db.open(path); // a kill's journal is rolled back here
+    const QString check = db.scalar(QStringLiteral("PRAGMA quick_check")).toString();
+    if (check != QLatin1String("ok"))
+        qWarning("quick_check: %s", qPrintable(check));
+    return db
+        .scalar(QStringLiteral("SELECT (SELECT count(*) FROM [Donations] WHERE [Claimed?] <> 0) + "
+                               "(SELECT count(*) FROM [Small Donations] WHERE [Claimed?] <> 0)"))
+        .toLongLong();
+}
+
+} // namespace
+
+class TestClaimReliability : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void killedPartWay_data();
+    void killedPartWay();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_unclaimed, m_claimed; // the register before and after the claim
+};
+
+void TestClaimReliability::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // 1,000 donors with a declaration, 100 donations each, and 100 aggregated donations.
+    TestSession t(kEnd);
+    {
+        Transaction tr(t.s.Db);
+        for (int d = 1; d <= 1000; ++d)
+            t.addDonor(d, QStringLiteral("Donor%1").arg(d), QStringLiteral("Ann"), QStringLiteral("Ms"), true, kStart);
+        QSqlQuery gift = t.s.Db.prepare(QStringLiteral(
+            "INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Reference], [Fund], "
+            "[Amount], [Tax Recoverable], [Claimed?], [Acknowledged?]) VALUES (?, ?, ?, 2026, '', 'General', 100000, "
+            "25000, 0, 0)"));
+        for (int i = 1; i <= kDonations - 100; ++i)
+            t.s.Db.run(gift, {i, 1 + i % 1000, DateToDb(QDate(2025, 4, 6).addDays(i % 365))});
+        QSqlQuery small = t.s.Db.prepare(QStringLiteral(
+            "INSERT INTO [Small Donations] ([Donation Number], [Details], [Fund], [Date from], [Date to], [Amount], "
+            "[Claimed?], [Tax Recoverable], [Tax Year]) VALUES (?, 'Collection', 'General', ?, ?, 50000, 0, 12500, "
+            "2026)"));
+        for (int i = 1; i <= 100; ++i)
+            t.s.Db.run(small, {i, DateToDb(QDate(2025, 4, 6).addDays(i)), DateToDb(QDate(2025, 4, 6).addDays(i + 6))});
+        tr.commit();
+    }
+    t.s.Db.close();
+    m_unclaimed = m_dir.filePath(QStringLiteral("unclaimed.mdb"));
+    QVERIFY(QFile::copy(t.s.DatabasePath, m_unclaimed));
+    m_claimed = m_dir.filePath(QStringLiteral("claimed.mdb"));
+    QVERIFY(QFile::copy(m_unclaimed, m_claimed));
+    {
+        Database db;
+        db.open(m_claimed);
+        QCOMPARE(MarkClaimed(db, kStart, kEnd, kClaimDay).donations, kDonations - 100);
+    }
+    QCOMPARE(Claimed(m_claimed), kDonations);
+}
+
+void TestClaimReliability::killedPartWay_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::newRow("reconcile") << "mark";
+    QTest::newRow("unreconcile") << "unreconcile";
+}
+
+void TestClaimReliability::killedPartWay()
+{
+    QFETCH(QString, op);
+    const QString before = op == "mark" ? m_unclaimed : m_claimed;
+    const qint64 none = op == "mark" ? 0 : kDonations, all = op == "mark" ? kDonations : 0;
+    const QString path = m_dir.filePath(QStringLiteral("run.mdb"));
+    auto run = [&](int killAfterMs) {
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-journal"));
+        QFile::copy(before, path);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUILL_CLAIM_CHILD"), op);
+        env.insert(QStringLiteral("QUILL_CLAIM_FILE"), path);
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationFilePath(), {});
+        if (!p.waitForStarted(10000))
+            return QStringLiteral("no start");
+        QByteArray said;
+        while (!said.contains("start\n") && p.waitForReadyRead(10000))
+            said += p.readAllStandardOutput();
+        QElapsedTimer t;
+        t.start();
+        if (killAfterMs >= 0) {
+            QThread::msleep(ulong(killAfterMs));
+            ::kill(pid_t(p.processId()), SIGKILL);
+        }
+        p.waitForFinished(60000);
+        said += p.readAllStandardOutput();
+        return QString::fromLatin1(said).contains(QStringLiteral("done")) ? QStringLiteral("finished")
+                                                                          : QStringLiteral("killed");
+    };
+
+    // How long the whole operation takes here, uninterrupted.
+    QElapsedTimer whole;
+    whole.start();
+    QCOMPARE(run(-1), QStringLiteral("finished"));
+    const qint64 duration = std::max<qint64>(whole.elapsed(), 50);
+    QCOMPARE(Claimed(path), all);
+
+    const quint32 seed = qEnvironmentVariableIsSet("QUILL_KILL_SEED")
+                             ? quint32(qEnvironmentVariableIntValue("QUILL_KILL_SEED"))
+                             : QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    int killedNone = 0, killedAll = 0, finished = 0;
+    const int runs = 12;
+    for (int i = 0; i < runs; ++i) {
+        const int at = int(random.bounded(quint32(duration * 6 / 5)));
+        const QString how = run(at);
+        const qint64 n = Claimed(path);
+        QVERIFY2(n == none || n == all,
+                 qPrintable(QStringLiteral("%1 claimed after a kill at %2 ms (seed %3)").arg(n).arg(at).arg(seed)));
+        if (how == QLatin1String("finished"))
+            ++finished;
+        else if (n == none)
+            ++killedNone;
+        else
+            ++killedAll;
+    }
+    qInfo("%s of %d rows (about %lld ms): %d runs killed before the commit, %d killed after it, %d finished "
+          "(seed %u)",
+          qPrintable(op), kDonations, duration, killedNone, killedAll, finished, seed);
+}
+
+int main(int argc, char **argv)
+{
+    const QString op = qEnvironmentVariable("QUILL_CLAIM_CHILD");
+    if (!op.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        return RunChild(op, qEnvironmentVariable("QUILL_CLAIM_FILE"));
+    }
+    QCoreApplication app(argc, argv);
+    TestClaimReliability test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_claimreliability.moc"
