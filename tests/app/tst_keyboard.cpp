@@ -1,7 +1,7 @@
 // Every window from the keyboard and for a screen reader: an access key on every button and
 // menu entry (none used twice in one window or menu), every box named by its label as a
 // screen reader reads it, a list's tooltip also its description, and Tab in the order the
-// controls are laid out.
+// controls are laid out (a choice of radio buttons is one stop).
 #include "tests/support/TestSession.h"
 #include "tests/support/WindowTest.h"
 #include "app/admin/frmAbout.h"
@@ -14,6 +14,9 @@
 #include "app/claims/frmViewTaxNew.h"
 #include "app/core/frmInitialise.h"
 #include "app/core/frmOptions.h"
+#include "app/donors/frmDonor.h"
+#include "app/donors/frmFindDonor.h"
+#include "app/donors/frmNewOneOff.h"
 #include "app/donations/frmAcknowledge.h"
 #include "app/donations/frmNewSmallDonation.h"
 #include "app/donations/frmStatements.h"
@@ -30,6 +33,7 @@
 #include <QAbstractItemView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRadioButton>
 #include <QTextBrowser>
 #include <algorithm>
 #include <functional>
@@ -75,7 +79,19 @@ QList<QWidget *> LaidOut(QWidget *window)
                                     > std::min(ra.height(), rb.height()) / 2;
         return sameRow ? ra.left() < rb.left() : ra.center().y() < rb.center().y();
     });
-    return controls;
+    // Buttons of one choice (radio buttons side by side) are one stop for Tab; the arrow keys
+    // move within them.
+    QList<QWidget *> stops;
+    for (QWidget *w : controls) {
+        const auto *radio = qobject_cast<QRadioButton *>(w);
+        const bool sameChoiceAsBefore = radio && radio->autoExclusive()
+            && std::any_of(stops.begin(), stops.end(), [&](QWidget *s) {
+                   return qobject_cast<QRadioButton *>(s) && s->parentWidget() == w->parentWidget();
+               });
+        if (!sameChoiceAsBefore)
+            stops << w;
+    }
+    return stops;
 }
 
 } // namespace
@@ -105,6 +121,15 @@ void TestKeyboard::everyWindow_data()
         SetParameter(s.Db, Param::TaxStatus, QStringLiteral("Trust"));
         return new frmViewTaxNew(s);
     });
+    QTest::newRow("new donor") << MakeWindow([](Session &s) { return new frmDonor(s); });
+    QTest::newRow("editing a donor") << MakeWindow([](Session &s) {
+        auto *w = new frmDonor(s);
+        w->InsertingDonor = false;
+        w->SelectedDonor = 1;
+        return w;
+    });
+    QTest::newRow("find donor") << MakeWindow([](Session &s) { return new frmFindDonor(s); });
+    QTest::newRow("one-off donation") << MakeWindow([](Session &s) { return new frmNewOneOff(s); });
     QTest::newRow("main") << MakeWindow([](Session &s) { return new frmMain(s); });
     QTest::newRow("new aggregated donation") << MakeWindow([](Session &s) { return new frmNewSmallDonation(s); });
     QTest::newRow("aggregated donations") << MakeWindow([](Session &s) { return new frmViewSmallDonations(s); });
