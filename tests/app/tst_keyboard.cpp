@@ -151,6 +151,10 @@ void TestKeyboard::everyWindow()
     std::unique_ptr<QWidget> window(make(t.s));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    // A picture of every window to look at: QUILL_SCREENSHOTS=<folder> writes them there.
+    if (const QString dir = qEnvironmentVariable("QUILL_SCREENSHOTS"); !dir.isEmpty())
+        QVERIFY(window->grab().save(dir + u'/' + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')
+                                    + QStringLiteral(".png")));
 
     // Access keys: on every button, and none used twice in the window (labels' keys count).
     QMap<QString, QString> keys; // key -> what has it
