@@ -40,9 +40,9 @@ frmFindDonor::frmFindDonor(Session &s, QWidget *parent)
     DonorListModelOf(lstDonors);
     lstDonors->setMinimumSize(640, 240);
 
-    OKButton = NamedButton(this, QStringLiteral("OKButton"), QStringLiteral("OK"));
+    OKButton = NamedButton(this, QStringLiteral("OKButton"), QStringLiteral("&OK"));
     OKButton->setDefault(true);
-    CancelButton = NamedButton(this, QStringLiteral("CancelButton"), QStringLiteral("Cancel"));
+    CancelButton = NamedButton(this, QStringLiteral("CancelButton"), QStringLiteral("&Cancel"));
 
     auto *grid = new QGridLayout;
     grid->addWidget(surnameLabel, 0, 0);

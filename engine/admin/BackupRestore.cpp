@@ -224,9 +224,9 @@ void Restore(Session &s, const QString &backupPath)
         s.reportStage(Stage::CheckingBackup);
         DatabaseFiles::CheckDatabaseFile(backupPath);
     } catch (const FileOpError &e) {
-        p.message(QStringLiteral("%1\r\n\r\nThe backup file cannot be restored. Your database has not been changed.")
-                      .arg(e.message()),
-                  Icon::Exclamation);
+        ReportFileOpError(
+            p, QStringLiteral("%1\r\n\r\nThe backup file cannot be restored. Your database has not been changed.").arg(e.message()),
+            e);
         return;
     }
     if (p.ask(BackupText::OverwriteDatabase(s.DatabasePath, backupPath), Buttons::YesNo) != Answer::Yes) {

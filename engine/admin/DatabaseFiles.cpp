@@ -13,10 +13,49 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <sqlite3.h>
 
 namespace quill {
 
-FileOpError::FileOpError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+FileOpError::FileOpError(const QString &message, const QString &details)
+    : std::runtime_error(message.toStdString()), m_message(message), m_details(details)
+{
+}
+
+void ReportFileOpError(Prompter &p, const QString &text, const FileOpError &e)
+{
+    if (e.details().isEmpty())
+        p.message(text, Prompter::Icon::Exclamation);
+    else
+        p.detailedMessage(text, e.details(), Prompter::Icon::Exclamation);
+}
+
+namespace {
+
+// What went wrong, in the user's words, by the code SQLite reported.
+QString PlainCause(const DbError &e)
+{
+    switch (e.code()) {
+    case SQLITE_FULL:
+        return QStringLiteral("there is not enough space on the disk");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("the file is in use by another program");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("the file is damaged");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("the file or its folder cannot be written to");
+    case SQLITE_IOERR:
+        return QStringLiteral("the disk could not be read or written");
+    default:
+        return QStringLiteral("of an unexpected problem with the database");
+    }
+}
+
+} // namespace
 
 namespace DatabaseFiles {
 
@@ -157,7 +196,8 @@ void VacuumInto(Database &db, const QString &dest)
         db.exec(QStringLiteral("VACUUM INTO ?"), {QFileInfo(dest).absoluteFilePath()});
     } catch (const DbError &e) {
         RemoveCopy(dest);
-        throw FileOpError(QStringLiteral("The copy to %1 could not be written: %2").arg(ShownPath(dest), e.driverMessage()));
+        throw FileOpError(QStringLiteral("The copy to %1 could not be written because %2.").arg(ShownPath(dest), PlainCause(e)),
+                          e.details());
     }
 }
 
@@ -173,7 +213,7 @@ void CheckOpenDatabase(Database &db, const QString &schema, const RowCounts *exp
             problems << q.value(0).toString();
     }
     if (problems != QStringList{QStringLiteral("ok")})
-        throw FileOpError(QStringLiteral("%1 is damaged (%2).").arg(shownName, problems.join(QStringLiteral("; "))));
+        throw FileOpError(QStringLiteral("%1 is damaged.").arg(shownName), problems.join(QStringLiteral("\n")));
 
     const int appId = db.scalar(QStringLiteral("PRAGMA %1.application_id").arg(s)).toInt();
     if (appId != Database::kApplicationId && !hasCoreTables(db, schema))
@@ -199,7 +239,8 @@ void CheckDatabaseFile(const QString &path, const RowCounts *expected, Depth dep
     } catch (const OpenError &e) {
         throw FileOpError(e.message());
     } catch (const DbError &e) {
-        throw FileOpError(QStringLiteral("%1 could not be checked: %2").arg(ShownPath(path), e.driverMessage()));
+        throw FileOpError(QStringLiteral("%1 could not be checked because %2.").arg(ShownPath(path), PlainCause(e)),
+                          e.details());
     }
 }
 
@@ -323,8 +364,16 @@ void Replacement::reportFailure(const std::exception &e, const QString &notDone,
     }
     ReopenLive(m_s);
     const QString why = QStringLiteral(":\r\n") + Describe(e);
-    m_s.prompter->message(m_placed ? unfinished + why : notDone + why + QStringLiteral("\r\n\r\n") + unchanged,
-                          Prompter::Icon::Exclamation);
+    const QString text = m_placed ? unfinished + why : notDone + why + QStringLiteral("\r\n\r\n") + unchanged;
+    QString details;
+    if (auto f = dynamic_cast<const FileOpError *>(&e))
+        details = f->details();
+    else if (auto d = dynamic_cast<const DbError *>(&e))
+        details = d->details();
+    if (details.isEmpty())
+        m_s.prompter->message(text, Prompter::Icon::Exclamation);
+    else
+        m_s.prompter->detailedMessage(text, details, Prompter::Icon::Exclamation);
 }
 
 bool Replacement::openReplaced(const QString &kept, const QString &what)

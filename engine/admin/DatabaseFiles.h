@@ -7,17 +7,25 @@
 namespace quill {
 
 class Database;
+class Prompter;
 struct Session;
 
-// A file operation on a database copy that failed, worded for the user.
+// A file operation on a database copy that failed, worded for the user; what SQLite itself
+// said, if anything, is kept apart for the message box's details.
 class FileOpError : public std::runtime_error {
 public:
-    explicit FileOpError(const QString &message);
+    explicit FileOpError(const QString &message, const QString &details = {});
     QString message() const { return m_message; }
+    QString details() const { return m_details; }
 
 private:
     QString m_message;
+    QString m_details;
 };
+
+// Tells a failure to the user: the plain text, with the technical details in the box's details
+// section when the failure carries any.
+void ReportFileOpError(Prompter &p, const QString &text, const FileOpError &e);
 
 // The pieces from which backup, restore and rebuild are made. A database file is only ever
 // replaced by a complete, checked and synced copy, moved into place by one rename: a crash or

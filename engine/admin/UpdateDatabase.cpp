@@ -318,7 +318,7 @@ void CheckTemplate(const QString &path)
     } catch (const OpenError &e) {
         throw FileOpError(e.message());
     } catch (const DbError &e) {
-        throw FileOpError(e.driverMessage());
+        throw FileOpError(QStringLiteral("it cannot be read"), e.details());
     }
 }
 
@@ -458,8 +458,12 @@ void UpdateAndCompact(Session &s)
     try {
         CheckTemplate(templatePath);
     } catch (const FileOpError &e) {
-        p.message(QStringLiteral("The file %1 is not a usable template (%2) - operation abandoned")
-                      .arg(templatePath, e.message()));
+        const QString text = QStringLiteral("The file %1 is not a usable template (%2) - operation abandoned")
+                                 .arg(templatePath, e.message());
+        if (e.details().isEmpty())
+            p.message(text);
+        else
+            p.detailedMessage(text, e.details(), Icon::None);
         return;
     }
 

@@ -30,7 +30,21 @@ void CaseFold(sqlite3_context *ctx, int, sqlite3_value **argv)
         return;
     }
     const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
-    const QByteArray folded = QString::fromUtf8(p, sqlite3_value_bytes(argv[0])).toCaseFolded().toUtf8();
+    const int n = sqlite3_value_bytes(argv[0]);
+    // Most names are plain ASCII: folded in place, without a round trip through QString (a find
+    // folds every surname and postcode of the register).
+    QByteArray folded(p, n);
+    bool ascii = true;
+    for (char &c : folded) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + ('a' - 'A'));
+    }
+    if (!ascii)
+        folded = QString::fromUtf8(p, n).toCaseFolded().toUtf8();
     sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
 }
 

@@ -3,6 +3,7 @@
 #include "tests/support/ModalDriver.h"
 #include "tests/support/ScriptedSeams.h"
 #include "tests/support/TestSession.h"
+#include "tests/support/WindowTest.h"
 #include "engine/admin/BackupRestore.h"
 #include "engine/admin/DatabaseFiles.h"
 #include "app/admin/UpdateCommand.h"
@@ -26,8 +27,8 @@ using Icon = Prompter::Icon;
 
 namespace {
 
-QLineEdit *Box(QWidget *w, const char *name) { return w->findChild<QLineEdit *>(QLatin1String(name)); }
-QPushButton *Button(QWidget *w, const char *name) { return w->findChild<QPushButton *>(QLatin1String(name)); }
+QLineEdit *Box(QWidget *w, const char *name) { return Child<QLineEdit>(w, QLatin1String(name)); }
+QPushButton *Button(QWidget *w, const char *name) { return Child<QPushButton>(w, QLatin1String(name)); }
 
 bool ProgressWindowShowing()
 {

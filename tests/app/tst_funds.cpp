@@ -3,6 +3,7 @@
 #include "tests/support/ModalDriver.h"
 #include "tests/support/ScriptedSeams.h"
 #include "tests/support/TestSession.h"
+#include "tests/support/WindowTest.h"
 #include "app/admin/CheckFund.h"
 #include "engine/admin/Funds.h"
 #include "app/admin/frmFunds.h"
@@ -19,9 +20,9 @@ using namespace quill::test;
 
 namespace {
 
-QLineEdit *Box(QWidget *w) { return w->findChild<QLineEdit *>(QStringLiteral("txtFund")); }
-QListWidget *List(QWidget *w) { return w->findChild<QListWidget *>(QStringLiteral("lstFunds")); }
-QPushButton *Button(QWidget *w, const char *name) { return w->findChild<QPushButton *>(QLatin1String(name)); }
+QLineEdit *Box(QWidget *w) { return Child<QLineEdit>(w, QStringLiteral("txtFund")); }
+QListWidget *List(QWidget *w) { return Child<QListWidget>(w, QStringLiteral("lstFunds")); }
+QPushButton *Button(QWidget *w, const char *name) { return Child<QPushButton>(w, QLatin1String(name)); }
 
 QStringList Listed(QWidget *w)
 {

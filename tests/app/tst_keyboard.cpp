@@ -1,7 +1,7 @@
 // Every window from the keyboard and for a screen reader: an access key on every button and
 // menu entry (none used twice in one window or menu), every box named by its label as a
 // screen reader reads it, a list's tooltip also its description, and Tab in the order the
-// controls are laid out.
+// controls are laid out (a choice of radio buttons is one stop).
 #include "tests/support/TestSession.h"
 #include "tests/support/WindowTest.h"
 #include "app/admin/frmAbout.h"
@@ -17,6 +17,9 @@
 #include "app/claims/frmViewTaxNew.h"
 #include "app/core/frmInitialise.h"
 #include "app/core/frmOptions.h"
+#include "app/donors/frmDonor.h"
+#include "app/donors/frmFindDonor.h"
+#include "app/donors/frmNewOneOff.h"
 #include "app/donations/frmAcknowledge.h"
 #include "app/donations/frmNewSmallDonation.h"
 #include "app/donations/frmStatements.h"
@@ -129,6 +132,15 @@ void TestKeyboard::everyWindow_data()
         return new frmUnReconcile(s);
     });
     QTest::newRow("clean up tax") << MakeWindow([](Session &s) { return new frmCleanUpTax(s); });
+    QTest::newRow("new donor") << MakeWindow([](Session &s) { return new frmDonor(s); });
+    QTest::newRow("editing a donor") << MakeWindow([](Session &s) {
+        auto *w = new frmDonor(s);
+        w->InsertingDonor = false;
+        w->SelectedDonor = 1;
+        return w;
+    });
+    QTest::newRow("find donor") << MakeWindow([](Session &s) { return new frmFindDonor(s); });
+    QTest::newRow("one-off donation") << MakeWindow([](Session &s) { return new frmNewOneOff(s); });
     QTest::newRow("main") << MakeWindow([](Session &s) { return new frmMain(s); });
     QTest::newRow("new aggregated donation") << MakeWindow([](Session &s) { return new frmNewSmallDonation(s); });
     QTest::newRow("aggregated donations") << MakeWindow([](Session &s) { return new frmViewSmallDonations(s); });
@@ -159,6 +171,10 @@ void TestKeyboard::everyWindow()
     std::unique_ptr<QWidget> window(make(t.s));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    // A picture of every window to look at: QUILL_SCREENSHOTS=<folder> writes them there.
+    if (const QString dir = qEnvironmentVariable("QUILL_SCREENSHOTS"); !dir.isEmpty())
+        QVERIFY(window->grab().save(dir + u'/' + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')
+                                    + QStringLiteral(".png")));
 
     // Access keys: on every button, and none used twice in the window (labels' keys count).
     QMap<QString, QString> keys; // key -> what has it

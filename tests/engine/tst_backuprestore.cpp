@@ -1,11 +1,13 @@
 // Backup and restore: the questions and messages in their order, what ends up in the backup
 // file, the database and the "Last Backup" setting, and what a refusal leaves untouched.
+#include "tests/support/DamagedRegister.h"
 #include "tests/support/DatabaseSnapshot.h"
 #include "tests/support/TestSession.h"
 #include "engine/admin/BackupRestore.h"
 #include "engine/admin/DatabaseFiles.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Settings.h"
+#include "engine/core/ShownPath.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +17,9 @@
 using namespace quill;
 using quill::test::AnsweringPrompter;
 using quill::test::ContentChecksum;
+using quill::test::DamageDonations;
 using quill::test::FileHash;
+using quill::test::MakeRegister;
 using quill::test::TestSession;
 using Answer = Prompter::Answer;
 using Buttons = Prompter::Buttons;
@@ -57,6 +61,7 @@ private slots:
     void eachSafetyCopyKeptUnderItsOwnName();
     void safetyCopyLeftAsSecondNameOfLiveIsNotReused();
     void restoreRefusedWhileDatabaseHasOtherNames();
+    void damagedBackupRefusedInPlainWords();
 };
 
 void TestBackupRestore::backup_data()
@@ -364,6 +369,26 @@ void TestBackupRestore::restoreRefusedWhileDatabaseHasOtherNames()
     QCOMPARE(ContentChecksum(ts.s.Db), before);
     QVERIFY(DatabaseFiles::SameFile(other, ts.s.DatabasePath));
     QCOMPARE(strayFiles(ts.dir(), {"quillbook.mdb", "quillbook.bak"}), QStringList());
+}
+
+// A damaged backup is refused in the user's words; what SQLite found goes to the details.
+void TestBackupRestore::damagedBackupRefusedInPlainWords()
+{
+    TestSession ts;
+    const QString bak = ts.dir() + QStringLiteral("/damaged.bak");
+    MakeRegister(bak);
+    DamageDonations(bak);
+    const QByteArray before = ContentChecksum(ts.s.Db);
+
+    ts.prompter.expect(BackupText::RestoreWarning, Answer::Yes, Buttons::YesNo, Icon::Question);
+    ts.prompter.expect(ShownPath(bak) + QStringLiteral(" is damaged.\r\n\r\nThe backup file cannot be restored. "
+                                                       "Your database has not been changed."),
+                       Answer::Ok, Buttons::Ok, Icon::Exclamation);
+    Restore(ts.s, bak);
+    QVERIFY(ts.prompter.done());
+    QCOMPARE(ts.prompter.details().size(), 1);
+    QVERIFY2(!ts.prompter.details().first().isEmpty(), "the check's findings belong in the details");
+    QCOMPARE(ContentChecksum(ts.s.Db), before);
 }
 
 QTEST_GUILESS_MAIN(TestBackupRestore)
