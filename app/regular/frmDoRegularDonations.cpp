@@ -5,6 +5,8 @@
 #include "app/base/WindowSkeleton.h"
 #include "app/regular/frmAmendRegularDonation.h"
 #include "app/regular/frmRegularDonations.h"
+#include "engine/core/Format.h"
+#include "engine/donors/DonorNames.h"
 #include "engine/core/Session.h"
 #include "engine/regular/RegularList.h"
 #include <QAbstractListModel>
@@ -21,33 +23,47 @@
 
 namespace quill {
 
-// The plan lines, each with its plan's [RD Reference] as item data. A model rather than an
-// item per line: a large charity has thousands of plans.
+// The plan lines, each with its plan's [RD Reference] as item data. The model holds the rows
+// and builds a line (looking up its donor's name) only when the view draws it: a large
+// charity has thousands of plans.
 class PlanListModel : public QAbstractListModel {
 public:
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_lines.size()); }
+    PlanListModel(Session &s, QObject *parent) : QAbstractListModel(parent), m_s(s) {}
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (!index.isValid() || size_t(index.row()) >= m_lines.size())
+        if (!index.isValid() || size_t(index.row()) >= m_rows.size())
             return {};
-        const PlanListLine &l = m_lines[size_t(index.row())];
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-            return l.text;
+        const size_t row = size_t(index.row());
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+            std::optional<QString> &name = m_names[row];
+            if (!name) {
+                // Drawing must not fail: a name that cannot be read is shown blank.
+                try {
+                    name = DonorDisplayName(m_s.Db, m_rows[row].donor);
+                } catch (const std::exception &) {
+                    name = QString();
+                }
+            }
+            return PlanRowText(m_s, m_rows[row], *name);
+        }
         if (role == Qt::UserRole)
-            return l.rdReference;
+            return m_rows[row].rdReference;
         return {};
     }
-    void setLines(std::vector<PlanListLine> lines)
+    void setRows(std::vector<PlanListRow> rows)
     {
         beginResetModel();
-        m_lines = std::move(lines);
+        m_rows = std::move(rows);
+        m_names.assign(m_rows.size(), std::nullopt);
         endResetModel();
     }
-    qint32 planAt(int row) const { return row >= 0 && size_t(row) < m_lines.size() ? m_lines[size_t(row)].rdReference : 0; }
+    qint32 planAt(int row) const { return row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)].rdReference : 0; }
 
 private:
-    std::vector<PlanListLine> m_lines;
+    Session &m_s;
+    std::vector<PlanListRow> m_rows;
+    mutable std::vector<std::optional<QString>> m_names;
 };
 
 namespace {
@@ -62,8 +78,9 @@ frmDoRegularDonations::frmDoRegularDonations(Session &s, QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     // The column headings, in the list's own fixed-pitch font so they stand over their columns.
-    lblHeadings = new QLabel(QStringLiteral("  Name of donor          Date due    Reference   Fund                    "
-                                            "  Amount"),
+    lblHeadings = new QLabel(QStringLiteral("  ") + PadTo(QStringLiteral("Name of donor"), 23)
+                                 + PadTo(QStringLiteral("Date due"), 12) + PadTo(QStringLiteral("Reference"), 12)
+                                 + PadTo(QStringLiteral("Fund"), 18) + QStringLiteral("Amount").rightJustified(12),
                              this);
     lblHeadings->setObjectName(QStringLiteral("lblHeadings"));
     lblHeadings->setFont(ListFont());
@@ -75,7 +92,7 @@ frmDoRegularDonations::frmDoRegularDonations(Session &s, QWidget *parent)
     lstRegularDonations->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstRegularDonations->setUniformItemSizes(true);
     lstRegularDonations->setFont(ListFont());
-    m_model = new PlanListModel(lstRegularDonations);
+    m_model = new PlanListModel(m_s, lstRegularDonations);
     lstRegularDonations->setModel(m_model);
     lstRegularDonations->setMinimumWidth(QFontMetrics(ListFont()).horizontalAdvance(QString(96, u'x')));
 
@@ -192,11 +209,11 @@ void frmDoRegularDonations::FillPlanList()
     f.monthly = chkMonthly->isChecked();
     f.weekly = chkWeekly->isChecked();
     m_filling = true;
-    m_model->setLines({});
+    m_model->setRows({});
     m_filling = false;
-    auto lines = PlanListLines(m_s, f);
+    auto rows = PlanListRows(m_s, f);
     m_filling = true;
-    m_model->setLines(std::move(lines));
+    m_model->setRows(std::move(rows));
     lstRegularDonations->selectionModel()->clear();
     m_filling = false;
 }

@@ -93,7 +93,21 @@ QString PlanLineText(const Session &s, const Plan &plan, const QString &donorNam
     return line;
 }
 
-std::vector<PlanListLine> PlanListLines(Session &s, const PlanFilter &filter)
+namespace {
+
+// A stored date read as the number yyyymmdd the statement makes of it: the list reads
+// thousands, and a number costs no text to build. Anything else stored there is no date.
+QDate ListDate(const RowStream &q, int column)
+{
+    if (q.isNull(column))
+        return QDate();
+    const qint64 n = q.integer(column);
+    return QDate(int(n / 10000), int(n / 100 % 100), int(n % 100));
+}
+
+} // namespace
+
+std::vector<PlanListRow> PlanListRows(Session &s, const PlanFilter &filter)
 {
     // The codes are the program's own constants, never typed by anyone.
     QStringList codes;
@@ -105,23 +119,49 @@ std::vector<PlanListLine> PlanListLines(Session &s, const PlanFilter &filter)
         codes << QStringLiteral("'m'");
     if (filter.weekly)
         codes << QStringLiteral("'ww'");
-    std::vector<PlanListLine> lines;
+    std::vector<PlanListRow> rows;
     if (codes.isEmpty())
-        return lines;
-    const QString sql = QStringLiteral("SELECT ") + kPlanColumns
-                        + QStringLiteral(", d.[Title], d.[Surname], d.[First Names], d.[Donor Number] "
-                                         "FROM [Regular Donations] r LEFT JOIN [Donors] d "
-                                         "ON d.[Donor Number] = r.[Donor Number] WHERE r.[Interval] IN (")
-                        + codes.join(u',') + QStringLiteral(") ORDER BY r.[Next Payment], r.[Reference]");
-    QSqlQuery q = s.Db.exec(sql);
+        return rows;
+    const QString sql = QStringLiteral(
+        "SELECT [RD Reference], [Donor Number], CAST(replace([Next Payment], '-', '') AS INTEGER), "
+        "CAST(replace([Last Payment], '-', '') AS INTEGER), [Reference], [Fund], [Amount], "
+        "typeof([Amount]) IN ('integer', 'null') FROM [Regular Donations] WHERE [Interval] IN (") + codes.join(u',')
+        + QStringLiteral(") ORDER BY [Next Payment], [Reference]");
+    RowStream q(s.Db, sql);
     while (q.next()) {
-        const Plan plan = PlanFrom(q, 0);
-        // A plan whose donor has gone shows no name, as the donor's display name of nobody.
-        const QString name =
-            q.value(12).isNull() ? QString()
-                                 : FormatDonorName(q.value(9).toString(), q.value(10).toString(), q.value(11).toString());
-        lines.push_back({PlanLineText(s, plan, name), plan.rdReference});
+        PlanListRow r;
+        r.rdReference = qint32(q.integer(0));
+        r.donor = qint32(q.integer(1));
+        r.next = ListDate(q, 2);
+        r.last = ListDate(q, 3);
+        r.reference = q.text(4);
+        r.fund = q.text(5);
+        if (q.integer(7) != 0)
+            r.amount = Money::fromUnits(q.integer(6));
+        else // not an amount we can take: refused with the row and column named
+            r.amount = Money::fromDb(q.text(6), kTable, r.rdReference, QStringLiteral("Amount"));
+        rows.push_back(std::move(r));
     }
+    return rows;
+}
+
+QString PlanRowText(const Session &s, const PlanListRow &row, const QString &donorName)
+{
+    Plan p;
+    p.next = row.next;
+    p.last = row.last;
+    p.reference = row.reference;
+    p.fund = row.fund;
+    p.amount = row.amount;
+    return PlanLineText(s, p, donorName);
+}
+
+std::vector<PlanListLine> PlanListLines(Session &s, const PlanFilter &filter)
+{
+    std::vector<PlanListLine> lines;
+    // A plan whose donor has gone shows no name, as the donor's display name of nobody.
+    for (const PlanListRow &r : PlanListRows(s, filter))
+        lines.push_back({PlanRowText(s, r, DonorDisplayName(s.Db, r.donor)), r.rdReference});
     return lines;
 }
 

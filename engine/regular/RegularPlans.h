@@ -50,18 +50,30 @@ struct PlanFilter {
     bool annual = true, quarterly = true, monthly = true, weekly = true;
 };
 
+// What a plan's line is built from, but its donor's name.
+struct PlanListRow {
+    qint32 rdReference = 0;
+    qint32 donor = 0;
+    QDate next, last;
+    QString reference, fund;
+    Money amount;
+};
+
 struct PlanListLine {
     QString text;
     qint32 rdReference = 0;
 };
 
-// The list's lines, one query for the plans of the chosen frequencies with their donors'
-// names, ordered by next payment and reference. "* " marks a plan due on or before Today;
-// " Final Payment" ends the line of a plan whose next payment is its last.
+// The plans of the chosen frequencies, ordered by next payment and reference: one query on
+// the plans alone, read straight from the engine. The donors' names are looked up only for the
+// lines a list draws (thousands of lookups scattered over the donor table would cost many
+// times the query).
+std::vector<PlanListRow> PlanListRows(Session &s, const PlanFilter &filter);
+// A plan's line, given its donor's display name: "* " when it is due on or before Today;
+// " Final Payment" at the end when its next payment is its last.
+QString PlanRowText(const Session &s, const PlanListRow &row, const QString &donorName);
+// Every line at once, each with its donor's name.
 std::vector<PlanListLine> PlanListLines(Session &s, const PlanFilter &filter);
-
-// The line of one plan, given its donor's display name.
-QString PlanLineText(const Session &s, const Plan &plan, const QString &donorName);
 
 // ---- Processing a due payment ----
 

@@ -48,6 +48,13 @@ void ClickLine(QListView *list, const QString &text)
     QFAIL(qPrintable("no line holds " + text));
 }
 
+// The window's picture, written when QUILL_SCREENSHOTS names a folder (for looking at it).
+void Picture(QWidget *w, const char *name)
+{
+    if (const QString dir = qEnvironmentVariable("QUILL_SCREENSHOTS"); !dir.isEmpty())
+        QVERIFY(w->grab().save(dir + u'/' + QLatin1String(name) + QStringLiteral(".png")));
+}
+
 void Type(QLineEdit *box, const QString &text)
 {
     box->setFocus();
@@ -134,6 +141,7 @@ void TestRegularWindows::processAPayment()
         QCOMPARE(Box(w, "txtFrequency")->text(), QStringLiteral("Monthly"));
         QCOMPARE(Box(w, "txtAmount")->text(), QStringLiteral("      10.00"));
         QCOMPARE(Box(w, "txtActualDate")->text(), QStringLiteral("15/02/2005"));
+        Picture(w, "regular-donations");
         // The date moves by a day with + and -, and a date in the future is put back to the due date.
         Click(w, "cmdPlusDate");
         Click(w, "cmdPlusDate");
@@ -240,6 +248,7 @@ void TestRegularWindows::newPlanThroughTheSetUpWindow()
             QCOMPARE(Box(n, "txtFinalPayment")->text(), QStringLiteral("31/03/2005"));
             QTest::mouseClick(Child<QRadioButton>(n, "optQuarterly"), Qt::LeftButton);
             QCOMPARE(Box(n, "txtFinalPayment")->text(), QStringLiteral("31/07/2005"));
+            Picture(n, "regular-setup");
             t.prompter.expect(QStringLiteral("Data on form - please Cancel or press OK"));
             Click(n, "cmdExit");
             QVERIFY(n->isVisible());
@@ -292,6 +301,7 @@ void TestRegularWindows::amendAndDelete()
             QCOMPARE(Box(a, "txtDonor")->text(), QStringLiteral("Smith, Mr J"));
             QCOMPARE(Box(a, "txtFrequency")->text(), QStringLiteral("Monthly"));
             QCOMPARE(Box(a, "txtLastPayment")->text(), QStringLiteral("15/06/2005"));
+            Picture(a, "regular-amend");
             // OK without a change does nothing.
             Click(a, "cmdSave");
             QVERIFY(a->isVisible());

@@ -5,6 +5,7 @@
 #include "engine/core/PainterPrintSurface.h"
 #include "engine/core/RecordingPrintSurface.h"
 #include "engine/regular/RegularList.h"
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -237,6 +238,10 @@ void TestRegularList::pdfReadsBack()
     const QString path = dir.filePath("plans.pdf");
     auto surface = CreatePdfPrintSurface(path);
     QVERIFY(PrintPlanListPages(t.s, *surface));
+    if (const QString keep = qEnvironmentVariable("QUILL_SCREENSHOTS"); !keep.isEmpty()) {
+        QFile::remove(keep + QStringLiteral("/regular-list.pdf"));
+        QFile::copy(path, keep + QStringLiteral("/regular-list.pdf"));
+    }
     const QString exe = QStandardPaths::findExecutable("pdftotext");
     QVERIFY2(!exe.isEmpty(), "pdftotext is missing: install poppler-utils (scripts/deps.sh does)");
     QProcess p;
