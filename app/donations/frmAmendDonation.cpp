@@ -68,14 +68,14 @@ void frmAmendDonation::setRS(const DonationRecord &rs)
     m_window->run([this] { ShowDonation(); });
 }
 
-AmendForm frmAmendDonation::gather() const
+AmendDonationForm frmAmendDonation::gather() const
 {
     return {txtDonorName->text(), txtDonationDate->text(), txtReference->text(), txtFund->text(), txtAmount->text()};
 }
 
 void frmAmendDonation::ShowDonation()
 {
-    const AmendForm f = quill::ShowDonation(m_s, m_rs);
+    const AmendDonationForm f = quill::ShowDonation(m_s, m_rs);
     txtDonorName->setText(f.donor);
     txtDonationDate->setText(f.date);
     txtReference->setText(f.reference);

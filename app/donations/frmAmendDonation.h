@@ -24,7 +24,7 @@ public:
     void reject() override; // Esc and the close box act as Exit
 
 private:
-    AmendForm gather() const;
+    AmendDonationForm gather() const;
     void ShowDonation();
     bool DonationChanged() const;
     void saveClicked();

@@ -32,13 +32,13 @@ std::optional<DonationRecord> LoadDonation(Database &db, qint32 number)
     return r;
 }
 
-AmendForm ShowDonation(Session &s, const DonationRecord &rs)
+AmendDonationForm ShowDonation(Session &s, const DonationRecord &rs)
 {
     return {DonorDisplayName(s.Db, rs.donor), FormatDate(rs.date, s.DefaultDateFormat), rs.reference, rs.fund,
             rs.amount.format()};
 }
 
-bool DonationChanged(const DonationRecord &rs, const AmendForm &form)
+bool DonationChanged(const DonationRecord &rs, const AmendDonationForm &form)
 {
     const auto date = ParseDate(form.date);
     if (!date || *date != rs.date)
@@ -53,7 +53,7 @@ bool DonationChanged(const DonationRecord &rs, const AmendForm &form)
     return !amount || *amount != rs.amount;
 }
 
-bool SaveAmendment(Session &s, DonationRecord &rs, const AmendForm &form)
+bool SaveAmendment(Session &s, DonationRecord &rs, const AmendDonationForm &form)
 {
     Prompter &p = *s.prompter;
     if (!DonationChanged(rs, form)) {

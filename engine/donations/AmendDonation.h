@@ -33,20 +33,20 @@ struct DonationRecord {
 std::optional<DonationRecord> LoadDonation(Database &db, qint32 number);
 
 // The amend window's boxes.
-struct AmendForm {
+struct AmendDonationForm {
     QString donor, date, reference, fund, amount;
 };
 
 // The boxes as the stored donation fills them.
-AmendForm ShowDonation(Session &s, const DonationRecord &rs);
+AmendDonationForm ShowDonation(Session &s, const DonationRecord &rs);
 // Whether the boxes differ from the stored donation: the date, the reference (blanks around
 // it ignored), the fund, the amount as currency.
-bool DonationChanged(const DonationRecord &rs, const AmendForm &form);
+bool DonationChanged(const DonationRecord &rs, const AmendDonationForm &form);
 
 // Save: "Nothing to save", a blank or refused date stop it; otherwise the donation is rewritten
 // with its tax year and tax worked out again from the new date and amount, and rs follows.
 // True when it was stored.
-bool SaveAmendment(Session &s, DonationRecord &rs, const AmendForm &form);
+bool SaveAmendment(Session &s, DonationRecord &rs, const AmendDonationForm &form);
 
 // The date box losing the focus: a date ValidateDate accepts, in DefaultDateFormat; anything
 // else (an empty box too) brings back the stored date.

@@ -145,7 +145,7 @@ void TestAmendDonation::showAndChanged()
     SetUp(t);
     t.s.DefaultDateFormat = kLongDateFormat;
     const DonationRecord rs = *LoadDonation(t.s.Db, 7); // no reference stored
-    const AmendForm shown = ShowDonation(t.s, rs);
+    const AmendDonationForm shown = ShowDonation(t.s, rs);
     QCOMPARE(shown.donor, QString("Smith, Mr J"));
     QCOMPARE(shown.date, QString("06-Apr-2004"));
     QCOMPARE(shown.reference, QString());
@@ -153,16 +153,16 @@ void TestAmendDonation::showAndChanged()
     QCOMPARE(shown.amount, QString("5.00"));
     QVERIFY(!DonationChanged(rs, shown));
     const auto changed = [&](auto edit) {
-        AmendForm f = shown;
+        AmendDonationForm f = shown;
         edit(f);
         return DonationChanged(rs, f);
     };
-    QVERIFY(!changed([](AmendForm &f) { f.date = "6/4/04"; })); // the same day, typed another way
-    QVERIFY(!changed([](AmendForm &f) { f.amount = "5"; }));    // the same amount
-    QVERIFY(changed([](AmendForm &f) { f.reference = " "; }));  // typed where none was stored
-    QVERIFY(changed([](AmendForm &f) { f.fund = "roof"; }));    // the fund exactly as stored
-    QVERIFY(changed([](AmendForm &f) { f.amount = "5.0001"; }));
-    QVERIFY(changed([](AmendForm &f) { f.date = "7/4/04"; }));
+    QVERIFY(!changed([](AmendDonationForm &f) { f.date = "6/4/04"; })); // the same day, typed another way
+    QVERIFY(!changed([](AmendDonationForm &f) { f.amount = "5"; }));    // the same amount
+    QVERIFY(changed([](AmendDonationForm &f) { f.reference = " "; }));  // typed where none was stored
+    QVERIFY(changed([](AmendDonationForm &f) { f.fund = "roof"; }));    // the fund exactly as stored
+    QVERIFY(changed([](AmendDonationForm &f) { f.amount = "5.0001"; }));
+    QVERIFY(changed([](AmendDonationForm &f) { f.date = "7/4/04"; }));
 }
 
 void TestAmendDonation::boxes_data()
