@@ -38,6 +38,8 @@ const QHash<QString, QString> &TopicTable()
         {QStringLiteral("donations/regular_donations_form"), QStringLiteral("regular_donations.html")},
         {QStringLiteral("donations/setup_regular_donations"), QStringLiteral("regular_setup.html")},
         {QStringLiteral("donations/amend_regular_donation_form"), QStringLiteral("amend_regular.html")},
+        {QStringLiteral("donations/donations_form"), QStringLiteral("donations_form.html")},
+        {QStringLiteral("donations/amend_donation_form"), QStringLiteral("amend_donation.html")},
 
         {QStringLiteral("main_window"), QStringLiteral("main_window.html")},
         {QStringLiteral("admin/options"), QStringLiteral("options.html")},
@@ -48,6 +50,7 @@ const QHash<QString, QString> &TopicTable()
         {QStringLiteral("admin/old_tax_claims"), QStringLiteral("claim_history.html")},
         {QStringLiteral("donations/acknowledge_donations"), QStringLiteral("acknowledge.html")},
         {QStringLiteral("admin/annual_statements"), QStringLiteral("statements.html")},
+        {QStringLiteral("donations/view_donations"), QStringLiteral("view_donations.html")},
     };
     return table;
 }

@@ -20,6 +20,8 @@
 #include "engine/core/Session.h"
 #include "app/core/frmInitialise.h"
 #include "app/core/frmOptions.h"
+#include "app/donations/frmDonation.h"
+#include "app/donations/frmViewDonations.h"
 #include "app/donations/frmAcknowledge.h"
 #include "app/donations/frmNewSmallDonation.h"
 #include "app/donations/frmStatements.h"
@@ -69,9 +71,12 @@ const std::vector<frmMain::MenuCommand> &frmMain::commands()
         {donors, "mnuDonors", "mnuEditDonor", QStringLiteral("&Edit Donor Details"), &frmMain::editDonorClicked},
         {donors, "mnuDonors", "mnuDeleteDonor", QStringLiteral("&Delete Donor"), &frmMain::deleteDonorClicked},
         {donors, "mnuDonors", "mnuFindDonor", QStringLiteral("&Find Donor"), &frmMain::findDonorClicked},
+        {donations, "mnuDonations", "mnuAddDonation", QStringLiteral("&New Donation"), &frmMain::addDonationClicked},
         {donations, "mnuDonations", "mnuOneOff", QStringLiteral("&One-off donation"), &frmMain::oneOffClicked},
         {donations, "mnuDonations", "mnuDoRegularDonations", QStringLiteral("&Regular Donations"),
          &frmMain::regularDonationsClicked},
+        {donations, "mnuDonations", "mnuViewDonations", QStringLiteral("&View/amend donations"),
+         &frmMain::viewDonationsClicked},
         {donations, "mnuDonations", "mnuCreateAggregatedDonation", QStringLiteral("&Create new aggregated small donation"),
          &frmMain::createAggregatedClicked, "mnuAggregatedDonations", QStringLiteral("&Aggregated donations")},
         {donations, "mnuDonations", "mnuViewAggregatedDonations",
@@ -326,6 +331,16 @@ void frmMain::findDonorClicked()
             return;
         }
     }
+}
+
+void frmMain::addDonationClicked()
+{
+    OpenChildWindow(this, [this] { ShowDonationForm(m_s, this); });
+}
+
+void frmMain::viewDonationsClicked()
+{
+    OpenChildWindow(this, [this] { ShowViewDonations(m_s, this); });
 }
 
 void frmMain::oneOffClicked()

@@ -56,12 +56,14 @@ private:
     void editDonorClicked();
     void deleteDonorClicked();
     void findDonorClicked();
+    void addDonationClicked();
     void oneOffClicked();
     void regularDonationsClicked();
     void createAggregatedClicked();
     void viewAggregatedClicked();
     void acknowledgeClicked();
     void statementsClicked();
+    void viewDonationsClicked();
     void changeDetailsClicked();
     void fundsClicked();
     void viewTaxClicked();

@@ -87,7 +87,8 @@ void TestHelp::topicOpensItsPage_data()
                                             << false;
     QTest::newRow("clean up tax") << "/Admin/CleanUp_Tax" << "cleanup_tax.html" << false;
     QTest::newRow("no page yet") << "/Regular/Regular_Donations" << "index.html" << true;
-    QTest::newRow("blanks in a topic") << "/Donations/Amend Donation Form" << "index.html" << true;
+    QTest::newRow("batch entry") << "/Donations/Donations_Form" << "donations_form.html" << false;
+    QTest::newRow("blanks in a topic") << "/Donations/Amend Donation Form" << "amend_donation.html" << false;
 }
 
 void TestHelp::topicOpensItsPage()

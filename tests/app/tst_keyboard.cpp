@@ -15,6 +15,9 @@
 #include "app/claims/frmUnReconcile.h"
 #include "app/claims/frmTaxStatus.h"
 #include "app/claims/frmViewTaxNew.h"
+#include "app/donations/frmAmendDonation.h"
+#include "app/donations/frmDonation.h"
+#include "app/donations/frmViewDonations.h"
 #include "app/core/frmInitialise.h"
 #include "app/core/frmOptions.h"
 #include "app/donors/frmDonor.h"
@@ -153,6 +156,16 @@ void TestKeyboard::everyWindow_data()
                                  "[Interval], [Amount]) VALUES (1, 1, '2005-03-15', 'm', 100000)"));
         auto *w = new frmAmendRegularDonation(s);
         w->setPlan(1);
+        return w;
+    });
+    QTest::newRow("batch entry") << MakeWindow([](Session &s) { return new frmDonation(s); });
+    QTest::newRow("view donations") << MakeWindow([](Session &s) { return new frmViewDonations(s); });
+    QTest::newRow("amend donation") << MakeWindow([](Session &s) {
+        s.Db.exec(QStringLiteral("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], "
+                                 "[Fund], [Amount], [Tax Recoverable], [Claimed?], [Acknowledged?]) "
+                                 "VALUES (1, 1, '2004-05-01', 2005, 'Roof', 10000, 0, 0, 0)"));
+        auto *w = new frmAmendDonation(s);
+        w->setRS(*LoadDonation(s.Db, 1));
         return w;
     });
     QTest::newRow("help") << MakeWindow([](Session &) {

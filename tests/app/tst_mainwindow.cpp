@@ -120,7 +120,9 @@ void TestMainWindow::controlsAndMenus()
                       "mnuFile:mnuExit=E&xit",
                       "mnuDonors:mnuCreateDonor=&Create New Donor,mnuEditDonor=&Edit Donor Details,"
                       "mnuDeleteDonor=&Delete Donor,mnuFindDonor=&Find Donor",
-                      "mnuDonations:mnuOneOff=&One-off donation,mnuDoRegularDonations=&Regular Donations,mnuAggregatedDonations=&Aggregated donations["
+                      "mnuDonations:mnuAddDonation=&New Donation,mnuOneOff=&One-off donation,"
+                      "mnuDoRegularDonations=&Regular Donations,mnuViewDonations=&View/amend donations,"
+                      "mnuAggregatedDonations=&Aggregated donations["
                       "mnuCreateAggregatedDonation=&Create new aggregated small donation,"
                       "mnuViewAggregatedDonations=&View / amend aggregated small donations],"
                       "mnuAcknowledge=A&cknowledge Donations",
