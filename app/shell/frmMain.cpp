@@ -210,7 +210,10 @@ void frmMain::buildMenus()
 void frmMain::activated()
 {
     setWindowTitle(QStringLiteral("Gift Aid - ") + m_s.CharityName);
-    fillList();
+    // Back from a window that changed no donor (About, Options with the same order, a form
+    // left without saving), the list already shows what a refill would: it keeps its place.
+    m_resizeRefillPending = false;
+    RefreshDonorList(lstDonors, m_s, AllDonors);
 }
 
 void frmMain::fillList()

@@ -84,11 +84,32 @@ frmWelcome::frmWelcome(Session &s, QWidget *parent) : QWidget(parent, Qt::Splash
     }
 }
 
+frmWelcome::~frmWelcome()
+{
+    if (m_prepared && m_prepared != m_main)
+        delete m_prepared;
+}
+
 void frmWelcome::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!m_done && !Timer1->isActive())
         Timer1->start();
+    if (!m_done && !m_prepared)
+        QTimer::singleShot(0, this, &frmWelcome::prepareMainWindow);
+}
+
+void frmWelcome::prepareMainWindow()
+{
+    if (m_done || m_prepared)
+        return;
+    m_window->run([this] {
+        auto *main = new frmMain(m_s);
+        main->setAttribute(Qt::WA_DeleteOnClose);
+        m_prepared = main;
+        // Filled now; its first activation finds nothing changed and leaves it.
+        main->fillList();
+    });
 }
 
 void frmWelcome::closeEvent(QCloseEvent *event)
@@ -127,8 +148,12 @@ void frmWelcome::showMainWindow()
     Timer1->stop();
     // The main window is shown before this one closes, so the program never stands without
     // a window (which would end it).
-    m_main = new frmMain(m_s);
-    m_main->setAttribute(Qt::WA_DeleteOnClose);
+    if (m_prepared) {
+        m_main = m_prepared;
+    } else {
+        m_main = new frmMain(m_s);
+        m_main->setAttribute(Qt::WA_DeleteOnClose);
+    }
     m_main->show();
     // Opening read only the catalogue; the whole file is checked now, without holding the
     // window up, and the check goes with the window.

@@ -18,6 +18,7 @@ class frmWelcome : public QWidget {
     Q_OBJECT
 public:
     explicit frmWelcome(Session &s, QWidget *parent = nullptr);
+    ~frmWelcome() override;
 
     // The main window, once this window has shown it.
     frmMain *mainWindow() const { return m_main; }
@@ -35,6 +36,8 @@ private:
     // Closes this window and shows the main window, once only (the timer may fire after a
     // click has already done it).
     void showMainWindow();
+    // Makes the main window and its list while this window is up, so it shows at once.
+    void prepareMainWindow();
 
     Session &m_s;
     WindowSkeleton *m_window;
@@ -44,6 +47,7 @@ private:
     QLabel *lblLegalNotice;
     QTimer *Timer1;
     QPointer<frmMain> m_main;
+    QPointer<frmMain> m_prepared;
     bool m_done = false;
 };
 

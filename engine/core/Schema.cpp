@@ -83,7 +83,11 @@ std::vector<FieldDef> SmallDonationsFields()
 const std::vector<IndexDef> &Indexes()
 {
     static const std::vector<IndexDef> all{
-        {"Donors by name", "Donors", {"Surname", "First Names"}, {}},
+        // Finding donors by surname, and the donor lists in name order: these read the donor
+        // numbers (every index holds them) from this index alone, with or without the one-off
+        // donors, without a visit to each donor's row. (Files of earlier versions also keep
+        // their "Donors by name", which this one makes needless.)
+        {"Donors by name and kind", "Donors", {"Surname", "First Names", "One Off?"}, {}},
         {"Donors by postcode", "Donors", {"PostCode"}, {}},
         // Start-up looks for donors without an end date; on a sound file this index is empty
         // and the look costs nothing, where a scan would read every donor.

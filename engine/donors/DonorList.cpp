@@ -2,6 +2,8 @@
 #include "engine/core/Database.h"
 #include "engine/core/Format.h"
 #include "engine/donors/DonorNames.h"
+#include <QHash>
+#include <atomic>
 
 namespace quill {
 
@@ -18,53 +20,135 @@ QString DonorListText(qint32 number, bool oneOff, bool declaration, const QStrin
     return line;
 }
 
+namespace {
+
+const QString kLineColumns = QStringLiteral(
+    "SELECT [Donor Number], [One Off?], [Declaration?], [Title], [Surname], [First Names], "
+    "[Address Line 1], [Address Line 2], [Address Line 3], [Town or County], [PostCode] FROM [Donors] ");
+
+// Yes/No values compared with 0, so the index that holds [One Off?] can answer the filter.
+QString ModeFilter(int mode)
+{
+    if (mode == OneOffDonorsOnly)
+        return QStringLiteral("WHERE [One Off?] <> 0 ");
+    if (mode == AllButOneOffDonors)
+        return QStringLiteral("WHERE [One Off?] = 0 ");
+    return {};
+}
+
+QString Order(const QString &sortOrder)
+{
+    return sortOrder == QLatin1String("Surname") ? QStringLiteral("ORDER BY [Surname],[First Names]")
+                                                 : QStringLiteral("ORDER BY [Donor Number]");
+}
+
+// A row of kLineColumns as its list line. Lists of every donor are built often, so each line
+// is made in one string, in place, rather than through the general helpers (the layout is
+// DonorListText's; the tests hold the two to the same text).
+QString LineOf(const RowStream &q)
+{
+    constexpr qsizetype kNameColumn = 32;
+    QString line;
+    line.reserve(128);
+    line += FormatFixed(qint32(q.integer(0)), QStringLiteral("00000"));
+    line += q.integer(1) != 0 ? QLatin1String(" 1    ") : q.integer(2) != 0 ? QLatin1String(" Y    ")
+                                                                             : QLatin1String(" N    ");
+    const qsizetype nameStart = line.size();
+    line += q.text(4);
+    line += QLatin1String(", ");
+    line += q.text(3);
+    line += u' ';
+    line += Initials(q.text(5));
+    // The column is 32 characters: cut or padded by characters, not UTF-16 units.
+    line.resize(CharsEnd(line, nameStart, kNameColumn));
+    line.resize(line.size() + kNameColumn - CharCount(QStringView(line).mid(nameStart)), u' ');
+    for (int i = 6; i <= 8; ++i) {
+        const QString part = q.text(i);
+        if (!part.isEmpty()) {
+            line += part;
+            line += QLatin1String(", ");
+        }
+    }
+    line += q.text(9);
+    line += QLatin1String("  ");
+    line += q.text(10);
+    return line;
+}
+
+} // namespace
+
 std::vector<DonorListLine> DonorListLines(Database &db, int mode, const QString &sortOrder)
 {
-    QString sql = QStringLiteral(
-        "SELECT [Donor Number], [One Off?], [Declaration?], [Title], [Surname], [First Names], "
-        "[Address Line 1], [Address Line 2], [Address Line 3], [Town or County], [PostCode] FROM [Donors] ");
-    if (mode == OneOffDonorsOnly)
-        sql += QStringLiteral("WHERE [One Off?] ");
-    else if (mode == AllButOneOffDonors)
-        sql += QStringLiteral("WHERE NOT [One Off?] ");
-    sql += sortOrder == QLatin1String("Surname") ? QStringLiteral("ORDER BY [Surname],[First Names]")
-                                                 : QStringLiteral("ORDER BY [Donor Number]");
     std::vector<DonorListLine> lines;
     lines.reserve(size_t(db.scalar(QStringLiteral("SELECT count(*) FROM [Donors]")).toLongLong()));
-    RowStream q(db, sql);
-    // The main window refills this list on every return to it, so each line is built in
-    // one string, in place, rather than through the general helpers (the layout is
-    // DonorListText's; the tests hold the two to the same text).
-    constexpr qsizetype kNameColumn = 32;
-    while (q.next()) {
-        const qint32 number = qint32(q.integer(0));
-        QString line;
-        line.reserve(128);
-        line += FormatFixed(number, QStringLiteral("00000"));
-        line += q.integer(1) != 0 ? QLatin1String(" 1    ") : q.integer(2) != 0 ? QLatin1String(" Y    ")
-                                                                                 : QLatin1String(" N    ");
-        const qsizetype nameStart = line.size();
-        line += q.text(4);
-        line += QLatin1String(", ");
-        line += q.text(3);
-        line += u' ';
-        line += Initials(q.text(5));
-        // The column is 32 characters: cut or padded by characters, not UTF-16 units.
-        line.resize(CharsEnd(line, nameStart, kNameColumn));
-        line.resize(line.size() + kNameColumn - CharCount(QStringView(line).mid(nameStart)), u' ');
-        for (int i = 6; i <= 8; ++i) {
-            const QString part = q.text(i);
-            if (!part.isEmpty()) {
-                line += part;
-                line += QLatin1String(", ");
-            }
-        }
-        line += q.text(9);
-        line += QLatin1String("  ");
-        line += q.text(10);
-        lines.push_back({std::move(line), number});
-    }
+    RowStream q(db, kLineColumns + ModeFilter(mode) + Order(sortOrder));
+    while (q.next())
+        lines.push_back({LineOf(q), qint32(q.integer(0))});
     return lines;
+}
+
+std::vector<qint32> DonorListNumbers(Database &db, int mode, const QString &sortOrder)
+{
+    std::vector<qint32> numbers;
+    numbers.reserve(size_t(db.scalar(QStringLiteral("SELECT count(*) FROM [Donors]")).toLongLong()));
+    RowStream q(db, QStringLiteral("SELECT [Donor Number] FROM [Donors] ") + ModeFilter(mode) + Order(sortOrder));
+    while (q.next())
+        numbers.push_back(qint32(q.integer(0)));
+    return numbers;
+}
+
+std::vector<QString> DonorListTexts(Database &db, const qint32 *numbers, size_t count)
+{
+    std::vector<QString> texts(count);
+    if (count == 0)
+        return texts;
+    // The numbers are the program's own whole numbers, written into the statement: one read
+    // for a page of lines rather than one per line.
+    QHash<qint32, size_t> place;
+    place.reserve(qsizetype(count));
+    QString list;
+    list.reserve(qsizetype(count) * 8);
+    for (size_t i = 0; i < count; ++i) {
+        place.insert(numbers[i], i);
+        if (i > 0)
+            list += u',';
+        list += QString::number(numbers[i]);
+    }
+    RowStream q(db, kLineColumns + QStringLiteral("WHERE [Donor Number] IN (") + list + u')');
+    while (q.next()) {
+        const auto it = place.constFind(qint32(q.integer(0)));
+        if (it != place.constEnd())
+            texts[*it] = LineOf(q);
+    }
+    return texts;
+}
+
+std::optional<QString> DonorChangeMark(Database &db)
+{
+    // A count kept by triggers of this connection alone (TEMP: nothing is written to the file,
+    // and the stock tools never see them). They go with the connection, so the count starts
+    // again on every opening; the opening's own number, new each time, tells the two apart.
+    static std::atomic<qint64> openings{0};
+    try {
+        if (db.scalar(QStringLiteral("SELECT count(*) FROM temp.sqlite_master WHERE name = 'quill_donor_changes'"))
+                .toInt()
+            == 0) {
+            Transaction t(db);
+            db.exec(QStringLiteral("CREATE TEMP TABLE quill_donor_changes (opening INTEGER, changes INTEGER)"));
+            db.exec(QStringLiteral("INSERT INTO temp.quill_donor_changes VALUES (?, 0)"), {qint64(++openings)});
+            for (const char *event : {"INSERT", "UPDATE", "DELETE"})
+                db.exec(QStringLiteral("CREATE TEMP TRIGGER quill_donor_%1 AFTER %1 ON main.[Donors] BEGIN "
+                                       "UPDATE quill_donor_changes SET changes = changes + 1; END")
+                            .arg(QLatin1String(event)));
+            t.commit();
+        }
+        QSqlQuery q = db.exec(QStringLiteral("SELECT opening, changes FROM temp.quill_donor_changes"));
+        if (!q.next())
+            return std::nullopt;
+        return q.value(0).toString() + u':' + q.value(1).toString();
+    } catch (const DbError &) {
+        return std::nullopt;
+    }
 }
 
 } // namespace quill

@@ -19,6 +19,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -84,6 +86,7 @@ private slots:
     void backupReminder();
     void backupReminderYesOpensTheBackupWindow();
     void childWindowsReturnToARefilledList();
+    void returnWithNothingChangedKeepsTheList();
     void updateCommandRefillsTheList();
 };
 
@@ -385,6 +388,43 @@ void TestMainWindow::childWindowsReturnToARefilledList()
     Item(&f.w, "mnuHelpContents")->trigger();
     QCOMPARE(help.topics, QList<QString>{QString()});
     QCOMPARE(help.windows.value(0), &f.w);
+}
+
+void TestMainWindow::returnWithNothingChangedKeepsTheList()
+{
+    // Back from a window that changed no donor, the list already shows what a refill would
+    // show: it is left as it is, its selection and place kept. Any change to a donor, or to the
+    // order, refills it.
+    MainFixture f;
+    for (int i = 4; i <= 400; ++i)
+        f.t.addDonor(i, QStringLiteral("Donor %1").arg(i));
+    f.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.w));
+    QSignalSpy refills(f.list()->model(), &QAbstractItemModel::modelReset);
+    const QModelIndex chosen = f.list()->model()->index(350, 0);
+    f.list()->setCurrentIndex(chosen);
+    f.list()->scrollTo(chosen);
+    const int scrolled = f.list()->verticalScrollBar()->value();
+
+    WhenModal<frmAbout>([](frmAbout *a) { a->accept(); });
+    Item(&f.w, "mnuAbout")->trigger();
+    WhenModal<frmOptions>([](frmOptions *o) { o->reject(); });
+    Item(&f.w, "mnuOptions")->trigger();
+    OpenChildWindow(&f.w, [&] { f.t.s.Db.exec("UPDATE [Funds] SET [Fund Name] = [Fund Name]"); });
+    QCOMPARE(refills.count(), 0);
+    QCOMPARE(f.list()->currentIndex().row(), 350);
+    QCOMPARE(f.list()->verticalScrollBar()->value(), scrolled);
+
+    // A changed donor, a deleted one, another order.
+    OpenChildWindow(&f.w, [&] { f.t.s.Db.exec("UPDATE [Donors] SET [Surname] = 'Aaron' WHERE [Donor Number] = 2"); });
+    QCOMPARE(refills.count(), 1);
+    QVERIFY(Lines(f.list()).value(1).contains(QStringLiteral("Aaron, Mrs A")));
+    OpenChildWindow(&f.w, [&] { f.t.s.Db.exec("DELETE FROM [Donors] WHERE [Donor Number] = 400"); });
+    QCOMPARE(refills.count(), 2);
+    QCOMPARE(f.list()->model()->rowCount(), 399);
+    OpenChildWindow(&f.w, [&] { f.t.s.SortOrder = QStringLiteral("Surname"); });
+    QCOMPARE(refills.count(), 3);
+    QCOMPARE(Numbers(f.list()).value(0), 2);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -17,11 +19,21 @@ using namespace quill::test;
 
 namespace {
 
-QList<frmMain *> MainWindows()
+// The main windows, shown or (made ready while the welcome window shows) not yet.
+QList<frmMain *> AllMainWindows()
 {
     QList<frmMain *> out;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *m = qobject_cast<frmMain *>(w))
+            out << m;
+    return out;
+}
+
+QList<frmMain *> MainWindows()
+{
+    QList<frmMain *> out;
+    for (frmMain *m : AllMainWindows())
+        if (m->isVisible())
             out << m;
     return out;
 }
@@ -37,10 +49,11 @@ QString Text(QWidget *w, const char *name)
 class TestWelcomeAndAbout : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { qDeleteAll(MainWindows()); }
+    void cleanup() { qDeleteAll(AllMainWindows()); }
     void welcomeWindow();
     void clickOpensTheMainWindowOnce();
     void timerOpensTheMainWindow();
+    void mainWindowIsReadyBeforeTheClick();
     void clickOnALabelIsNotAClickOnTheWindow();
     void closedWelcomeStillGivesTheMainWindow();
     void aboutBox();
@@ -80,6 +93,37 @@ void TestWelcomeAndAbout::clickOpensTheMainWindowOnce()
     // The timer's two seconds pass: no second main window.
     QTest::qWait(frmWelcome::kInterval + 300);
     QCOMPARE(MainWindows().size(), 1);
+}
+
+void TestWelcomeAndAbout::mainWindowIsReadyBeforeTheClick()
+{
+    // While the welcome window shows, the main window is made and its list filled, so the
+    // click shows it at once: nothing is read again then.
+    TestSession t;
+    for (int i = 1; i <= 300; ++i)
+        t.addDonor(i, QStringLiteral("Donor %1").arg(i));
+    frmWelcome w(t.s);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_COMPARE(AllMainWindows().size(), 1);
+    frmMain *ready = AllMainWindows()[0];
+    QVERIFY(!ready->isVisible());
+    QCOMPARE(ready->donorList()->model()->rowCount(), 300);
+    QSignalSpy refilled(ready->donorList()->model(), &QAbstractItemModel::modelReset);
+    QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(w.width() / 2, w.height() - 10));
+    QCOMPARE(MainWindows(), QList<frmMain *>{ready});
+    QCOMPARE(refilled.count(), 0);
+    QCOMPARE(ready->donorList()->model()->index(299, 0).data(Qt::UserRole).toInt(), 300);
+
+    // A welcome window that goes without showing the main window takes the one it made along.
+    {
+        frmWelcome other(t.s);
+        other.show();
+        QTRY_COMPARE(AllMainWindows().size(), 2);
+        other.hide();
+    }
+    // (closing it would show its main window: it is destroyed instead)
+    QCOMPARE(AllMainWindows(), QList<frmMain *>{ready});
 }
 
 void TestWelcomeAndAbout::timerOpensTheMainWindow()

@@ -8,6 +8,7 @@
 #include "engine/claims/TaxStatus.h"
 #include "engine/core/Database.h"
 #include "engine/core/Dates.h"
+#include "engine/donors/DonorList.h"
 #include "tools/sampledata/SampleData.h"
 #include <QSqlDriver>
 #include <QTest>
@@ -91,6 +92,8 @@ private slots:
     void claimStatementsUseUnclaimedIndexes_data();
     void claimStatementsUseUnclaimedIndexes();
     void faultyPlansAreCaught();
+    void donorListsReadTheirOrderFromAnIndex_data();
+    void donorListsReadTheirOrderFromAnIndex();
 
 private:
     std::unique_ptr<TestSession> m_t;
@@ -184,6 +187,37 @@ void TestQueryPlans::faultyPlansAreCaught()
     QVERIFY(!PlanFault(Plan(db, notSaidInFull)).isEmpty());
     const QString byFund = "SELECT [Fund], sum([Amount]) FROM [Donations] GROUP BY [Fund]";
     QVERIFY(!PlanFault(Plan(db, byFund)).isEmpty());
+}
+
+void TestQueryPlans::donorListsReadTheirOrderFromAnIndex_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("every donor") << int(AllDonors);
+    QTest::newRow("one-off donors") << int(OneOffDonorsOnly);
+    QTest::newRow("all but one-off donors") << int(AllButOneOffDonors);
+}
+
+// A donor list in name order reads its donor numbers from an index alone, already in order:
+// neither a visit to every donor's row (scattered reads, the slow part on a large register)
+// nor a sort.
+void TestQueryPlans::donorListsReadTheirOrderFromAnIndex()
+{
+    QFETCH(int, mode);
+    Database &db = m_t->s.Db;
+    QStringList statements;
+    {
+        StatementLog log(db);
+        QVERIFY(!DonorListNumbers(db, mode, QStringLiteral("Surname")).empty());
+        statements = log.statements.filter(QStringLiteral("ORDER BY"));
+    }
+    QCOMPARE(statements.size(), 1);
+    for (bool analysed : {false, true}) {
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS sqlite_stat1"));
+        db.exec(analysed ? QStringLiteral("ANALYZE") : QStringLiteral("ANALYZE sqlite_master"));
+        const QString plan = Plan(db, statements.first()).join(QStringLiteral(" | "));
+        QVERIFY2(plan.contains(QLatin1String("COVERING INDEX")) && !plan.contains(QLatin1String("TEMP B-TREE")),
+                 qPrintable(plan));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestQueryPlans)

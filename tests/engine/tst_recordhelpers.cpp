@@ -32,6 +32,8 @@ private slots:
     void donorListMatchesTheHelpers();
     void donorListModes_data();
     void donorListModes();
+    void donorListPages();
+    void donorChangeMark();
     void displayName();
     void findDonors_data();
     void findDonors();
@@ -187,6 +189,74 @@ void TestRecordHelpers::donorListModes()
     for (const auto &l : DonorListLines(t.s.Db, mode, {}))
         got << l.donorNumber;
     QCOMPARE(got, numbers);
+    // The numbers a list shows first are those of its lines, in both orders.
+    for (const QString order : {"Reference", "Surname"}) {
+        const auto lines = DonorListLines(t.s.Db, mode, order);
+        const std::vector<qint32> keys = DonorListNumbers(t.s.Db, mode, order);
+        QCOMPARE(keys.size(), lines.size());
+        for (size_t i = 0; i < keys.size(); ++i)
+            QCOMPARE(keys[i], lines[i].donorNumber);
+    }
+}
+
+void TestRecordHelpers::donorListPages()
+{
+    // Lines read a page at a time by number are the lines of the whole list, in the order
+    // asked for; a number without a donor (deleted since) gives an empty line.
+    TestSession t;
+    SampleOptions o;
+    o.donors = 300;
+    o.donations = 0;
+    o.today = QDate(2026, 12, 14);
+    GenerateSampleData(t.s.Db, o);
+    const auto lines = DonorListLines(t.s.Db, AllDonors, "Surname");
+    std::vector<qint32> asked;
+    QStringList expected;
+    for (size_t i = lines.size(); i-- > 0;) {
+        if (i % 3 == 0)
+            continue;
+        asked.push_back(lines[i].donorNumber);
+        expected << lines[i].text;
+    }
+    asked.insert(asked.begin() + 5, 999999);
+    expected.insert(5, QString());
+    const std::vector<QString> texts = DonorListTexts(t.s.Db, asked.data(), asked.size());
+    QCOMPARE(QStringList(texts.begin(), texts.end()), expected);
+    QVERIFY(DonorListTexts(t.s.Db, nullptr, 0).empty());
+}
+
+void TestRecordHelpers::donorChangeMark()
+{
+    // The mark moves with every change to a donor, and only then; a connection opened again
+    // never gives the mark of the one before.
+    TestSession t;
+    t.addDonor(1, "Abbott");
+    const auto first = DonorChangeMark(t.s.Db);
+    QVERIFY(first);
+    t.s.Db.exec("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date]) VALUES (1, 1, '2004-06-10')");
+    t.s.Db.exec("INSERT INTO [Funds] ([Fund Name]) VALUES ('Roof')");
+    QCOMPARE(DonorChangeMark(t.s.Db), first);
+
+    QStringList marks{*first};
+    for (const char *change : {"INSERT INTO [Donors] ([Donor Number], [Surname]) VALUES (2, 'Brown')",
+                               "UPDATE [Donors] SET [Surname] = 'Browne' WHERE [Donor Number] = 2",
+                               "DELETE FROM [Donors] WHERE [Donor Number] = 2"}) {
+        t.s.Db.exec(change);
+        const auto mark = DonorChangeMark(t.s.Db);
+        QVERIFY2(mark && !marks.contains(*mark), change);
+        marks << *mark;
+    }
+    {
+        // Undone, it is no change.
+        Transaction tx(t.s.Db);
+        t.s.Db.exec("UPDATE [Donors] SET [Surname] = 'Abbot' WHERE [Donor Number] = 1");
+    }
+    QCOMPARE(*DonorChangeMark(t.s.Db), marks.last());
+
+    t.s.Db.close();
+    t.s.Db.open(t.s.DatabasePath);
+    const auto reopened = DonorChangeMark(t.s.Db);
+    QVERIFY(reopened && !marks.contains(*reopened));
 }
 
 void TestRecordHelpers::displayName()
