@@ -28,6 +28,71 @@ std::vector<Section> &Sections()
     return s;
 }
 
+Stats StatsOf(std::vector<double> ms)
+{
+    Stats s;
+    s.runs = int(ms.size());
+    if (ms.empty())
+        return s;
+    std::sort(ms.begin(), ms.end());
+    const size_t n = ms.size();
+    s.median = n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
+    s.min = ms.front();
+    s.max = ms.back();
+    return s;
+}
+
+static double TimeOnce(const std::function<void()> &fn)
+{
+    QElapsedTimer t;
+    t.start();
+    fn();
+    return t.nsecsElapsed() / 1e6;
+}
+
+Timed Alternate(int runs, const std::function<void()> &ours, const std::function<void()> &base,
+                const std::function<void()> &prepare)
+{
+    std::vector<double> a, b;
+    for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare();
+        a.push_back(TimeOnce(ours));
+        if (prepare)
+            prepare();
+        b.push_back(TimeOnce(base));
+    }
+    return {StatsOf(a), StatsOf(b)};
+}
+
+static QString Figure(const Stats &s)
+{
+    return QStringLiteral("%1 (%2-%3)").arg(s.median, 0, 'f', 1).arg(s.min, 0, 'f', 1).arg(s.max, 0, 'f', 1);
+}
+
+void Report(const QString &what, const Timed &t, const QString &baseline, const Goal &goal)
+{
+    const double ratio = t.base.median > 0 ? t.ours.median / t.base.median : 0.0;
+    QStringList bounds;
+    if (goal.maxMs > 0)
+        bounds << QStringLiteral("<= %1 ms").arg(goal.maxMs);
+    if (goal.maxRatio > 0)
+        bounds << QStringLiteral("<= %1x").arg(goal.maxRatio);
+    const bool met = (goal.maxMs <= 0 || t.ours.median <= goal.maxMs) && (goal.maxRatio <= 0 || ratio <= goal.maxRatio);
+    std::printf("%s\n    ours %s ms | baseline (%s) %s ms | ratio %.2f | goal %s%s\n", qPrintable(what),
+                qPrintable(Figure(t.ours)), qPrintable(baseline), qPrintable(Figure(t.base)), ratio,
+                goal.any() ? qPrintable(bounds.join(QStringLiteral(" and "))) : "none",
+                goal.any() ? (met ? ": met" : ": NOT MET") : "");
+    std::fflush(stdout);
+}
+
+void Note(const QString &what, const Stats &s, const QString &unit)
+{
+    std::printf("%s\n    %s %s (median of %d, min-max)\n", qPrintable(what), qPrintable(Figure(s)), qPrintable(unit),
+                s.runs);
+    std::fflush(stdout);
+}
+
 double BestOf(int repeats, const std::function<void()> &fn)
 {
     double best = 1e300;
@@ -60,40 +125,17 @@ QString copyOf(const Context &c, const QString &name)
     return path;
 }
 
-void donorListSection(Context &c)
-{
-    Database db;
-    db.open(c.largeDb, Database::Mode::ReadOnly);
-    size_t lines = 0;
-    const double ours = BestOf(3, [&] { lines = DonorListLines(db, AllDonors, QStringLiteral("Surname")).size(); });
-    db.close();
-
-    // Baseline: the same rows read in the same order, with no line built.
-    Raw raw(c.largeDb);
-    const double base = BestOf(3, [&] {
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(raw.db,
-                           "SELECT [Donor Number],[One Off?],[Declaration?],[Title],[Surname],[First Names],"
-                           "[Address Line 1],[Address Line 2],[Address Line 3],[Town or County],[PostCode] "
-                           "FROM [Donors] ORDER BY [Surname],[First Names]",
-                           -1, &st, nullptr);
-        size_t n = 0, bytes = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            ++n;
-            for (int i = 3; i < 11; ++i)
-                bytes += size_t(sqlite3_column_bytes(st, i));
-        }
-        sqlite3_finalize(st);
-        if (n != lines)
-            qFatal("baseline read %zu rows, engine %zu", n, lines);
-    });
-    Report(QStringLiteral("Donor list lines, %1 donors, by surname").arg(lines), ours, base);
-}
-
 void addDonationSection(Context &c)
 {
     const int n = 10000;
     const QString path = copyOf(c, QStringLiteral("adddonation.mdb"));
+    // The same file without the two indexes of unclaimed donations, for what they cost.
+    const QString bare = copyOf(c, QStringLiteral("adddonation-bare.mdb"));
+    {
+        Raw r(bare);
+        r.exec("DROP INDEX IF EXISTS [Unclaimed donations by date]");
+        r.exec("DROP INDEX IF EXISTS [Unclaimed donations by tax year]");
+    }
     Session s;
     s.Db.open(path);
     s.Today = QDate(2026, 12, 14);
@@ -103,18 +145,9 @@ void addDonationSection(Context &c)
             AddDonation(s, QString::number(1 + (i * 37) % c.donors), FormatDate(first.addDays(i % 900), kShortDateFormat),
                         QStringLiteral("BENCH"), QStringLiteral("General"), QStringLiteral("25.00"));
     };
-    const double inTx = BestOf(1, [&] {
-        Transaction t(s.Db);
-        addAll();
-        t.commit();
-    });
-    const double oneByOne = BestOf(1, addAll);
-    s.Db.close();
-
-    Raw raw(path);
-    auto rawInsert = [&](bool tx) {
-        if (tx)
-            raw.exec("BEGIN");
+    // Each run is rolled back, so every run adds to the same register.
+    auto rawInsert = [&](Raw &raw, bool commit) {
+        raw.exec("BEGIN");
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(raw.db,
                            "INSERT INTO [Donations] ([Donation Number],[Donor Number],[Date],[Tax Year],[Reference],"
@@ -131,17 +164,50 @@ void addDonationSection(Context &c)
             sqlite3_reset(st);
         }
         sqlite3_finalize(st);
-        if (tx)
-            raw.exec("COMMIT");
+        raw.exec(commit ? "COMMIT" : "ROLLBACK");
     };
-    const double rawTx = BestOf(1, [&] { rawInsert(true); });
-    const double rawOne = BestOf(1, [&] { rawInsert(false); });
-    Report(QStringLiteral("AddDonation x %1 in one transaction").arg(n), inTx, rawTx);
-    Report(QStringLiteral("AddDonation x %1 one by one (a sync each)").arg(n), oneByOne, rawOne);
+    {
+        Raw raw(path);
+        const Timed t = Alternate(
+            c.runs,
+            [&] {
+                Transaction tx(s.Db); // rolled back
+                addAll();
+            },
+            [&] { rawInsert(raw, false); });
+        Report(QStringLiteral("AddDonation x %1 in one transaction").arg(n), t,
+               QStringLiteral("plain prepared INSERT of the same rows"));
+    }
+    s.Db.close();
+    {
+        Raw with(path), without(bare);
+        const Timed t = Alternate(c.runs, [&] { rawInsert(with, false); }, [&] { rawInsert(without, false); });
+        Report(QStringLiteral("Plain INSERT x %1 with every index").arg(n), t,
+               QStringLiteral("the same without the two indexes of unclaimed donations"));
+        std::printf("    the two indexes of unclaimed donations cost %.1f us per inserted donation (%.1f us with, "
+                    "%.1f us without)\n",
+                    (t.ours.median - t.base.median) * 1000.0 / n, t.ours.median * 1000.0 / n,
+                    t.base.median * 1000.0 / n);
+    }
+    if (c.oneByOne) {
+        // A sync per donation: minutes on a busy disk, so one run each, on request.
+        s.Db.open(path);
+        const double ours = BestOf(1, addAll);
+        s.Db.close();
+        Raw raw(path);
+        const double base = BestOf(1, [&] {
+            for (int i = 0; i < n; ++i)
+                raw.exec("INSERT INTO [Donations] ([Donation Number],[Donor Number],[Date],[Tax Year],[Amount],"
+                         "[Tax Recoverable],[Claimed?],[Acknowledged?]) VALUES ((SELECT MAX([Donation Number])+1 "
+                         "FROM [Donations]),1,'2025-01-01',2025,250000,62500,0,0)");
+        });
+        Report(QStringLiteral("AddDonation x %1 one by one (a sync each; a single run)").arg(n),
+               Timed{StatsOf({ours}), StatsOf({base})}, QStringLiteral("plain INSERTs in autocommit"));
+    }
     QFile::remove(path);
+    QFile::remove(bare);
 }
 
-Registrar donorList("donorlist", donorListSection);
 Registrar addDonation("adddonation", addDonationSection);
 
 } // namespace
@@ -165,13 +231,23 @@ int main(int argc, char **argv)
                  QStringLiteral("path")});
     p.addOption({QStringLiteral("only"), QStringLiteral("Run only the sections whose names contain this."),
                  QStringLiteral("text")});
+    p.addOption({QStringLiteral("runs"), QStringLiteral("Runs of each side of a figure (at least 5)."),
+                 QStringLiteral("n"), QStringLiteral("5")});
+    p.addOption({QStringLiteral("one-by-one"),
+                 QStringLiteral("Also time donations added one at a time, a sync each (minutes on a busy disk).")});
+    p.addOption({QStringLiteral("start-child"), QStringLiteral("(internal) run as the child of the start section."),
+                 QStringLiteral("mode")});
     p.process(app);
+    if (p.isSet(QStringLiteral("start-child")))
+        return bench::StartChild(app, p.value(QStringLiteral("start-child")), p.positionalArguments().value(0));
 
     QTemporaryDir work;
     bench::Context c;
     c.workDir = work.path();
     c.donors = p.value(QStringLiteral("donors")).toInt();
     c.donations = p.value(QStringLiteral("donations")).toInt();
+    c.runs = std::max(5, p.value(QStringLiteral("runs")).toInt());
+    c.oneByOne = p.isSet(QStringLiteral("one-by-one"));
     c.templatePath = QCoreApplication::applicationDirPath() + QStringLiteral("/empty.mdb");
     c.largeDb = p.isSet(QStringLiteral("db")) ? QFileInfo(p.value(QStringLiteral("db"))).absoluteFilePath()
                                               : work.filePath(QStringLiteral("large.mdb"));
@@ -203,9 +279,18 @@ int main(int argc, char **argv)
         std::printf("Using %s: %d donors, %d donations\n", qPrintable(c.largeDb), c.donors, c.donations);
     }
 
+    const auto load = [] {
+        QFile f(QStringLiteral("/proc/loadavg"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(u' ', 0, 2) : QStringLiteral("?");
+    };
+    std::printf("Each figure: the median of %d runs (fastest-slowest), the program and its baseline run in turn.\n"
+                "Load average at the start: %s\n\n",
+                c.runs, qPrintable(load()));
     const QString only = p.value(QStringLiteral("only"));
     for (const bench::Section &s : bench::Sections())
-        if (only.isEmpty() || QString::fromLatin1(s.name).contains(only))
+        if (only.isEmpty() || QString::fromLatin1(s.name).contains(only)) {
             s.run(c);
+            std::printf("  (load average now %s)\n", qPrintable(load()));
+        }
     return 0;
 }

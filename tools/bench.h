@@ -1,10 +1,16 @@
 #pragma once
 // The benchmark program's sections. Each bench_*.cpp registers one or more with
 // QUILL_BENCH_SECTION; bench.cpp builds the large sample database once and runs them.
+//
+// A figure never flatters: the program's work and a plain baseline of the same work run in
+// turn (so a burst of load from elsewhere falls on both), at least five times each, and the
+// median is reported with the fastest and slowest run; the ratio is of the medians.
 #include <QElapsedTimer>
 #include <QString>
 #include <functional>
 #include <vector>
+
+class QApplication;
 
 namespace quill::bench {
 
@@ -14,6 +20,8 @@ struct Context {
     QString templatePath; // empty.mdb
     int donors = 0;
     int donations = 0;
+    int runs = 5;           // runs of each measured side (--runs, never fewer than 5)
+    bool oneByOne = false;  // --one-by-one: also time inserts committed one at a time
 };
 
 struct Section {
@@ -27,10 +35,44 @@ struct Registrar {
     Registrar(const char *name, std::function<void(Context &)> fn) { Sections().push_back({name, std::move(fn)}); }
 };
 
-// Runs fn `repeats` times and returns the best time in milliseconds.
+// Milliseconds of several runs.
+struct Stats {
+    double median = 0, min = 0, max = 0;
+    int runs = 0;
+};
+Stats StatsOf(std::vector<double> ms);
+
+struct Timed {
+    Stats ours, base;
+};
+// Runs ours and base in turn, runs times each (ours first, then base, and again). prepare, when
+// given, runs untimed before each run of either side (a fresh copy of a file, say).
+Timed Alternate(int runs, const std::function<void()> &ours, const std::function<void()> &base,
+                const std::function<void()> &prepare = {});
+
+// What a figure should reach: at most maxMs milliseconds, at most maxRatio times the baseline
+// (each compared with the median; 0 = no such bound). Empty when there is no goal.
+struct Goal {
+    double maxMs = 0;
+    double maxRatio = 0;
+    bool any() const { return maxMs > 0 || maxRatio > 0; }
+};
+
+// One line of the report: what, our median (min–max), the baseline's, the ratio, the goal and
+// whether it is met. baseline names what the baseline did.
+void Report(const QString &what, const Timed &t, const QString &baseline, const Goal &goal = {});
+// A figure with no baseline of its own (a part of another, or a cost per row).
+void Note(const QString &what, const Stats &s, const QString &unit = QStringLiteral("ms"));
+
+// Older single-figure helpers, kept for sections not yet measured the new way: the best of
+// `repeats` runs, and a line without spread or goal.
 double BestOf(int repeats, const std::function<void()> &fn);
-// One line of the report: what, our figure, the plain-SQLite baseline, and their ratio.
 void Report(const QString &what, double oursMs, double baselineMs);
+
+// The benchmark run as a child process, for the start from a process of its own: mode
+// "program" starts Quillmere in dir, "plain" shows the same list with plain Qt and SQLite;
+// either prints "shown" once its window has drawn the list.
+int StartChild(QApplication &app, const QString &mode, const QString &dir);
 
 } // namespace quill::bench
 

@@ -1,6 +1,6 @@
-// Backup and rebuild of the large register, each beside a bare VACUUM INTO of the same file
-// in the same run: the checks, syncs and renames that make them safe should cost little more
-// than the copy itself.
+// Backup, restore and rebuild of the large register, each beside a bare VACUUM INTO of the same
+// file in the same run: the checks, syncs and renames that make them safe should cost little
+// more than the copy itself.
 #include "engine/admin/BackupRestore.h"
 #include "engine/admin/UpdateDatabase.h"
 #include "tools/bench.h"
@@ -59,65 +59,95 @@ struct Copy {
         s.Db.close();
         QDir(dir).removeRecursively();
     }
+    // Safety copies and quillbook.old of earlier runs, which each run would otherwise add to.
+    void tidy()
+    {
+        for (const QString &f : QDir(dir).entryList(QDir::Files))
+            if (f != QLatin1String("quillbook.mdb") && f != QLatin1String("quillbook.bak"))
+                QFile::remove(dir + QLatin1Char('/') + f);
+    }
 };
 
 // The baseline: the engine's own copy of the file, nothing checked, nothing synced.
-double VacuumIntoBaseline(const QString &source, const QString &dest, int repeats)
+std::function<void()> VacuumInto(const QString &source, const QString &dest)
 {
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(source.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        qFatal("cannot open %s", qPrintable(source));
-    const double ms = BestOf(repeats, [&] {
+    return [source, dest] {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(source.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            qFatal("cannot open %s", qPrintable(source));
         QFile::remove(dest);
         const QByteArray sql = "VACUUM INTO '" + dest.toUtf8().replace("'", "''") + "'";
         char *err = nullptr;
         if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK)
             qFatal("VACUUM INTO failed: %s", err);
-    });
-    sqlite3_close(db);
-    QFile::remove(dest);
-    return ms;
+        sqlite3_close(db);
+        QFile::remove(dest);
+    };
+}
+
+double TimeOnce(const std::function<void()> &fn)
+{
+    QElapsedTimer t;
+    t.start();
+    fn();
+    return t.nsecsElapsed() / 1e6;
 }
 
 void backupSection(Context &c)
 {
     Copy copy(c, QStringLiteral("backup"));
     const QString bak = copy.dir + QStringLiteral("/quillbook.bak");
-    const double ours = BestOf(3, [&] {
-        Backup(copy.s, bak);
-        copy.prompter.expectLast(BackupText::Completed);
-    });
-    const double base = VacuumIntoBaseline(copy.s.DatabasePath, copy.dir + QStringLiteral("/baseline.bak"), 3);
-    Report(QStringLiteral("Backup, %1 donations (%2 MB)").arg(c.donations).arg(QFileInfo(c.largeDb).size() / 1000000),
-           ours, base);
+    const QString mb = QString::number(QFileInfo(c.largeDb).size() / 1000000);
+    const Timed backup = Alternate(
+        c.runs,
+        [&] {
+            Backup(copy.s, bak);
+            copy.prompter.expectLast(BackupText::Completed);
+        },
+        VacuumInto(copy.s.DatabasePath, copy.dir + QStringLiteral("/baseline.bak")));
+    Report(QStringLiteral("Backup (copy, quick_check of the copy, row counts, syncs), %1 donations (%2 MB)")
+               .arg(c.donations)
+               .arg(mb),
+           backup, QStringLiteral("VACUUM INTO"), Goal{0, 1.5});
 
-    // What the safety costs, part by part: the full check of the copy that the house rules
-    // ask for, and the quicker structural check that leaves out index-against-table.
+    // The parts of a restore: the full check of the candidate, as a restore makes it.
     {
-        Database b;
-        b.open(bak, Database::Mode::ReadOnly);
-        const double full = BestOf(1, [&] { b.exec(QStringLiteral("PRAGMA integrity_check")); });
-        const double quick = BestOf(1, [&] { b.exec(QStringLiteral("PRAGMA quick_check")); });
-        Report(QStringLiteral("  of which: integrity_check of the copy"), full, base);
-        Report(QStringLiteral("  (for comparison: quick_check of the copy)"), quick, base);
+        std::vector<double> full, quick;
+        for (int i = 0; i < c.runs; ++i) {
+            Database b;
+            b.open(bak, Database::Mode::ReadOnly);
+            full.push_back(TimeOnce([&] { b.exec(QStringLiteral("PRAGMA integrity_check")); }));
+            quick.push_back(TimeOnce([&] { b.exec(QStringLiteral("PRAGMA quick_check")); }));
+        }
+        Note(QStringLiteral("  integrity_check of the backup, default page cache"), StatsOf(full));
+        Note(QStringLiteral("  quick_check of the backup, default page cache"), StatsOf(quick));
     }
 
-    const double restore = BestOf(2, [&] {
-        Restore(copy.s, bak);
-        copy.prompter.expectLast(BackupText::Completed);
-    });
-    Report(QStringLiteral("Restore, %1 donations").arg(c.donations), restore, base);
+    const Timed restore = Alternate(
+        c.runs,
+        [&] {
+            Restore(copy.s, bak);
+            copy.prompter.expectLast(BackupText::Completed);
+        },
+        VacuumInto(copy.s.DatabasePath, copy.dir + QStringLiteral("/baseline.mdb")), [&] { copy.tidy(); });
+    Report(QStringLiteral("Restore (full check of the backup, copy, start-up check, quick_check, safety copy), %1 "
+                          "donations")
+               .arg(c.donations),
+           restore, QStringLiteral("VACUUM INTO"), Goal{0, 3});
 }
 
 void rebuildSection(Context &c)
 {
     Copy copy(c, QStringLiteral("rebuild"));
-    const double ours = BestOf(2, [&] {
-        UpdateAndCompact(copy.s);
-        copy.prompter.expectLast(UpdateText::Completed);
-    });
-    const double base = VacuumIntoBaseline(copy.s.DatabasePath, copy.dir + QStringLiteral("/baseline.mdb"), 2);
-    Report(QStringLiteral("UpdateAndCompact, %1 donations").arg(c.donations), ours, base);
+    const Timed t = Alternate(
+        c.runs,
+        [&] {
+            UpdateAndCompact(copy.s);
+            copy.prompter.expectLast(UpdateText::Completed);
+        },
+        VacuumInto(copy.s.DatabasePath, copy.dir + QStringLiteral("/baseline.mdb")), [&] { copy.tidy(); });
+    Report(QStringLiteral("Update / Compress (rebuild from the template, checked), %1 donations").arg(c.donations), t,
+           QStringLiteral("VACUUM INTO"), Goal{0, 2});
 }
 
 } // namespace

@@ -44,8 +44,15 @@ struct FixedFile : FileChooser {
 
 const char *kPeriodSums =
     "SELECT sum(d.[Amount]), sum(d.[Tax Recoverable]) FROM [Donations] d JOIN [Donors] o "
-    "ON o.[Donor Number] = d.[Donor Number] WHERE d.[Date] >= ?1 AND d.[Date] <= ?2 AND d.[Date] >= ?3 "
-    "AND d.[Date] <= ?4 AND d.[Claimed?] = 0 AND ((o.[Declaration?] <> 0 AND d.[Date] >= o.[Declaration From] "
+    "ON o.[Donor Number] = d.[Donor Number] WHERE d.[Date] >= max(?1, ?3) AND d.[Date] <= min(?2, ?4) "
+    "AND d.[Claimed?] = 0 AND ((o.[Declaration?] <> 0 AND d.[Date] >= o.[Declaration From] "
+    "AND d.[Date] <= o.[Declaration To]) OR o.[One Off?] <> 0)";
+
+// The earliest and latest donation of the whole claim, as the window reads them first.
+const char *kSpanDates =
+    "SELECT max(d.[Date]), min(d.[Date]) FROM [Donations] d JOIN [Donors] o "
+    "ON o.[Donor Number] = d.[Donor Number] WHERE d.[Date] >= max(?1, ?3) AND d.[Date] <= min(?2, ?4) "
+    "AND d.[Claimed?] = 0 AND ((o.[Declaration?] <> 0 AND d.[Date] >= o.[Declaration From] "
     "AND d.[Date] <= o.[Declaration To]) OR o.[One Off?] <> 0)";
 
 void claimWindowSection(Context &c)
@@ -54,7 +61,8 @@ void claimWindowSection(Context &c)
     Quiet quiet;
     s.prompter = &quiet;
     s.Today = kToday;
-    s.Db.open(c.largeDb, Database::Mode::ReadOnly);
+    // As the program opens it (its page cache, its pragmas); nothing is written.
+    s.Db.open(c.largeDb);
     const ClaimPeriods periods = ClaimPeriodsFor(QStringLiteral("Trust"), {}, kToday, quiet);
     const QDate start(2000, 4, 6);
 
@@ -65,28 +73,32 @@ void claimWindowSection(Context &c)
     while (plan.next())
         std::printf("    %s\n", qPrintable(plan.value(3).toString()));
 
-    Money total;
-    const double ours = BestOf(5, [&] {
-        total = Money();
-        for (const ClaimTotals &t : ReadClaimOverview(s.Db, periods, start, kToday).totals)
-            total += t.amount;
-    });
     const qint64 selected = s.Db.scalar(QStringLiteral("SELECT count(*) FROM [Donors and Donations] ")
                                             + WhereClause(WholeClaimSpan(periods, start, kToday)).text,
                                         WhereClause(WholeClaimSpan(periods, start, kToday)).binds)
                                 .toLongLong();
-    s.Db.close();
 
     // Baseline: the bare grouped sums of the same donations, one statement per period.
     Raw raw(c.largeDb);
-    const double base = BestOf(5, [&] {
-        for (int i = 0; i < periods.PeriodCount(); ++i)
-            raw.rows(kPeriodSums, {start, kToday, periods.PeriodStart[i], periods.PeriodEnd[i]});
-    });
-    Report(QStringLiteral("Claim window refresh, %1 periods, %2 donations in the claim")
+    Money total;
+    const Timed t = Alternate(
+        c.runs,
+        [&] {
+            total = Money();
+            for (const ClaimTotals &p : ReadClaimOverview(s.Db, periods, start, kToday).totals)
+                total += p.amount;
+        },
+        [&] {
+            raw.rows(kSpanDates, {start, kToday, periods.PeriodStart.front(), periods.PeriodEnd.back()});
+            for (int i = 0; i < periods.PeriodCount(); ++i)
+                raw.rows(kPeriodSums, {start, kToday, periods.PeriodStart[i], periods.PeriodEnd[i]});
+        });
+    s.Db.close();
+    Report(QStringLiteral("Claim window refresh: sums of unclaimed donations per tax year, %1 periods, %2 donations "
+                          "in the claim")
                .arg(periods.PeriodCount())
                .arg(selected),
-           ours, base);
+           t, QStringLiteral("plain SQLite, default cache: the first and last date, then the bare sums per period"), Goal{200, 1.5});
 }
 
 void ratesSection(Context &c)

@@ -4,6 +4,7 @@
 #include "engine/core/ShownPath.h"
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -207,10 +208,25 @@ void CheckOpenDatabase(Database &db, const QString &schema, const RowCounts *exp
     const QString s = Database::Quote(schema);
     QStringList problems;
     {
+        // The full check compares every index with its table, visiting the table's pages again
+        // and again: with the whole file in the page cache it reads each page from disk once
+        // (about 1.6 times quicker on a million donations). The structural check reads each
+        // page once anyway and was slower with a large cache, so it keeps the default.
+        const QVariant cacheBefore = db.scalar(QStringLiteral("PRAGMA %1.cache_size").arg(s));
+        if (depth == Depth::Full) {
+            const qint64 kib = db.scalar(QStringLiteral("PRAGMA %1.page_count").arg(s)).toLongLong()
+                               * db.scalar(QStringLiteral("PRAGMA %1.page_size").arg(s)).toLongLong() / 1024;
+            constexpr qint64 kMaxCacheKiB = 512 * 1024;
+            db.exec(QStringLiteral("PRAGMA %1.cache_size=%2").arg(s).arg(-std::clamp<qint64>(kib, 2048, kMaxCacheKiB)));
+        }
         const QString pragma = depth == Depth::Full ? QStringLiteral("integrity_check") : QStringLiteral("quick_check");
-        QSqlQuery q = db.exec(QStringLiteral("PRAGMA %1.%2(10)").arg(s, pragma));
-        while (q.next())
-            problems << q.value(0).toString();
+        {
+            QSqlQuery q = db.exec(QStringLiteral("PRAGMA %1.%2(10)").arg(s, pragma));
+            while (q.next())
+                problems << q.value(0).toString();
+        }
+        if (depth == Depth::Full)
+            db.exec(QStringLiteral("PRAGMA %1.cache_size=%2").arg(s).arg(cacheBefore.toLongLong()));
     }
     if (problems != QStringList{QStringLiteral("ok")})
         throw FileOpError(QStringLiteral("%1 is damaged.").arg(shownName), problems.join(QStringLiteral("\n")));

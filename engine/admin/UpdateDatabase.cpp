@@ -504,6 +504,11 @@ void UpdateAndCompact(Session &s)
             }
             nw.open(tmp);
             nw.exec(QStringLiteral("PRAGMA main.cache_size=-65536"));
+            // Nothing names the new file until it has been synced and checked, and a failure
+            // throws it away: while it is filled it needs neither a journal nor a sync per
+            // transaction.
+            nw.exec(QStringLiteral("PRAGMA main.journal_mode=OFF"));
+            nw.exec(QStringLiteral("PRAGMA main.synchronous=OFF"));
             nw.exec(QStringLiteral("ATTACH DATABASE ? AS ") + kOldSchema, {s.DatabasePath});
 
             TableCopy c{nw, kOldSchema, {}};
@@ -531,13 +536,19 @@ void UpdateAndCompact(Session &s)
             Schema::AnalyseAll(nw);
             s.reportStage(Stage::CheckingNew);
             CheckCopiedRows(c, oldCounts, templateCounts, tables, ShownPath(newPath));
-            DatabaseFiles::CheckOpenDatabase(nw, QStringLiteral("main"), nullptr, ShownPath(newPath),
-                                             DatabaseFiles::Depth::Structure);
             nw.exec(QStringLiteral("DETACH DATABASE ") + kOldSchema);
             nw.close();
+            // Written without syncs: on disk now, and then checked as it lies there, through a
+            // connection of its own.
+            DatabaseFiles::SyncFile(tmp);
+            {
+                Database written;
+                written.open(tmp, Database::Mode::ReadOnly);
+                DatabaseFiles::CheckOpenDatabase(written, QStringLiteral("main"), nullptr, ShownPath(newPath),
+                                                 DatabaseFiles::Depth::Structure);
+            }
 
             s.reportStage(Stage::SavingNew);
-            DatabaseFiles::SyncFile(tmp);
             DatabaseFiles::Replace(tmp, newPath);
             job.placed();
             DatabaseFiles::SyncFolderOf(newPath);

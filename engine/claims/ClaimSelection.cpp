@@ -2,13 +2,20 @@
 #include "engine/claims/TaxStatus.h"
 #include "engine/core/Database.h"
 #include "engine/core/Dates.h"
+#include <algorithm>
 
 namespace quill {
 
 static SqlClause SpanClause(const QString &column, const ClaimSpan &span)
 {
-    return {QStringLiteral("WHERE %1 >= ? AND %1 <= ? AND %1 >= ? AND %1 <= ? ").arg(column),
-            {DateToDb(span.start), DateToDb(span.end), DateToDb(span.periodStart), DateToDb(span.periodEnd)}};
+    // Within both spans is within their overlap, bound as one pair: given four bounds SQLite
+    // cannot tell which pair is the narrower, and the sums of one period read every unclaimed
+    // donation from the first date on. A span not known (no value) selects nothing, as before.
+    const bool known = span.start.isValid() && span.end.isValid() && span.periodStart.isValid()
+                       && span.periodEnd.isValid();
+    const QDate from = known ? std::max(span.start, span.periodStart) : QDate();
+    const QDate to = known ? std::min(span.end, span.periodEnd) : QDate();
+    return {QStringLiteral("WHERE %1 >= ? AND %1 <= ? ").arg(column), {DateToDb(from), DateToDb(to)}};
 }
 
 SqlClause DateClause(const ClaimSpan &span)

@@ -327,6 +327,10 @@ void Database::applyPragmas()
     exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
     exec(QStringLiteral("PRAGMA synchronous=FULL"));
     exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    // The program's own connection: a claim looks up the donor of every donation it sums, and
+    // with the library's default cache (2 MB) a large register's donors are read from the file
+    // again and again. The cache only grows as pages are read.
+    exec(QStringLiteral("PRAGMA cache_size=-65536"));
 }
 
 void Database::close()
