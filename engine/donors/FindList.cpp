@@ -2,6 +2,7 @@
 #include "engine/core/Database.h"
 #include "engine/core/Format.h"
 #include "engine/donors/DonorNames.h"
+#include "engine/donors/FindDonors.h"
 
 namespace quill {
 
@@ -31,10 +32,9 @@ std::vector<DonorListLine> FindDonorLines(Database &db, const QString &surnameTy
     QSqlQuery &q = db.cached(
         QStringLiteral("SELECT [Donor Number], [One Off?], [Declaration?], [Title], [Surname], [First Names], "
                        "[Address Line 1], [Address Line 2], [Address Line 3], [Town or County], [PostCode] "
-                       "FROM [Donors] WHERE casefold([Surname]) LIKE casefold(?) ESCAPE '\\' "
-                       "AND casefold([PostCode]) LIKE casefold(?) ESCAPE '\\' "
-                       "ORDER BY ")
-        + order);
+                       "FROM [Donors] WHERE ")
+        + BeginsWithTyped(QStringLiteral("[Surname]"), surnameTyped) + QStringLiteral(" AND ")
+        + BeginsWithTyped(QStringLiteral("[PostCode]"), postcodeTyped) + QStringLiteral(" ORDER BY ") + order);
     db.run(q, {typedPrefix(surnameTyped), typedPrefix(postcodeTyped)});
     std::vector<DonorListLine> lines;
     while (q.next()) {
