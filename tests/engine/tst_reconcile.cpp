@@ -5,6 +5,7 @@
 #include "engine/claims/Reconcile.h"
 #include "engine/claims/TaxStatus.h"
 #include "engine/core/Dates.h"
+#include "engine/core/PainterPrintSurface.h"
 #include "engine/core/RecordingPrintSurface.h"
 #include "engine/core/Settings.h"
 #include "engine/core/TaxRules.h"
@@ -324,6 +325,11 @@ void TestReconcile::listingPageBreaks()
     RecordingPrintSurface r;
     PrintClaimListingPages(t.s, r, trustPeriods2005(), QDate(2000, 4, 6), kToday);
     QCOMPARE(r.finishedDocuments(), std::vector<int>{2});
+    // The same listing as a real PDF to look at: QUILL_SCREENSHOTS=<folder> writes it there.
+    if (const QString dir = qEnvironmentVariable("QUILL_SCREENSHOTS"); !dir.isEmpty()) {
+        auto pdf = CreatePdfPrintSurface(dir + QStringLiteral("/claim-listing.pdf"));
+        PrintClaimListingPages(t.s, *pdf, trustPeriods2005(), QDate(2000, 4, 6), kToday);
+    }
 
     QCOMPARE(findOn(r, 1, "Donor044, Ms A")->y, kBodyTop + 43 * 230);
     const auto carried = findOn(r, 1, ReconcileText::CarriedForward);
