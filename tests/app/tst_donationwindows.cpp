@@ -49,22 +49,6 @@ void Type(QLineEdit *b, const QString &text)
     QTest::keyClicks(b, text);
 }
 
-QStringList Lines(QListView *list)
-{
-    QStringList out;
-    for (int i = 0; i < list->model()->rowCount(); ++i)
-        out << list->model()->index(i, 0).data().toString();
-    return out;
-}
-
-QList<int> Numbers(QListView *list)
-{
-    QList<int> out;
-    for (int i = 0; i < list->model()->rowCount(); ++i)
-        out << list->model()->index(i, 0).data(Qt::UserRole).toInt();
-    return out;
-}
-
 // The line of the list whose item data is number.
 QModelIndex LineOf(QListView *list, int number)
 {

@@ -41,14 +41,6 @@ void Type(QWidget *w, const char *name, const QString &text)
     QTest::keyClicks(b, text);
 }
 
-QList<qint32> Numbers(QListView *list)
-{
-    QList<qint32> out;
-    for (int i = 0; i < list->model()->rowCount(); ++i)
-        out << list->model()->index(i, 0).data(Qt::UserRole).toInt();
-    return out;
-}
-
 } // namespace
 
 class tst_DonorForms : public QObject {

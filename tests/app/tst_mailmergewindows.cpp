@@ -52,14 +52,6 @@ QList<int> SelectedRows(QListView *list)
     return rows;
 }
 
-QList<qint32> Numbers(QListView *list)
-{
-    QList<qint32> out;
-    for (int i = 0; i < list->model()->rowCount(); ++i)
-        out << list->model()->index(i, 0).data(Qt::UserRole).toInt();
-    return out;
-}
-
 } // namespace
 
 class TestMailMergeWindows : public QObject {

@@ -32,22 +32,6 @@ using Icon = Prompter::Icon;
 
 namespace {
 
-QStringList Lines(QListView *list)
-{
-    QStringList out;
-    for (int i = 0; i < list->model()->rowCount(); ++i)
-        out << list->model()->index(i, 0).data().toString();
-    return out;
-}
-
-QList<qint32> Numbers(QListView *list)
-{
-    QList<qint32> out;
-    for (int i = 0; i < list->model()->rowCount(); ++i)
-        out << list->model()->index(i, 0).data(Qt::UserRole).toInt();
-    return out;
-}
-
 const QString kNeverBackedUp =
     QStringLiteral("Warning your data has not been backed up recently\r\nDo you wish to backup your data?");
 

@@ -26,14 +26,6 @@ namespace {
 QLineEdit *Box(QWidget *w, const char *name) { return Child<QLineEdit>(w, QLatin1String(name)); }
 QListView *List(QWidget *w, const char *name) { return Child<QListView>(w, QLatin1String(name)); }
 
-QStringList Lines(QListView *list)
-{
-    QStringList lines;
-    for (int row = 0; row < list->model()->rowCount(); ++row)
-        lines << list->model()->index(row, 0).data().toString();
-    return lines;
-}
-
 // Clicks the first line that contains text.
 void ClickLine(QListView *list, const QString &text)
 {

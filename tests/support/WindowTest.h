@@ -1,9 +1,12 @@
 #pragma once
-// What window tests do to a window: find a control by its name, click it, pick a menu item.
+// What window tests do to a window: find a control by its name, click it, pick a menu item,
+// read what a list shows.
 // Header only: the support library has no widgets; the window tests that include this do.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QTest>
+#include <QStringList>
 #include <QWidget>
 
 namespace quill::test {
@@ -30,6 +33,24 @@ inline void Click(const QObject *window, const QString &name)
 inline QAction *Item(const QObject *window, const QString &name)
 {
     return Child<QAction>(window, name);
+}
+
+// The lines a list shows, top to bottom.
+inline QStringList Lines(const QAbstractItemView *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        out << list->model()->index(i, 0).data().toString();
+    return out;
+}
+
+// The numbers (donor, donation) a list's lines carry, top to bottom.
+inline QList<qint32> Numbers(const QAbstractItemView *list)
+{
+    QList<qint32> out;
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        out << list->model()->index(i, 0).data(Qt::UserRole).toInt();
+    return out;
 }
 
 } // namespace quill::test
