@@ -255,13 +255,17 @@ void frmMain::resizeList()
     if (!list)
         return;
     lstDonors->resize(*list);
-    // Refilled after a resize, once the user has finished dragging: the events of one drag
-    // come together and cost one refill.
+    // Brought up to date after a resize, once the user has finished dragging (the events of
+    // one drag come together and cost one look). A new size changes no line, so the list is
+    // refilled only when a donor or the order has changed; otherwise it keeps its selection.
     if (isVisible() && !m_resizeRefillPending) {
         m_resizeRefillPending = true;
         QTimer::singleShot(0, this, [this] {
             if (m_resizeRefillPending)
-                m_window->run([this] { fillList(); });
+                m_window->run([this] {
+                    m_resizeRefillPending = false;
+                    RefreshDonorList(lstDonors, m_s, AllDonors);
+                });
         });
     }
 }

@@ -63,6 +63,7 @@ private slots:
     void resizingSizesTheList_data();
     void resizingSizesTheList();
     void resizingRefillsOnceDone();
+    void resizingKeepsTheSelection();
     void minimumSize();
     void exitCommandAsksOnlyAboutBackup();
     void closeBoxAsksFirst_data();
@@ -248,6 +249,31 @@ void TestMainWindow::resizingRefillsOnceDone()
     f.t.addDonor(4, QStringLiteral("Brown"));
     f.w.resize(700, 500);
     QTRY_COMPARE(f.list()->model()->rowCount(), 4);
+}
+
+void TestMainWindow::resizingKeepsTheSelection()
+{
+    // A new size shows the same lines: with no donor changed, the list keeps its lines, the
+    // chosen donor and its place through a drag of several sizes.
+    MainFixture f;
+    for (int i = 4; i <= 200; ++i)
+        f.t.addDonor(i, QStringLiteral("Donor %1").arg(i));
+    f.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.w));
+    QSignalSpy refills(f.list()->model(), &QAbstractItemModel::modelReset);
+    const QModelIndex chosen = f.list()->model()->index(150, 0);
+    f.list()->setCurrentIndex(chosen);
+    f.list()->scrollTo(chosen);
+    for (const QSize size : {QSize(700, 500), QSize(720, 520), QSize(900, 600)}) {
+        f.w.resize(size);
+        QTest::qWait(20);
+    }
+    QTRY_VERIFY(f.list()->width() > 800);
+    QTest::qWait(50); // the look after the drag has run
+    QCOMPARE(refills.count(), 0);
+    QCOMPARE(f.list()->currentIndex().row(), 150);
+    QCOMPARE(f.list()->selectionModel()->selectedRows().value(0).row(), 150);
+    QCOMPARE(f.list()->model()->rowCount(), 200);
 }
 
 void TestMainWindow::minimumSize()
