@@ -83,9 +83,37 @@ qint64 CheckedUnits(qint64 units, qint64 donation, const char *column)
 
 } // namespace
 
+namespace {
+
+// The selection without its order, as a view of this connection alone (never written to the
+// file). The summaries group the selected donations; read through the stored query, SQLite would
+// first sort the whole selection to honour its ORDER BY, which a sum does not need (a million
+// donations sorted by name, for a handful of fund lines).
+const QString kUnordered = QStringLiteral("temp.[Selected Donations Unordered]");
+
+void StoreUnordered(Database &db, const QString &sql)
+{
+    // The statement is the program's own (SelectionSql): its one ORDER BY is the order clause.
+    const qsizetype order = sql.lastIndexOf(QLatin1String("ORDER BY"));
+    db.exec(QStringLiteral("DROP VIEW IF EXISTS ") + kUnordered);
+    db.exec(QStringLiteral("CREATE TEMP VIEW [Selected Donations Unordered] AS ") + (order >= 0 ? sql.left(order) : sql));
+}
+
+QString SummarySource(Database &db)
+{
+    const bool unordered = db.scalar(QStringLiteral("SELECT count(*) FROM temp.sqlite_master "
+                                                    "WHERE name = 'Selected Donations Unordered'"))
+                               .toInt()
+                           > 0;
+    return unordered ? kUnordered : QStringLiteral("[Selected Donations]");
+}
+
+} // namespace
+
 DonationKeys SelectDonations(Database &db, const QString &sql)
 {
     db.createOrReplaceView(QStringLiteral("Selected Donations"), sql);
+    StoreUnordered(db, sql);
     DonationKeys keys;
     qint64 total = 0, tax = 0;
     RowStream rows(db, QStringLiteral("SELECT [Donation Number],[Amount],[Tax Recoverable] FROM [Selected Donations]"));
@@ -148,7 +176,7 @@ std::vector<SummaryLine> SummaryLines(Database &db, SummaryKind kind)
     if (kind == SummaryKind::Fund) {
         QSqlQuery q =
             db.exec(QStringLiteral("SELECT [Fund],Sum([Amount]) AS Total,Sum([Tax Recoverable]) AS [Total Tax] "
-                                   "FROM [Selected Donations] GROUP BY [Fund]"));
+                                   "FROM ") + SummarySource(db) + QStringLiteral(" GROUP BY [Fund]"));
         while (q.next())
             lines.push_back(
                 {q.value(0).toString(),
@@ -159,7 +187,7 @@ std::vector<SummaryLine> SummaryLines(Database &db, SummaryKind kind)
     // The donor's name comes with the sums, rather than one look-up per donor afterwards.
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT [Donor Number],Min([Title]),Min([Surname]),Min([First Names]),Sum([Amount]) AS Total,"
-                       "Sum([Tax Recoverable]) AS [Total Tax] FROM [Selected Donations] GROUP BY [Donor Number]"));
+                       "Sum([Tax Recoverable]) AS [Total Tax] FROM ") + SummarySource(db) + QStringLiteral(" GROUP BY [Donor Number]"));
     while (q.next())
         lines.push_back(
             {FormatDonorName(q.value(1).toString(), q.value(2).toString(), q.value(3).toString()),

@@ -261,6 +261,25 @@ void TestDonationView::summaries()
     QCOMPARE(donor,
              (QStringList{expected("Baker, Mr D", "20.00", "0.00"), expected("Adams, Mrs C", "1,010.00", "284.87")}));
     QCOMPARE(SummaryCaption(SummaryKind::Fund), QString("Summary by: Fund"));
+
+    // The summaries follow the last stored selection, also on a connection opened afresh (the
+    // printed listing after a restart reads the stored query, not what this connection kept).
+    DonationSelection one = FirstSettings();
+    one.allDonors = false;
+    one.donors = {7};
+    SelectDonations(t.s.Db, SelectionSql(one));
+    const auto fundLines = [&] {
+        QStringList lines;
+        for (const SummaryLine &l : SummaryLines(t.s.Db, SummaryKind::Fund))
+            lines << SummaryLineText(l);
+        return lines;
+    };
+    const QStringList forOne = fundLines();
+    QVERIFY(forOne != fund);
+    const QString path = t.s.Db.path();
+    t.s.Db.close();
+    t.s.Db.open(path);
+    QCOMPARE(fundLines(), forOne);
     std::vector<qint32> declared = DonorsWithDeclaration(t.s.Db);
     std::sort(declared.begin(), declared.end());
     QCOMPARE(declared, (std::vector<qint32>{3, 12})); // a declaration, or a one-off donor
