@@ -68,6 +68,13 @@ void ClickLine(QListView *list, int number)
 
 // Donors 1 Smith (continuing declaration), 2 Jones (none), 3 Brown (one-off); 22% from 2004.
 // Donations 10 (Smith, 10.00), 11 (Jones, 20.00), 12 (Smith, claimed).
+// The README's picture of a window: QUILL_SCREENSHOTS=<folder> writes it there.
+void Picture(QWidget *w, const char *name)
+{
+    if (const QString dir = qEnvironmentVariable("QUILL_SCREENSHOTS"); !dir.isEmpty())
+        QVERIFY(w->grab().save(dir + u'/' + QLatin1String(name) + QStringLiteral(".png")));
+}
+
 void SetUp(TestSession &t)
 {
     t.addDonor(1, "Smith", "John", "Mr", true, QDate(2000, 4, 6));
@@ -193,6 +200,7 @@ void TestDonationWindows::batchSaveAndClose()
         Type(RowBox(&w, "txtDetails", row), "roof");
         Type(RowBox(&w, "txtAmount", row), "50");
     }
+    Picture(&w, "donation-batch");
     // Save pressed while the last amount box holds the focus: its rule runs first.
     Click(&w, "cmdSave");
     QVERIFY(t.prompter.done());
@@ -247,6 +255,7 @@ void TestDonationWindows::viewSelectsAndTotals()
     QCOMPARE(Lines(summary).size(), 2);
     QCOMPARE(Box(&w, "txtStartDate")->text(), QStringLiteral("06/04/2000"));
     QCOMPARE(Box(&w, "txtEndDate")->text(), QStringLiteral("07/03/2005"));
+    Picture(&w, "donation-view");
     QStringList sorts;
     for (int i = 0; i < 4; ++i)
         sorts << Child<QComboBox>(&w, QStringLiteral("cmbsort(%1)").arg(i))->currentText();
