@@ -455,6 +455,11 @@ void TestDonationView::pdfReadsBack()
     QVERIFY(pages[1].contains("Summary by Fund"));
     QVERIFY(pages[1].contains("Summary by Donor"));
     QVERIFY(pages[1].contains(QRegularExpression("General +1,010.00 +284.87")));
+    // The listing to look at: QUILL_SCREENSHOTS=<folder> writes it there.
+    if (const QString shots = qEnvironmentVariable("QUILL_SCREENSHOTS"); !shots.isEmpty()) {
+        QFile::remove(shots + "/donation-listing.pdf");
+        QVERIFY(QFile::copy(path, shots + "/donation-listing.pdf"));
+    }
 }
 
 QTEST_MAIN(TestDonationView)
