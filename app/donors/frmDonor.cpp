@@ -6,6 +6,7 @@
 #include "engine/core/Session.h"
 #include "engine/core/TypedEntry.h"
 #include "engine/donors/Donors.h"
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QGridLayout>
@@ -69,6 +70,11 @@ frmDonor::frmDonor(Session &s, QWidget *parent)
     txtPostCode = NamedBox(this, QStringLiteral("txtPostCode"), QStringLiteral("PostCode"));
     txtPostCode->setToolTip(QStringLiteral("The Inland Revenue require a postcode to be recorded for all donors"));
     addRow(QStringLiteral("&PostCode"), txtPostCode);
+    chkOutsideUK = new QCheckBox(QStringLiteral("Lives outside the U&K"), this);
+    chkOutsideUK->setObjectName(QStringLiteral("chkOutsideUK"));
+    chkOutsideUK->setAccessibleName(QStringLiteral("Lives outside the UK"));
+    chkOutsideUK->setToolTip(QStringLiteral("Tick for a donor whose home is abroad and who has no UK postcode"));
+    grid->addWidget(chkOutsideUK, row++, 1);
 
     fraDeclaration = new QGroupBox(QStringLiteral("Declaration"), this);
     fraDeclaration->setObjectName(QStringLiteral("fraDeclaration"));
@@ -194,6 +200,7 @@ void frmDonor::UpdateForm()
                           txtAddress2, txtAddress3, txtTown,       txtPostCode};
     for (int i = 0; i < DonorRecord::TextCount; ++i)
         boxes[i]->setText(m_stored->text[i]);
+    chkOutsideUK->setChecked(m_stored->outsideUK);
     selectKind(m_stored->kind());
     if (m_stored->kind() == DeclarationKind::Continuing) {
         SetDeclarationDates(true);
@@ -220,6 +227,7 @@ void frmDonor::ClearForm()
     for (QLineEdit *box : {txtReference, txtTitle, txtSurname, txtFirstNames, txtSalutation, txtAddress1, txtAddress2,
                            txtAddress3, txtTown, txtPostCode, txtDeclarationDate, txtStartDate, txtEndDate})
         box->clear();
+    chkOutsideUK->setChecked(false);
 }
 
 DonorForm frmDonor::gather() const
@@ -235,6 +243,7 @@ DonorForm frmDonor::gather() const
     f.declarationDate = txtDeclarationDate->text();
     f.startDate = txtStartDate->text();
     f.endDate = txtEndDate->text();
+    f.outsideUK = chkOutsideUK->isChecked();
     return f;
 }
 

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <optional>
 
+class QCheckBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -61,6 +62,7 @@ private:
     QLineEdit *txtReference, *txtTitle, *txtSurname, *txtFirstNames, *txtSalutation;
     QLineEdit *txtAddress1, *txtAddress2, *txtAddress3, *txtTown, *txtPostCode;
     QLineEdit *txtDeclarationDate, *txtStartDate, *txtEndDate;
+    QCheckBox *chkOutsideUK;
     QGroupBox *fraDeclaration;
     QRadioButton *optOneOff, *optContinuing, *optNone;
     QPushButton *cmdInsert, *cmdCancel, *cmdExit, *cmdHelp;

@@ -23,6 +23,10 @@ std::vector<FieldDef> DonorsFields()
         {"Declaration date", T::Date},
         {"Declaration From", T::Date},
         {"Declaration To", T::Date},
+        // Last, where the start-up check's ALTER TABLE puts it in older files, so that an
+        // upgraded file and the template keep one column order (a rebuild then copies whole
+        // records).
+        {"Outside UK?", T::YesNo},
     };
 }
 

@@ -137,6 +137,17 @@ void AddOneOffField(Database &db)
     t.commit();
 }
 
+// A donor living abroad has no UK postcode to give. Default No: every existing donor reads No
+// without a row written, and nothing else in the file changes. The join lists the donor
+// fields one by one, so it is made again to include the new one, in the same transaction.
+void AddOutsideUkField(Database &db)
+{
+    Transaction t(db);
+    db.addField(kDonors, {QStringLiteral("Outside UK?"), FieldType::YesNo});
+    Schema::CreateDonorsAndDonationsQuery(db);
+    t.commit();
+}
+
 // The year of the 5 April that ends the tax year of each donation's date, worked out on the
 // stored ISO text in one statement: up to 5 April 2000 it is 2000; otherwise the date's own
 // year when it falls on or before 5 April, else the next year. A donation without a readable
@@ -232,6 +243,10 @@ void CheckDatabase(Session &s)
         AddTaxYearField(db);
         upgraded = true;
     }
+    // Not an upgrade the user is told of: the field only waits to be filled in, and a file
+    // without it works as before.
+    if (!db.field(kDonors, QStringLiteral("Outside UK?")))
+        AddOutsideUkField(db);
     // After the upgrades: some indexes name the fields they add.
     CreateMissingIndexes(db);
 

@@ -21,7 +21,7 @@ std::optional<DonorRecord> LoadDonor(Database &db, qint32 number)
     QSqlQuery &q = db.cached(QStringLiteral(
         "SELECT [Title], [Surname], [First Names], [Salutation], [Address Line 1], [Address Line 2], "
         "[Address Line 3], [Town or County], [PostCode], [One Off?], [Declaration?], [Declaration date], "
-        "[Declaration From], [Declaration To] FROM [Donors] WHERE [Donor Number] = ?"));
+        "[Declaration From], [Declaration To], [Outside UK?] FROM [Donors] WHERE [Donor Number] = ?"));
     db.run(q, {number});
     if (!q.next()) {
         q.finish();
@@ -39,6 +39,7 @@ std::optional<DonorRecord> LoadDonor(Database &db, qint32 number)
     r.declarationDate = DateFromDb(q.value(11));
     r.from = DateFromDb(q.value(12));
     r.to = DateFromDb(q.value(13));
+    r.outsideUK = IsYes(q.value(14));
     q.finish();
     return r;
 }
@@ -102,6 +103,9 @@ bool DonorChanged(const DonorRecord &stored, const DonorForm &form)
     for (int i = 0; i < DonorRecord::TextCount; ++i)
         if (!stored.isNull[i] && stored.text[i] != form.text[i])
             return true;
+    // A ticked or cleared box is a change like any typed one: Exit must not drop it unasked.
+    if (stored.outsideUK != form.outsideUK)
+        return true;
     switch (form.kind) {
     case DeclarationKind::Continuing:
         return !stored.declaration;
@@ -196,19 +200,20 @@ std::optional<qint32> SaveDonor(Session &s, DonorForm &form, qint32 proposed, co
     if (changed)
         RecalculateDonorTax(s, number, oneOff, declaration, from, to);
     QVariantList binds = texts;
-    binds << YesNo(oneOff) << YesNo(declaration) << DateToDb(declDate) << DateToDb(from) << DateToDb(to) << number;
+    binds << YesNo(oneOff) << YesNo(declaration) << DateToDb(declDate) << DateToDb(from) << DateToDb(to)
+          << YesNo(form.outsideUK) << number;
     if (stored) {
         db.exec(QStringLiteral("UPDATE [Donors] SET [Title] = ?, [Surname] = ?, [First Names] = ?, [Salutation] = ?, "
                                "[Address Line 1] = ?, [Address Line 2] = ?, [Address Line 3] = ?, "
                                "[Town or County] = ?, [PostCode] = ?, [One Off?] = ?, [Declaration?] = ?, "
-                               "[Declaration date] = ?, [Declaration From] = ?, [Declaration To] = ? "
+                               "[Declaration date] = ?, [Declaration From] = ?, [Declaration To] = ?, [Outside UK?] = ? "
                                "WHERE [Donor Number] = ?"),
                 binds);
     } else {
         db.exec(QStringLiteral("INSERT INTO [Donors] ([Title], [Surname], [First Names], [Salutation], "
                                "[Address Line 1], [Address Line 2], [Address Line 3], [Town or County], [PostCode], "
                                "[One Off?], [Declaration?], [Declaration date], [Declaration From], "
-                               "[Declaration To], [Donor Number]) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                               "[Declaration To], [Outside UK?], [Donor Number]) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                 binds);
     }
     tx.commit();

@@ -20,6 +20,7 @@ struct DonorRecord {
     bool oneOff = false;
     bool declaration = false;
     QDate declarationDate, from, to;
+    bool outsideUK = false; // lives abroad: no UK postcode to give
 
     DeclarationKind kind() const
     {
@@ -36,6 +37,7 @@ struct DonorForm {
     std::array<QString, DonorRecord::TextCount> text;
     DeclarationKind kind = DeclarationKind::None;
     QString declarationDate, startDate, endDate;
+    bool outsideUK = false;
 };
 
 // A reference a new donor may take: a whole number from 1 to 2147483647 that no donor has.
@@ -51,7 +53,8 @@ bool CheckDateFields(Session &s, DonorForm &form, const QString &title);
 bool FormEmpty(const DonorForm &form);
 
 // A text box differs from its stored field (exactly; a field without value equals any box),
-// or the kind differs from the stored flags. The dates are not compared.
+// or the kind or the "lives outside the UK" flag differs from the stored one. The dates are not
+// compared.
 bool DonorChanged(const DonorRecord &stored, const DonorForm &form);
 
 // Save of the donor form: the surname and postcode checks, the dates, the reference (again,

@@ -10,6 +10,7 @@
 #include "app/shell/frmMain.h"
 #include "engine/donors/DonorRecord.h"
 #include <QAction>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListView>
@@ -30,6 +31,7 @@ namespace {
 QLineEdit *Box(QWidget *w, const char *name) { return Child<QLineEdit>(w, QLatin1String(name)); }
 QPushButton *Button(QWidget *w, const char *name) { return Child<QPushButton>(w, QLatin1String(name)); }
 QRadioButton *Option(QWidget *w, const char *name) { return Child<QRadioButton>(w, QLatin1String(name)); }
+QCheckBox *Check(QWidget *w, const char *name) { return Child<QCheckBox>(w, QLatin1String(name)); }
 
 // Types into a box as a user would (the focus moves there first).
 void Type(QWidget *w, const char *name, const QString &text)
@@ -71,6 +73,10 @@ void tst_DonorForms::insertingControlsAndSave()
              QStringLiteral("Use one of these buttons to set the type of declaration"));
     QCOMPARE(Option(&w, "optOneOff")->accessibleName(), QStringLiteral("One-off"));
     QCOMPARE(Button(&w, "cmdInsert")->accessibleName(), QStringLiteral("Save"));
+    QCheckBox *abroad = Check(&w, "chkOutsideUK");
+    QCOMPARE(abroad->text(), QStringLiteral("Lives outside the U&K"));
+    QCOMPARE(abroad->accessibleName(), QStringLiteral("Lives outside the UK"));
+    QVERIFY(!abroad->isChecked());
     for (const char *d : {"txtDeclarationDate", "txtStartDate", "txtEndDate"})
         QVERIFY(!Box(&w, d)->isEnabled());
 
@@ -82,6 +88,9 @@ void tst_DonorForms::insertingControlsAndSave()
     Type(&w, "txtPostCode", "ab1 2cd");
     QCOMPARE(Box(&w, "txtSalutation")->text(), QString::fromUtf8("Mrs O'brien-smith"));
     QCOMPARE(Box(&w, "txtPostCode")->text(), QStringLiteral("AB1 2CD"));
+    // Its access key ticks "Lives outside the UK".
+    QTest::keyClick(&w, Qt::Key_K, Qt::AltModifier);
+    QTRY_VERIFY(abroad->isChecked()); // an access key clicks after a short show of the press
 
     // Continuing puts the default dates in; the end date is rewritten when Save is pressed
     // while it still has the focus.
@@ -97,8 +106,10 @@ void tst_DonorForms::insertingControlsAndSave()
     QCOMPARE(d->text[DonorRecord::Surname], QString::fromUtf8("O'brien-smith"));
     QCOMPARE(d->to, QDate(2010, 4, 5));
     QCOMPARE(d->from, QDate(2000, 4, 6));
-    // Ready for the next donor, the kind kept.
+    QVERIFY(d->outsideUK);
+    // Ready for the next donor, the kind kept, the box cleared like the others.
     QCOMPARE(Box(&w, "txtReference")->text(), QStringLiteral("43"));
+    QVERIFY(!abroad->isChecked());
     QVERIFY(Box(&w, "txtSurname")->text().isEmpty());
     QVERIFY(Option(&w, "optContinuing")->isChecked());
 
@@ -158,6 +169,24 @@ void tst_DonorForms::editingDeclarationRefusalsAndExit()
     QVERIFY(w.isVisible());
     Button(&w, "cmdCancel")->click();
     QCOMPARE(Box(&w, "txtSurname")->text(), QStringLiteral("Smith"));
+    // "Lives outside the UK" is a change like a typed one: Exit refuses, Cancel clears it,
+    // Save stores it and the form shows it stored.
+    QCheckBox *abroad = Check(&w, "chkOutsideUK");
+    QVERIFY(!abroad->isChecked());
+    abroad->click();
+    t.prompter.expect("Data has changed - please save or cancel", Answer::Ok, Buttons::Ok, Icon::Exclamation,
+                      "Editing existing Donor");
+    Button(&w, "cmdExit")->click();
+    QVERIFY(w.isVisible());
+    Button(&w, "cmdCancel")->click();
+    QVERIFY(!abroad->isChecked());
+    abroad->click();
+    t.prompter.expect("No PostCode set - do you wish to continue?", Answer::Yes, Buttons::YesNo, Icon::Question,
+                      "Editing existing Donor");
+    Button(&w, "cmdInsert")->click();
+    QVERIFY(LoadDonor(t.s.Db, 5)->outsideUK);
+    Button(&w, "cmdCancel")->click(); // the form again from the stored donor
+    QVERIFY(abroad->isChecked());
     // Only the dates edited: Exit closes without a word, and the change is lost.
     Type(&w, "txtStartDate", "1/1/2004");
     Button(&w, "cmdExit")->click();

@@ -262,6 +262,7 @@ void TestBackupRestore::restoreBringsOlderVersionUpToDate()
         old.exec(QStringLiteral("DROP TABLE [Funds]"));
         old.exec(QStringLiteral("DROP INDEX [Unclaimed donations by tax year]"));
         old.exec(QStringLiteral("ALTER TABLE [Donations] DROP COLUMN [Tax Year]"));
+        old.exec(QStringLiteral("ALTER TABLE [Donors] DROP COLUMN [Outside UK?]"));
     }
 
     const QString kept = BeforeRestorePath(ts.s);
@@ -277,6 +278,8 @@ void TestBackupRestore::restoreBringsOlderVersionUpToDate()
              QStringLiteral("Roof"));
     QCOMPARE(ts.s.Db.scalar(QStringLiteral("SELECT [Tax Year] FROM [Donations]")).toInt(), 2005);
     QVERIFY(ts.s.Db.hasView(QStringLiteral("Donors and Donations")));
+    // The field the backup lacked is there, No for its donor.
+    QCOMPARE(ts.s.Db.scalar(QStringLiteral("SELECT [Outside UK?] FROM [Donors and Donations]")).toInt(), 0);
     // With the indexes on the field it lacked.
     QCOMPARE(ts.s.Db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
                                            "'Unclaimed donations by tax year'")).toInt(), 1);

@@ -74,6 +74,7 @@ struct UpdateFixture {
         db.exec(QStringLiteral("INSERT INTO [Tax Rates] ([Year Ended], [Tax Rate]) VALUES (2005, 23), (2006, 22)"));
         db.exec(QStringLiteral("INSERT INTO [Parameters] ([Name], [Value]) VALUES ('default date format', 'dd-mmm-yyyy'), "
                                "('Charity Name', 'St Aldhelm''s'), ('Last Backup', '01/03/2005')"));
+        db.exec(QStringLiteral("UPDATE [Donors] SET [Outside UK?] = -1 WHERE [Donor Number] = 2"));
         db.exec(QStringLiteral("ALTER TABLE [Donors] ADD COLUMN [Fax] VARCHAR(20)"));
         db.exec(QStringLiteral("UPDATE [Donors] SET [Fax] = '01632 960000'"));
         db.exec(QStringLiteral("CREATE TABLE [Mailing Notes] ([Donor Number] INTEGER, [Note] VARCHAR(80) COLLATE NOCASE)"));
@@ -229,6 +230,11 @@ void TestUpdateDatabase::rebuilds()
              donations);
     QCOMPARE(f.column(QStringLiteral("SELECT [Surname] || ',' || [First Names] FROM [Donors] ORDER BY [Donor Number]")),
              QStringList({"Abbott,Anne", "Brontë,Zoë"}));
+    // The donor living abroad still does, through the table and through the join.
+    QCOMPARE(f.column(QStringLiteral("SELECT [Outside UK?] FROM [Donors] ORDER BY [Donor Number]")),
+             QStringList({"0", "-1"}));
+    QCOMPARE(f.column(QStringLiteral("SELECT [Outside UK?] FROM [Donors and Donations] ORDER BY [Donation Number]")),
+             QStringList({"0", "-1"}));
     QCOMPARE(f.column(QStringLiteral("SELECT [RD Reference] FROM [Regular Donations] ORDER BY 1")), QStringList({"5", "9"}));
     QCOMPARE(f.column(QStringLiteral("SELECT [Details] FROM [Small Donations]")), QStringList({"Collection box"}));
     // A field the template lacks comes across with its values and width; a table it lacks

@@ -90,6 +90,7 @@ private slots:
     void missingTablesAndQueriesAreCreated_data();
     void missingTablesAndQueriesAreCreated();
     void upgradeAddsOneOffAndTaxYear();
+    void outsideUkAddedAsNoAndNothingElseChanges();
     void taxYearAgreesWithTaxYearEnd();
     void addressWidths_data();
     void addressWidths();
@@ -206,6 +207,53 @@ void TestValidateDatabase::upgradeAddsOneOffAndTaxYear()
     QCOMPARE(indexNames(db), schemaIndexNames());
     // The upgraded file is usable through the queries, new fields included.
     QCOMPARE(db.scalar("SELECT [Tax Year] FROM [Selected Donations] WHERE [Donation Number] = 1").toInt(), 2005);
+}
+
+void TestValidateDatabase::outsideUkAddedAsNoAndNothingElseChanges()
+{
+    // A file of the version before donors could be marked as living abroad: its join lists
+    // the donor fields it had, one by one.
+    TestSession t;
+    Database &db = t.s.Db;
+    t.addDonor(1, "Smith", "Ann", "Mrs", true, QDate(2001, 1, 1));
+    t.addDonor(2, "Brown");
+    addDonation(db, 1, "2004-06-10");
+    db.exec("DROP VIEW [Selected Donations]");
+    db.exec("DROP VIEW [Donors and Donations]");
+    db.exec("ALTER TABLE [Donors] DROP COLUMN [Outside UK?]");
+    db.exec("CREATE VIEW [Donors and Donations] AS SELECT [Donors].[Donor Number] AS [Donor Number], [Surname], "
+            "[Amount] FROM [Donors] INNER JOIN [Donations] ON [Donors].[Donor Number] = [Donations].[Donor Number]");
+    Schema::CreateSelectedDonationsQuery(db);
+    const QStringList donorsBefore = column(db, "SELECT quote([Donor Number]) || quote([Title]) || quote([Surname]) || "
+                                                "quote([First Names]) || quote([Declaration?]) || quote([Declaration To]) "
+                                                "FROM [Donors] ORDER BY 1");
+    const QStringList donationsBefore = column(db, "SELECT quote([Donation Number]) || quote([Amount]) || quote([Date]) "
+                                                   "FROM [Donations] ORDER BY 1");
+    const QStringList indexesBefore = indexNames(db);
+
+    CheckDatabase(t.s);
+    // Nothing to tell: the file works as before and the field only waits to be filled in.
+    QVERIFY(t.prompter.shown().isEmpty());
+    const auto field = db.field("Donors", "Outside UK?");
+    QVERIFY(field);
+    QCOMPARE(int(field->type), int(FieldType::YesNo));
+    QCOMPARE(column(db, "SELECT [Outside UK?] FROM [Donors] ORDER BY [Donor Number]"), QStringList({"0", "0"}));
+    QCOMPARE(column(db, "SELECT quote([Donor Number]) || quote([Title]) || quote([Surname]) || quote([First Names]) || "
+                        "quote([Declaration?]) || quote([Declaration To]) FROM [Donors] ORDER BY 1"),
+             donorsBefore);
+    QCOMPARE(column(db, "SELECT quote([Donation Number]) || quote([Amount]) || quote([Date]) FROM [Donations] ORDER BY 1"),
+             donationsBefore);
+    QCOMPARE(indexNames(db), indexesBefore);
+    // The join is the current one: every donor field, the new one too, through the selection.
+    QCOMPARE(column(db, "SELECT [Outside UK?] || ' ' || [Fund] FROM [Selected Donations]"), QStringList{"0 General"});
+    // A donor added later without naming the field reads No as well.
+    t.addDonor(3, "Green");
+    QCOMPARE(column(db, "SELECT [Outside UK?] FROM [Donors] WHERE [Donor Number] = 3"), QStringList{"0"});
+
+    // The next start finds nothing to do.
+    const QByteArray afterFirst = fileHash(t);
+    CheckDatabase(t.s);
+    QCOMPARE(fileHash(t), afterFirst);
 }
 
 void TestValidateDatabase::taxYearAgreesWithTaxYearEnd()
