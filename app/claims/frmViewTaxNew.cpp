@@ -2,12 +2,15 @@
 #include "app/base/Controls.h"
 #include "app/base/WindowSkeleton.h"
 #include "app/claims/FixedPitch.h"
+#include "app/claims/frmScheduleChecks.h"
 #include "app/claims/frmTaxStatus.h"
 #include "engine/claims/ClaimLines.h"
+#include "engine/claims/ClaimOds.h"
 #include "engine/claims/ClaimSchedule.h"
 #include "engine/claims/ClaimSelection.h"
 #include "engine/claims/ClaimSpreadsheet.h"
 #include "engine/claims/Reconcile.h"
+#include "engine/claims/ScheduleChecks.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Session.h"
 #include "engine/core/TypedEntry.h"
@@ -101,6 +104,9 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
     lblTotalTax = ColumnLabel(this, QStringLiteral("lblTotalTax"), QString(), 11, Qt::AlignRight);
     for (QLabel *caption : {totalLabel, taxLabel})
         caption->setFont(font());
+    // What the four-year time limit takes from the claim: empty when nothing.
+    lblTimeLimit = NamedLabel(this, QStringLiteral("lblTimeLimit"), QString());
+    lblTimeLimit->setWordWrap(true);
     lblTotalDonation->setAccessibleName(QStringLiteral("TOTAL DONATION"));
     lblTotalTax->setAccessibleName(QStringLiteral("TOTAL TAX"));
 
@@ -119,10 +125,12 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
 
     cmdPrint = NamedButton(this, QStringLiteral("cmdPrint"), QStringLiteral("&Print"));
     cmdSpreadSheet = NamedButton(this, QStringLiteral("cmdSpreadSheet"), QStringLiteral("&Spreadsheet"));
+    cmdSchedule = NamedButton(this, QStringLiteral("cmdSchedule"), QStringLiteral("Schedule (.&ods)"));
+    SetTip(cmdSchedule, QStringLiteral("The claim as the tax authority's schedule, checked row by row, to upload"));
     cmdReconcile = NamedButton(this, QStringLiteral("cmdReconcile"), QStringLiteral("&Reconcile"));
     cmdExit = NamedButton(this, QStringLiteral("cmdExit"), QStringLiteral("E&xit"));
     cmdHelp = NamedButton(this, QStringLiteral("cmdHelp"), QStringLiteral("&Help"));
-    for (QPushButton *b : {cmdPrint, cmdSpreadSheet, cmdReconcile, cmdExit, cmdHelp})
+    for (QPushButton *b : {cmdPrint, cmdSpreadSheet, cmdSchedule, cmdReconcile, cmdExit, cmdHelp})
         b->setAutoDefault(false);
 
     auto *dates = new QGridLayout;
@@ -159,7 +167,7 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
     taxRow->addStretch(1);
 
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {cmdPrint, cmdSpreadSheet, cmdReconcile, cmdExit, cmdHelp})
+    for (QPushButton *b : {cmdPrint, cmdSpreadSheet, cmdSchedule, cmdReconcile, cmdExit, cmdHelp})
         buttons->addWidget(b);
 
     auto *layout = new QVBoxLayout(this);
@@ -169,6 +177,7 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
     layout->addWidget(lstAccountingPeriods, 2);
     layout->addLayout(totalRow);
     layout->addLayout(taxRow);
+    layout->addWidget(lblTimeLimit);
     layout->addSpacing(6);
     layout->addWidget(lblIndividualDonationsHeading);
     layout->addWidget(nameLabel);
@@ -193,7 +202,8 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
     setTabOrder(lstIndividualDonations, lstAggregatedDonations);
     setTabOrder(lstAggregatedDonations, cmdPrint);
     setTabOrder(cmdPrint, cmdSpreadSheet);
-    setTabOrder(cmdSpreadSheet, cmdReconcile);
+    setTabOrder(cmdSpreadSheet, cmdSchedule);
+    setTabOrder(cmdSchedule, cmdReconcile);
     setTabOrder(cmdReconcile, cmdExit);
     setTabOrder(cmdExit, cmdHelp);
 
@@ -201,6 +211,7 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
     m_window->lostFocus(txtEndDate, [this] { endLostFocus(); });
     m_window->command(cmdPrint, [this] { printClicked(); });
     m_window->command(cmdSpreadSheet, [this] { spreadsheetClicked(); });
+    m_window->command(cmdSchedule, [this] { scheduleClicked(); });
     m_window->command(cmdReconcile, [this] { reconcileClicked(); });
     m_window->command(cmdExit, [this] { accept(); });
     m_window->helpCommand(cmdHelp);
@@ -304,6 +315,13 @@ void frmViewTaxNew::FillClaimPeriods(const std::vector<ClaimTotals> &totals)
     }
     lblTotalDonation->setText(amount.format());
     lblTotalTax->setText(tax.format());
+    const ClaimTotals lost = TotalsBeyondTimeLimit(m_periods, totals, m_s.currentDate());
+    lblTimeLimit->setText(lost.amount.isZero() && lost.tax.isZero()
+                              ? QString()
+                              : QStringLiteral("Past the four-year time limit: donations of ") + lost.amount.format()
+                                    + QStringLiteral(" (tax ") + lost.tax.format()
+                                    + QStringLiteral(") are in claim periods that ended more than four years ago and "
+                                                     "can no longer be claimed; the schedule (.ods) leaves them out."));
 }
 
 int frmViewTaxNew::selectedPeriod() const
@@ -359,6 +377,12 @@ void frmViewTaxNew::printClicked()
 void frmViewTaxNew::spreadsheetClicked()
 {
     ExportClaimSpreadsheet(m_s, m_periods, startDate(), endDate());
+}
+
+void frmViewTaxNew::scheduleClicked()
+{
+    ExportClaimSchedule(m_s, m_periods, startDate(), endDate(),
+                        [this](const ScheduleReview &review) { return ReviewScheduleChecks(m_s, this, review); });
 }
 
 void frmViewTaxNew::reconcileClicked()

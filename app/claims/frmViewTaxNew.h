@@ -46,6 +46,7 @@ private:
     int selectedPeriod() const;
     void printClicked();
     void spreadsheetClicked();
+    void scheduleClicked();
     void reconcileClicked();
 
     Session &m_s;
@@ -59,6 +60,7 @@ private:
     QListWidget *lstAccountingPeriods;
     QLabel *lblTotalDonation;
     QLabel *lblTotalTax;
+    QLabel *lblTimeLimit;
     QLabel *lblIndividualDonationsHeading;
     QListView *lstIndividualDonations;
     QLabel *lblAggregatedDonationsHeading;
@@ -67,6 +69,7 @@ private:
     QStringListModel *m_aggregated;
     QPushButton *cmdPrint;
     QPushButton *cmdSpreadSheet;
+    QPushButton *cmdSchedule;
     QPushButton *cmdReconcile;
     QPushButton *cmdExit;
     QPushButton *cmdHelp;

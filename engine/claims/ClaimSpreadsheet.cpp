@@ -35,7 +35,7 @@ QString LettersOnly(const QString &text)
 
 // XML 1.0 allows tab, line feed, carriage return and the characters from blank on, less the
 // surrogates (unless paired) and U+FFFE, U+FFFF.
-static QString DropNonXml(const QString &text)
+QString DropNonXml(const QString &text)
 {
     QString out;
     out.reserve(text.size());

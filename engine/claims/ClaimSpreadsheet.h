@@ -29,6 +29,9 @@ bool ContainsNonLetter(const QString &text);
 // The text's plain letters, in order.
 QString LettersOnly(const QString &text);
 
+// The text without the characters XML does not allow (control characters other than tab and
+// line ends, unpaired surrogates, U+FFFE and U+FFFF); every other character is kept.
+QString DropNonXml(const QString &text);
 // A text as a cell holds it: characters XML does not allow dropped, cut to `width` characters
 // (no cut when width < 0), then "&", "<" and ">" escaped.
 QString SpreadsheetCellText(const QString &text, int width = -1);

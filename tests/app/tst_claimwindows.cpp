@@ -6,10 +6,12 @@
 #include "tests/support/ScriptedSeams.h"
 #include "tests/support/TestSession.h"
 #include "tests/support/WindowTest.h"
+#include "app/claims/frmScheduleChecks.h"
 #include "app/claims/frmTaxRate.h"
 #include "app/claims/frmTaxStatus.h"
 #include "app/claims/frmViewTaxNew.h"
 #include "app/shell/frmMain.h"
+#include "engine/claims/ScheduleChecks.h"
 #include "engine/claims/TaxRates.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Money.h"
@@ -28,6 +30,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 using namespace quill;
 using namespace quill::test;
@@ -200,6 +203,7 @@ private slots:
     void dateBoxes();
     void printAndSpreadsheetUseTheBoxes();
     void reconcileMarksAndShowsTheClaimAgain();
+    void scheduleShowsFailingRowsThenWrites();
     void noStatusAsksForItFirst();
     void statusWithoutPeriodsOpensEmpty();
     void mainMenu_data();
@@ -583,6 +587,61 @@ void TestClaimWindows::printAndSpreadsheetUseTheBoxes()
     t.prompter.expect("Operation cancelled", Answer::Ok, Buttons::Ok, Icon::Exclamation);
     Click(w.get(), "cmdSpreadSheet");
     QVERIFY(t.prompter.done());
+}
+
+void TestClaimWindows::scheduleShowsFailingRowsThenWrites()
+{
+    // A company whose year ends in December, seen on 1 June 2015: its first period, ended
+    // 5 April 2011, is past the four-year limit.
+    TestSession t(QDate(2015, 6, 1));
+    SetParameter(t.s.Db, Param::TaxStatus, "Company");
+    SetParameter(t.s.Db, Param::AccountingPeriodEnd, "12");
+    t.addDonor(1, "Smith", "John", "Mr", false, {}, {}, true);
+    t.addDonor(2, "Jones", "Ann", "Mrs", false, {}, {}, true);
+    t.s.Db.exec("UPDATE [Donors] SET [Address Line 1] = '1', [PostCode] = 'AB1 2CD' WHERE [Donor Number] = 1");
+    t.s.Db.exec("UPDATE [Donors] SET [Address Line 1] = '2', [PostCode] = 'ab1 2cd' WHERE [Donor Number] = 2");
+    AddDonation(t, 1, 1, QDate(2014, 6, 1), "100.00", "25.00");
+    AddDonation(t, 2, 2, QDate(2014, 7, 1), "10.00", "2.50");
+    AddDonation(t, 3, 1, QDate(2011, 2, 1), "40.00", "10.00");
+    ScriptedFileChooser files;
+    t.s.fileChooser = &files;
+    auto w = OpenClaim(t);
+
+    QCOMPARE(Child<QLabel>(w.get(), "lblTimeLimit")->text(),
+             QStringLiteral("Past the four-year time limit: donations of 40.00 (tax 10.00) are in claim periods that "
+                            "ended more than four years ago and can no longer be claimed; the schedule (.ods) leaves "
+                            "them out."));
+    auto *button = Child<QPushButton>(w.get(), "cmdSchedule");
+    QCOMPARE(button->text(), QStringLiteral("Schedule (.&ods)"));
+    QCOMPARE(button->accessibleName(), QStringLiteral("Schedule (.ods)"));
+
+    // The failing row listed with its donor and rule; Cancel goes back without a file.
+    WhenModal<frmScheduleChecks>([](frmScheduleChecks *c) {
+        auto *list = Child<QTreeWidget>(c, "lstProblems");
+        QCOMPARE(list->topLevelItemCount(), 1);
+        QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("Jones, Mrs A (donor 2)"));
+        QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("01/07/2014"));
+        QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("10.00"));
+        QCOMPARE(list->topLevelItem(0)->text(3), ScheduleRule::Postcode);
+        QVERIFY(Child<QLabel>(c, "lblSummary")->text().startsWith("1 row of the claim fail"));
+        QVERIFY(Child<QLabel>(c, "lblAggregatedLimit")->text().contains("under 20.00 each"));
+        Click(c, "cmdCancel");
+    });
+    Click(w.get(), "cmdSchedule");
+    QVERIFY(files.requests.isEmpty());
+
+    // Written without it, and the message says what was left out.
+    const QString path = t.dir() + "/claim.ods";
+    files.answer(path);
+    WhenModal<frmScheduleChecks>([](frmScheduleChecks *c) { Click(c, "cmdWrite"); });
+    t.prompter.expect("The claim schedule was written to " + path
+                          + ": 1 row, donations of 100.00.\n\n1 row that failed the checks was left out; once "
+                            "corrected, it can be sent in a later claim.\n\nDonations of 40.00 in claim periods that "
+                            "ended more than four years ago were left out: they can no longer be claimed.",
+                      Answer::Ok, Buttons::Ok, Icon::Information);
+    Click(w.get(), "cmdSchedule");
+    QVERIFY(t.prompter.done());
+    QVERIFY(QFile::exists(path));
 }
 
 void TestClaimWindows::reconcileMarksAndShowsTheClaimAgain()

@@ -75,6 +75,7 @@ void TestHelp::topicOpensItsPage_data()
     QTest::newRow("donor form") << "/Donors/Donor_Form" << "donor_form.html" << false;
     QTest::newRow("one-off donations") << "/Donations/Entering_one-off_donations" << "one_off.html" << false;
     QTest::newRow("tax claim") << "/Admin/Tax_Reclaim_Form" << "tax_claim.html" << false;
+    QTest::newRow("claim online") << "/Admin/Sending_a_claim_online" << "claim_online.html" << false;
     QTest::newRow("aggregated donation") << "/Donations/Aggregated_Small_Donations" << "small_donations.html" << false;
     QTest::newRow("aggregated donations list") << "/Donations/View_Aggregated_Donations" << "view_small_donations.html"
                                                << false;

@@ -14,6 +14,7 @@
 #include "app/claims/frmTaxRate.h"
 #include "app/claims/frmUnReconcile.h"
 #include "app/claims/frmTaxStatus.h"
+#include "app/claims/frmScheduleChecks.h"
 #include "app/claims/frmViewTaxNew.h"
 #include "app/donations/frmAmendDonation.h"
 #include "app/donations/frmDonation.h"
@@ -128,6 +129,14 @@ void TestKeyboard::everyWindow_data()
     QTest::newRow("claim") << MakeWindow([](Session &s) {
         SetParameter(s.Db, Param::TaxStatus, QStringLiteral("Trust"));
         return new frmViewTaxNew(s);
+    });
+    QTest::newRow("claim schedule checks") << MakeWindow([](Session &s) {
+        static ScheduleReview review;
+        review.failingRows = 1;
+        review.goodRows = 2;
+        review.problems = {{QStringLiteral("Smith, J (donor 1)"), QDate(2005, 1, 2), Money::fromPounds(5),
+                            ScheduleRule::Postcode}};
+        return new frmScheduleChecks(s, review);
     });
     QTest::newRow("old tax claims") << MakeWindow([](Session &s) { return new frmOldTaxClaims(s); });
     QTest::newRow("unreconcile") << MakeWindow([](Session &s) {
