@@ -2,7 +2,9 @@
 #include "engine/claims/TaxStatus.h"
 #include "engine/core/Database.h"
 #include "engine/core/Dates.h"
+#include <QRegularExpression>
 #include <algorithm>
+#include <cstring>
 
 namespace quill {
 
@@ -81,54 +83,220 @@ ClaimDateRange ClaimDates(Database &db, const ClaimSpan &span)
     return r;
 }
 
-// One period's sums, individual and aggregated added together; with `dates`, the period's
-// earliest and latest dates are added to it (an aggregated donation counting from its first day).
-static ClaimTotals PeriodSums(Database &db, const ClaimSpan &span, ClaimDateRange *dates)
+namespace {
+
+// Adds a period's earliest and latest dates to `dates`.
+void Widen(ClaimDateRange *dates, const QDate &first, const QDate &last)
 {
-    ClaimTotals t;
-    const auto widen = [dates](const QVariant &lo, const QVariant &hi) {
-        if (!dates || lo.isNull())
-            return;
-        const QDate first = DateFromDb(lo), last = DateFromDb(hi);
-        dates->earliest = dates->earliest ? std::min(*dates->earliest, first) : first;
-        dates->latest = dates->latest ? std::max(*dates->latest, last) : last;
-    };
+    if (!dates)
+        return;
+    dates->earliest = dates->earliest ? std::min(*dates->earliest, first) : first;
+    dates->latest = dates->latest ? std::max(*dates->latest, last) : last;
+}
+
+// The sums of one period's individual donations, added to `t`, with its dates added to `dates`.
+void DonationSums(Database &db, const ClaimSpan &span, ClaimTotals &t, ClaimDateRange *dates)
+{
     const SqlClause w = WhereClause(span);
     QSqlQuery q =
         db.exec(QStringLiteral("SELECT sum([Amount]) AS Total, sum([Tax Recoverable]) AS TotalTax, "
                                "min([Date]) AS MinDate, max([Date]) AS MaxDate FROM [Donors and Donations] ") +
                     w.text,
                 w.binds);
-    if (q.next() && !q.value(0).isNull()) {
-        t.amount = Money::fromDbTotal(q.value(0), QStringLiteral("Donations"), QStringLiteral("Amount"));
-        t.tax = Money::fromDbTotal(q.value(1), QStringLiteral("Donations"), QStringLiteral("Tax Recoverable"));
-        widen(q.value(2), q.value(3));
+    if (!q.next())
+        return;
+    if (!q.value(0).isNull()) {
+        t.amount += Money::fromDbTotal(q.value(0), QStringLiteral("Donations"), QStringLiteral("Amount"));
+        t.tax += Money::fromDbTotal(q.value(1), QStringLiteral("Donations"), QStringLiteral("Tax Recoverable"));
     }
+    // The claim's dates count every donation it selects, as ClaimDates does, with an amount or not.
+    if (!q.value(2).isNull())
+        Widen(dates, DateFromDb(q.value(2)), DateFromDb(q.value(3)));
+}
+
+// The same for the period's aggregated donations (counted from their first day to their last).
+void SmallDonationSums(Database &db, const ClaimSpan &span, ClaimTotals &t, ClaimDateRange *dates)
+{
     const SqlClause s = SmallDonationsDateClause(span);
     QSqlQuery a =
         db.exec(QStringLiteral("SELECT sum([Amount]) AS Total, sum([Tax Recoverable]) AS TotalTax, "
                                "min([Date from]) AS MinDate, max([Date to]) AS MaxDate FROM [Small Donations] ") +
                     s.text + kNotClaimed,
                 s.binds);
-    if (a.next() && !a.value(0).isNull()) {
+    if (!a.next())
+        return;
+    if (!a.value(0).isNull()) {
         t.amount += Money::fromDbTotal(a.value(0), QStringLiteral("Small Donations"), QStringLiteral("Amount"));
         t.tax += Money::fromDbTotal(a.value(1), QStringLiteral("Small Donations"), QStringLiteral("Tax Recoverable"));
-        widen(a.value(2), a.value(3));
     }
-    return t;
+    if (!a.value(2).isNull())
+        Widen(dates, DateFromDb(a.value(2)), DateFromDb(a.value(3)));
 }
+
+// The test of WhereClause for one donor, held in memory: a continuing declaration's first and
+// last days (when [Declaration?] is set), and whether the donor gives one-off.
+struct DonorCover {
+    qint64 number = 0;
+    bool declared = false, oneOff = false;
+    QByteArray from, to; // null when the field holds no value
+};
+
+// Two stored texts in SQLite's plain (binary) order: the order of the date fields.
+int CompareText(QByteArrayView a, QByteArrayView b)
+{
+    const int c = std::memcmp(a.data(), b.data(), size_t(std::min(a.size(), b.size())));
+    return c != 0 ? c : (a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0);
+}
+
+// Every period's individual donations in one pass. The per-period statements look up the donor
+// of each unclaimed donation in range, one row visit per donation, hundreds of thousands on a
+// large register, and that was nearly all of their time. Here the donors who can be claimed for
+// are read once, and the unclaimed donations of the whole claim once from their index, each
+// tested against its donor in memory with the same rule. Nothing when a stored value is of a
+// kind the statements would treat in their own way (a date that is not text, an amount that is
+// not a whole number, a total past the engine's range): the statements then do the work.
+std::optional<std::vector<ClaimTotals>> DonationSumsInOnePass(Database &db, const std::vector<ClaimSpan> &spans,
+                                                              ClaimDateRange &dates)
+{
+    using Kind = RowStream::Kind;
+    struct Bounds {
+        QByteArray from, to; // null: the period selects nothing
+    };
+    std::vector<Bounds> bounds;
+    QByteArray lo, hi;
+    for (const ClaimSpan &span : spans) {
+        const SqlClause c = DateClause(span);
+        Bounds b;
+        if (!c.binds.value(0).isNull() && !c.binds.value(1).isNull()) {
+            b.from = c.binds[0].toString().toUtf8();
+            b.to = c.binds[1].toString().toUtf8();
+            if (lo.isNull() || b.from < lo)
+                lo = b.from;
+            if (hi.isNull() || b.to > hi)
+                hi = b.to;
+        }
+        bounds.push_back(b);
+    }
+    std::vector<ClaimTotals> totals(spans.size());
+    if (lo.isNull() || lo > hi)
+        return totals;
+    static const QRegularExpression isoDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    if (!isoDate.match(QString::fromLatin1(lo)).hasMatch() || !isoDate.match(QString::fromLatin1(hi)).hasMatch())
+        return std::nullopt;
+
+    std::vector<DonorCover> donors;
+    {
+        RowStream r(db, QStringLiteral("SELECT [Donor Number], [Declaration?] <> 0, [Declaration From], "
+                                       "[Declaration To], [One Off?] <> 0 FROM [Donors] "
+                                       "WHERE [Declaration?] <> 0 OR [One Off?] <> 0"));
+        while (r.next()) {
+            DonorCover d;
+            d.number = r.integer(0);
+            d.declared = r.kind(1) == Kind::Integer && r.integer(1) == 1;
+            d.oneOff = r.kind(4) == Kind::Integer && r.integer(4) == 1;
+            for (const auto &[column, field] : {std::pair{2, &d.from}, std::pair{3, &d.to}}) {
+                const Kind k = r.kind(column);
+                if (k == Kind::Text)
+                    *field = r.bytes(column).toByteArray();
+                else if (k != Kind::Null && d.declared && !d.oneOff)
+                    return std::nullopt;
+            }
+            donors.push_back(std::move(d));
+        }
+    }
+    std::sort(donors.begin(), donors.end(), [](const DonorCover &a, const DonorCover &b) { return a.number < b.number; });
+
+    struct Sums {
+        qint64 amount = 0, tax = 0;
+        bool any = false; // a donation with an amount: the statement's sum is not empty
+        QByteArray first, last;
+    };
+    std::vector<Sums> sums(spans.size());
+    // The dates are the program's own, written as text; "[Claimed?] = 0" in so many words lets
+    // the index of unclaimed donations answer.
+    RowStream r(db, QStringLiteral("SELECT [Date], [Donor Number], [Amount], [Tax Recoverable] FROM [Donations] "
+                                   "WHERE [Date] >= '%1' AND [Date] <= '%2' AND [Claimed?] = 0")
+                        .arg(QString::fromLatin1(lo), QString::fromLatin1(hi)));
+    while (r.next()) {
+        if (r.kind(0) != Kind::Text)
+            return std::nullopt;
+        const Kind donorKind = r.kind(1);
+        if (donorKind == Kind::Null)
+            continue; // no donor: the join leaves it out
+        if (donorKind != Kind::Integer)
+            return std::nullopt;
+        const qint64 number = r.integer(1);
+        const auto d = std::lower_bound(donors.begin(), donors.end(), number,
+                                        [](const DonorCover &c, qint64 n) { return c.number < n; });
+        if (d == donors.end() || d->number != number)
+            continue;
+        const QByteArrayView date = r.bytes(0);
+        const bool covered = d->oneOff
+                             || (d->declared && !d->from.isNull() && !d->to.isNull()
+                                 && CompareText(date, d->from) >= 0 && CompareText(date, d->to) <= 0);
+        if (!covered)
+            continue;
+        const Kind amountKind = r.kind(2), taxKind = r.kind(3);
+        if ((amountKind != Kind::Integer && amountKind != Kind::Null)
+            || (taxKind != Kind::Integer && taxKind != Kind::Null))
+            return std::nullopt;
+        for (size_t i = 0; i < bounds.size(); ++i) {
+            const Bounds &b = bounds[i];
+            if (b.from.isNull() || CompareText(date, b.from) < 0 || CompareText(date, b.to) > 0)
+                continue;
+            Sums &s = sums[i];
+            if (amountKind == Kind::Integer) {
+                if (__builtin_add_overflow(s.amount, r.integer(2), &s.amount))
+                    return std::nullopt;
+                s.any = true;
+            }
+            if (taxKind == Kind::Integer && __builtin_add_overflow(s.tax, r.integer(3), &s.tax))
+                return std::nullopt;
+            if (s.first.isNull() || CompareText(date, s.first) < 0)
+                s.first = date.toByteArray();
+            if (s.last.isNull() || CompareText(date, s.last) > 0)
+                s.last = date.toByteArray();
+        }
+    }
+    for (size_t i = 0; i < sums.size(); ++i) {
+        if (sums[i].any) {
+            totals[i].amount =
+                Money::fromDbTotal(qlonglong(sums[i].amount), QStringLiteral("Donations"), QStringLiteral("Amount"));
+            totals[i].tax = Money::fromDbTotal(qlonglong(sums[i].tax), QStringLiteral("Donations"),
+                                               QStringLiteral("Tax Recoverable"));
+        }
+        if (!sums[i].first.isNull())
+            Widen(&dates, DateFromDb(QString::fromUtf8(sums[i].first)), DateFromDb(QString::fromUtf8(sums[i].last)));
+    }
+    return totals;
+}
+
+} // namespace
 
 ClaimTotals PeriodTotals(Database &db, const ClaimSpan &span)
 {
-    return PeriodSums(db, span, nullptr);
+    ClaimTotals t;
+    DonationSums(db, span, t, nullptr);
+    SmallDonationSums(db, span, t, nullptr);
+    return t;
 }
 
 ClaimOverview ReadClaimOverview(Database &db, const ClaimPeriods &periods, const QDate &start, const QDate &end)
 {
     ClaimOverview o;
-    o.totals.reserve(periods.PeriodCount());
+    std::vector<ClaimSpan> spans;
     for (int i = 0; i < periods.PeriodCount(); ++i)
-        o.totals.push_back(PeriodSums(db, PeriodSpan(periods, i, start, end), &o.dates));
+        spans.push_back(PeriodSpan(periods, i, start, end));
+    if (std::optional<std::vector<ClaimTotals>> inOnePass = DonationSumsInOnePass(db, spans, o.dates)) {
+        o.totals = std::move(*inOnePass);
+    } else {
+        o.dates = {};
+        o.totals.assign(spans.size(), ClaimTotals());
+        for (size_t i = 0; i < spans.size(); ++i)
+            DonationSums(db, spans[i], o.totals[i], &o.dates);
+    }
+    for (size_t i = 0; i < spans.size(); ++i)
+        SmallDonationSums(db, spans[i], o.totals[i], &o.dates);
     return o;
 }
 

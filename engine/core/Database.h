@@ -142,6 +142,11 @@ public:
     qint64 integer(int column) const;
     QString text(int column) const; // no value reads as the empty text
     bool isNull(int column) const;
+    // How the value is stored (SQLite keeps the kind with each value, whatever the field).
+    enum class Kind { Integer, Real, Text, Blob, Null };
+    Kind kind(int column) const;
+    // A text value's bytes (UTF-8) as stored, valid until the next row.
+    QByteArrayView bytes(int column) const;
 
 private:
     ::sqlite3_stmt *m_stmt = nullptr;

@@ -76,6 +76,8 @@ private slots:
     void selectionBoundaries();
     void aggregatedSelectionAndDates();
     void linesAndTotals();
+    void overviewAgreesWithTheStatements_data();
+    void overviewAgreesWithTheStatements();
 };
 
 void TestClaims::rateList()
@@ -475,6 +477,87 @@ void TestClaims::linesAndTotals()
     QCOMPARE(SpreadsheetDonorLines(t.s.Db, span).size(), size_t(3));
     QCOMPARE(ClaimText::IndividualHeading(span.periodStart, span.periodEnd, "dd/mm/yyyy"),
              QString("Individual donations between 06/04/2008 and 05/04/2009"));
+}
+
+void TestClaims::overviewAgreesWithTheStatements_data()
+{
+    // The claim window reads every period's sums in one pass and tests declarations itself;
+    // whatever the file holds, it must show what the period statements give (or fail as they do).
+    QTest::addColumn<QString>("change");
+    QTest::newRow("as the program writes it") << QString();
+    QTest::newRow("declaration without its first day") << "UPDATE [Donors] SET [Declaration From] = NULL";
+    QTest::newRow("declaration without its last day") << "UPDATE [Donors] SET [Declaration To] = NULL";
+    QTest::newRow("declaration mark stored as text") << "UPDATE [Donors] SET [Declaration?] = 'yes'";
+    QTest::newRow("one-off mark stored as 1") << "UPDATE [Donors] SET [One Off?] = 1 WHERE [One Off?] <> 0";
+    QTest::newRow("one-off with a declaration too")
+        << "UPDATE [Donors] SET [One Off?] = -1, [Declaration?] = -1 WHERE [Donor Number] = 1";
+    QTest::newRow("donation of no donor") << "UPDATE [Donations] SET [Donor Number] = NULL WHERE [Donation Number] = 2";
+    QTest::newRow("donation of a donor not on file")
+        << "UPDATE [Donations] SET [Donor Number] = 99 WHERE [Donation Number] = 3";
+    QTest::newRow("amounts not filled in") << "UPDATE [Donations] SET [Amount] = NULL WHERE [Donation Number] < 5";
+    QTest::newRow("every amount of a period empty")
+        << "UPDATE [Donations] SET [Amount] = NULL WHERE [Date] >= '2008-04-06' AND [Date] <= '2009-04-05'";
+    QTest::newRow("tax not filled in") << "UPDATE [Donations] SET [Tax Recoverable] = NULL";
+    QTest::newRow("a date stored as a number") << "UPDATE [Donations] SET [Date] = 20080701 WHERE [Donation Number] = 2";
+    QTest::newRow("a declaration date stored as a number")
+        << "UPDATE [Donors] SET [Declaration To] = 20090131 WHERE [Donor Number] = 1";
+    QTest::newRow("an amount with a fraction of a unit")
+        << "UPDATE [Donations] SET [Amount] = 100000.5 WHERE [Donation Number] = 1";
+    QTest::newRow("amounts past the engine's range")
+        << "UPDATE [Donations] SET [Amount] = 9000000000000000000 WHERE [Donation Number] IN (1, 4)";
+}
+
+void TestClaims::overviewAgreesWithTheStatements()
+{
+    QFETCH(QString, change);
+    TestSession t;
+    t.addDonor(1, "Ames", "Anne", "Mrs", true, QDate(2008, 6, 1), QDate(2009, 1, 31));
+    t.addDonor(2, "Bell", "Bob", "Mr", false, {}, {}, true);
+    t.addDonor(3, "Cole", "Cy", "Mr");
+    t.addDonor(4, "Dunn", "Di", "Ms", true, QDate(2000, 1, 1), QDate(2099, 12, 31));
+    addDonation(t, 1, 1, QDate(2008, 6, 1), "10.00", "2.50"); // the declaration's first day
+    addDonation(t, 2, 1, QDate(2008, 5, 31), "11.00", "2.75"); // the day before it
+    addDonation(t, 3, 1, QDate(2009, 1, 31), "12.00", "3.00"); // its last day
+    addDonation(t, 4, 2, QDate(2008, 4, 6), "13.00", "3.25"); // one-off, a period's first day
+    addDonation(t, 5, 2, QDate(2009, 4, 5), "14.00", "3.50"); // one-off, a period's last day
+    addDonation(t, 6, 3, QDate(2008, 7, 1), "15.00", "3.75"); // no declaration
+    addDonation(t, 7, 4, QDate(2007, 9, 1), "16.00", "4.00");
+    addDonation(t, 8, 4, QDate(2009, 9, 1), "17.00", "4.25", true); // claimed
+    addDonation(t, 9, 4, QDate(2010, 3, 1), "18.00", "4.50");
+    addDonation(t, 10, 4, QDate(2011, 1, 1), "19.00", "4.75"); // after the periods
+    addSmall(t, 1, "Collection", QDate(2008, 3, 1), QDate(2008, 5, 1), "40.00", "10.00");
+    if (!change.isEmpty())
+        t.s.Db.exec(change);
+
+    ClaimPeriods periods;
+    periods.append(QDate(2007, 4, 6), QDate(2008, 4, 5));
+    periods.append(QDate(2008, 4, 6), QDate(2009, 4, 5));
+    periods.append(QDate(2009, 4, 6), QDate(2010, 4, 5));
+    const auto shown = [](const std::vector<ClaimTotals> &totals, const ClaimDateRange &dates) {
+        QStringList parts;
+        for (const ClaimTotals &p : totals)
+            parts << p.amount.format() + "/" + p.tax.format();
+        return parts.join(" ") + " " + dates.earliest.value_or(QDate()).toString(Qt::ISODate) + ".."
+               + dates.latest.value_or(QDate()).toString(Qt::ISODate);
+    };
+    // Date boxes from before the periods, from within one, and after them all.
+    for (const QDate &start : {QDate(2000, 4, 6), QDate(2008, 6, 1), QDate(2010, 6, 1)}) {
+        const QDate end(2026, 12, 14);
+        QString fromStatements, overview;
+        try {
+            fromStatements = shown(AllPeriodTotals(t.s.Db, periods, start, end),
+                                   ClaimDates(t.s.Db, WholeClaimSpan(periods, start, end)));
+        } catch (const std::exception &) {
+            fromStatements = "refused";
+        }
+        try {
+            const ClaimOverview o = ReadClaimOverview(t.s.Db, periods, start, end);
+            overview = shown(o.totals, o.dates);
+        } catch (const std::exception &) {
+            overview = "refused";
+        }
+        QCOMPARE(overview, fromStatements);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestClaims)

@@ -118,6 +118,7 @@ void TestQueryPlans::initTestCase()
     const QDate start(2000, 4, 6);
     ClaimDates(db, WholeClaimSpan(periods, start, kToday));
     AllPeriodTotals(db, periods, start, kToday);
+    ReadClaimOverview(db, periods, start, kToday);
     const ClaimSpan last = PeriodSpan(periods, periods.PeriodCount() - 1, start, kToday);
     QVERIFY(!ClaimDonorLines(db, last).empty());
     QVERIFY(!SpreadsheetDonorLines(db, last).empty());
