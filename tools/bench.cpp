@@ -9,6 +9,7 @@
 #include "tools/sampledata/SampleData.h"
 #include "engine/core/Session.h"
 #include "engine/core/TaxRules.h"
+#include "engine/core/ValidateDatabase.h"
 #include "engine/donations/Donations.h"
 #include <QCommandLineParser>
 #include <QApplication>
@@ -272,11 +273,24 @@ int main(int argc, char **argv)
         std::printf("Sample register of %d donors and %d donations made in %.1f s (%.0f MB)\n", c.donors,
                     c.donations, t.elapsed() / 1000.0, QFileInfo(c.largeDb).size() / 1e6);
     } else {
-        Database db;
-        db.open(c.largeDb, Database::Mode::ReadOnly);
-        c.donors = db.scalar(QStringLiteral("SELECT count(*) FROM [Donors]")).toInt();
-        c.donations = db.scalar(QStringLiteral("SELECT count(*) FROM [Donations]")).toInt();
-        std::printf("Using %s: %d donors, %d donations\n", qPrintable(c.largeDb), c.donors, c.donations);
+        // A register made by an earlier version lacks indexes that the program adds at its
+        // first start; without them every figure would be of a file the program never uses.
+        struct Silent : Prompter {
+            Answer ask(const QString &, Buttons, Icon, const QString &) override { return Answer::Ok; }
+        } silent;
+        Session s;
+        s.prompter = &silent;
+        s.Db.open(c.largeDb);
+        const int indexesBefore = s.Db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index'")).toInt();
+        CheckDatabase(s);
+        const int added =
+            s.Db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index'")).toInt() - indexesBefore;
+        c.donors = s.Db.scalar(QStringLiteral("SELECT count(*) FROM [Donors]")).toInt();
+        c.donations = s.Db.scalar(QStringLiteral("SELECT count(*) FROM [Donations]")).toInt();
+        std::printf("Using %s: %d donors, %d donations%s\n", qPrintable(c.largeDb), c.donors, c.donations,
+                    added > 0 ? qPrintable(QStringLiteral(" (brought up to date as the program's first start "
+                                                          "would: %1 indexes added)").arg(added))
+                              : "");
     }
 
     const auto load = [] {
