@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <sqlite3.h>
 
 namespace quill::bench {
@@ -31,11 +32,59 @@ public:
     }
 };
 
+// The time an operation spends in each of the stages it reports, over several runs: where the
+// time goes, beside the whole figure.
+class StageClock : public ProgressReporter {
+public:
+    void begin()
+    {
+        m_current = QStringLiteral("(before the first stage)");
+        m_order.removeAll(m_current);
+        m_order.prepend(m_current);
+        m_timer.start();
+    }
+    void stage(const QString &what) override
+    {
+        close();
+        m_current = what;
+        if (!m_order.contains(what))
+            m_order << what;
+        m_timer.start();
+    }
+    void end()
+    {
+        close();
+        m_current.clear();
+    }
+    void reset()
+    {
+        m_ms.clear();
+        m_order.clear();
+    }
+    void print() const
+    {
+        for (const QString &stage : m_order)
+            Note(QStringLiteral("  stage: ") + stage, StatsOf(m_ms.value(stage)));
+    }
+
+private:
+    void close()
+    {
+        if (!m_current.isEmpty())
+            m_ms[m_current].push_back(m_timer.nsecsElapsed() / 1e6);
+    }
+    QElapsedTimer m_timer;
+    QString m_current;
+    QStringList m_order;
+    QMap<QString, std::vector<double>> m_ms;
+};
+
 // A session on a copy of the large register in its own folder.
 struct Copy {
     QString dir;
     Session s;
     YesPrompter prompter;
+    StageClock stages;
     FixedClock clock{QDate(2026, 12, 14)};
 
     Copy(const Context &c, const QString &name)
@@ -48,6 +97,7 @@ struct Copy {
         s.DatabasePath = s.workingFile(Session::kDatabaseName);
         s.Today = clock.currentDate();
         s.prompter = &prompter;
+        s.progress = &stages;
         s.clock = &clock;
         if (!QFile::copy(c.largeDb, s.DatabasePath))
             qFatal("cannot copy the large database");
@@ -101,14 +151,18 @@ void backupSection(Context &c)
     const Timed backup = Alternate(
         c.runs,
         [&] {
+            copy.stages.begin();
             Backup(copy.s, bak);
+            copy.stages.end();
             copy.prompter.expectLast(BackupText::Completed);
         },
         VacuumInto(copy.s.DatabasePath, copy.dir + QStringLiteral("/baseline.bak")));
-    Report(QStringLiteral("Backup (copy, quick_check of the copy, row counts, syncs), %1 donations (%2 MB)")
+    Report(QStringLiteral("Backup (page copy, quick_check and row counts of the copy, sync), %1 donations (%2 MB)")
                .arg(c.donations)
                .arg(mb),
            backup, QStringLiteral("VACUUM INTO"), Goal{0, 1.5});
+    copy.stages.print();
+    copy.stages.reset();
 
     // The parts of a restore: the full check of the candidate, as a restore makes it.
     {
@@ -126,14 +180,17 @@ void backupSection(Context &c)
     const Timed restore = Alternate(
         c.runs,
         [&] {
+            copy.stages.begin();
             Restore(copy.s, bak);
+            copy.stages.end();
             copy.prompter.expectLast(BackupText::Completed);
         },
         VacuumInto(copy.s.DatabasePath, copy.dir + QStringLiteral("/baseline.mdb")), [&] { copy.tidy(); });
-    Report(QStringLiteral("Restore (full check of the backup, copy, start-up check, quick_check, safety copy), %1 "
-                          "donations")
+    Report(QStringLiteral("Restore (full check of the backup, page copy, start-up check, quick_check and row counts of "
+                          "the copy, sync, safety copy), %1 donations")
                .arg(c.donations),
            restore, QStringLiteral("VACUUM INTO"), Goal{0, 3});
+    copy.stages.print();
 }
 
 void rebuildSection(Context &c)
@@ -142,12 +199,15 @@ void rebuildSection(Context &c)
     const Timed t = Alternate(
         c.runs,
         [&] {
+            copy.stages.begin();
             UpdateAndCompact(copy.s);
+            copy.stages.end();
             copy.prompter.expectLast(UpdateText::Completed);
         },
         VacuumInto(copy.s.DatabasePath, copy.dir + QStringLiteral("/baseline.mdb")), [&] { copy.tidy(); });
     Report(QStringLiteral("Update / Compress (rebuild from the template, checked), %1 donations").arg(c.donations), t,
            QStringLiteral("VACUUM INTO"), Goal{0, 2});
+    copy.stages.print();
 }
 
 } // namespace

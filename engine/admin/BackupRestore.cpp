@@ -76,7 +76,7 @@ void KeepCopyOfLive(Session &s, const QString &keep)
     try {
         if (DatabaseFiles::Calls().link(live.constData(), t.constData()) != 0) {
             const DatabaseFiles::RowCounts counts = DatabaseFiles::CountRows(s.Db);
-            DatabaseFiles::VacuumInto(s.Db, tmp);
+            DatabaseFiles::CopyPages(s.Db, tmp);
             DatabaseFiles::CheckDatabaseFile(tmp, &counts, DatabaseFiles::Depth::Structure);
         }
         DatabaseFiles::SyncFile(tmp);
@@ -181,7 +181,7 @@ void Backup(Session &s, const QString &backupPath)
         const DatabaseFiles::RowCounts counts = DatabaseFiles::CountRows(s.Db);
         const QString tmp = job.makeTemp(backupPath, DatabaseFiles::Tag::Partial);
         s.reportStage(Stage::Copying);
-        DatabaseFiles::VacuumInto(s.Db, tmp);
+        DatabaseFiles::CopyPages(s.Db, tmp);
         s.reportStage(Stage::Checking);
         DatabaseFiles::CheckDatabaseFile(tmp, &counts, DatabaseFiles::Depth::Structure);
         s.reportStage(Stage::SavingBackup);
@@ -247,7 +247,7 @@ void Restore(Session &s, const QString &backupPath)
         source.open(backupPath, Database::Mode::ReadOnly);
         const DatabaseFiles::RowCounts counts = DatabaseFiles::CountRows(source);
         s.reportStage(Stage::CopyingBackup);
-        DatabaseFiles::VacuumInto(source, tmp);
+        DatabaseFiles::CopyPages(source, tmp);
         source.close();
         // The whole check and repair of start-up runs on the copy, so a backup of an earlier
         // version takes the database's name already brought up to date, in one step.

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <cerrno>
 #include <cstring>
@@ -200,6 +201,42 @@ void VacuumInto(Database &db, const QString &dest)
         throw FileOpError(QStringLiteral("The copy to %1 could not be written because %2.").arg(ShownPath(dest), PlainCause(e)),
                           e.details());
     }
+}
+
+void CopyPages(Database &db, const QString &dest)
+{
+    const QVariant h = db.handle().driver()->handle();
+    sqlite3 *source = (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) ? *static_cast<sqlite3 *const *>(h.data())
+                                                                            : nullptr;
+    if (!source)
+        throw FileOpError(QStringLiteral("The database connection cannot be read directly."));
+    const auto fail = [&](sqlite3 *conn, int code) {
+        const QString why = QString::fromUtf8(conn ? sqlite3_errmsg(conn) : sqlite3_errstr(code));
+        sqlite3_close(conn);
+        RemoveCopy(dest);
+        const DbError e(QStringLiteral("The copy could not be written"), {}, why, code);
+        return FileOpError(QStringLiteral("The copy to %1 could not be written because %2.").arg(ShownPath(dest), PlainCause(e)),
+                           e.details());
+    };
+    sqlite3 *out = nullptr;
+    const QByteArray path = QFile::encodeName(QFileInfo(dest).absoluteFilePath());
+    int rc = sqlite3_open_v2(path.constData(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // Nothing names the copy until it has been checked and synced, and a failure throws it
+    // away: it is written without a journal and without syncs of its own.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(out, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw fail(out, rc);
+    sqlite3_backup *b = sqlite3_backup_init(out, "main", source, "main");
+    if (!b)
+        throw fail(out, sqlite3_errcode(out));
+    const int step = sqlite3_backup_step(b, -1);
+    rc = sqlite3_backup_finish(b);
+    if (step != SQLITE_DONE)
+        throw fail(out, rc != SQLITE_OK ? rc : step);
+    rc = sqlite3_close(out);
+    if (rc != SQLITE_OK)
+        throw fail(nullptr, rc);
 }
 
 void CheckOpenDatabase(Database &db, const QString &schema, const RowCounts *expected, const QString &shownName,

@@ -85,6 +85,9 @@ void RemoveCopy(const QString &path);
 // A consistent copy of the database open on `db`, written by SQLite to `dest`, which must not
 // exist yet. Works on a read-only connection too.
 void VacuumInto(Database &db, const QString &dest);
+// The same, page for page through SQLite's backup interface: no row is read and written again,
+// so it takes a fraction of the time; free pages are copied with the rest, as a file copy would.
+void CopyPages(Database &db, const QString &dest);
 
 // How deep the engine's own check goes. A file from outside (a backup offered for restore,
 // the template) gets the full check, indexes against tables. A copy the engine has just

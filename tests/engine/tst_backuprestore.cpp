@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QTemporaryDir>
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace quill;
@@ -62,6 +64,7 @@ private slots:
     void safetyCopyLeftAsSecondNameOfLiveIsNotReused();
     void restoreRefusedWhileDatabaseHasOtherNames();
     void damagedBackupRefusedInPlainWords();
+    void backupToAFullDisk();
 };
 
 void TestBackupRestore::backup_data()
@@ -391,6 +394,48 @@ void TestBackupRestore::damagedBackupRefusedInPlainWords()
     QVERIFY(ts.prompter.done());
     QCOMPARE(ts.prompter.details().size(), 1);
     QVERIFY2(!ts.prompter.details().first().isEmpty(), "the check's findings belong in the details");
+    QCOMPARE(ContentChecksum(ts.s.Db), before);
+}
+
+// A backup onto a disk with too little room (a small memory stick, say): the user is told in
+// plain words, the earlier backup stays as it was, and no part of a copy is left behind.
+void TestBackupRestore::backupToAFullDisk()
+{
+    TestSession ts;
+    {
+        Transaction tx(ts.s.Db);
+        for (int i = 1; i <= 300; ++i)
+            ts.addDonor(i, QStringLiteral("Donor %1").arg(i));
+        tx.commit();
+    }
+    QTemporaryDir disk;
+    if (::mount("tmpfs", QFile::encodeName(disk.path()).constData(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+        QSKIP("mounting a small tmpfs is not permitted here; the full-disk test needs root with CAP_SYS_ADMIN");
+    const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(disk.path()).constData(), MNT_DETACH); });
+    const QString bak = disk.path() + QStringLiteral("/quillbook.bak");
+    {
+        QFile f(bak);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("an older backup");
+    }
+    const QByteArray before = ContentChecksum(ts.s.Db);
+
+    AnsweringPrompter answers;
+    ts.s.prompter = &answers;
+    Backup(ts.s, bak);
+    QCOMPARE(answers.texts().size(), 2);
+    QCOMPARE(answers.texts().first(), BackupText::OverwriteBackup);
+    const QString said = answers.texts().last();
+    QVERIFY2(said.startsWith(QStringLiteral("The backup could not be made:\r\nThe copy to "))
+                 && said.contains(QStringLiteral("could not be written because there is not enough space on the disk."))
+                 && said.endsWith(QStringLiteral("Your database and any earlier backup file are unchanged.")),
+             qPrintable(said));
+    QCOMPARE(answers.shown.last().icon, Prompter::Icon::Exclamation);
+    QFile kept(bak);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("an older backup"));
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("quillbook.bak")});
+    QVERIFY(ts.s.Db.isOpen());
     QCOMPARE(ContentChecksum(ts.s.Db), before);
 }
 
