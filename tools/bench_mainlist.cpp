@@ -6,6 +6,7 @@
 #include "app/base/DonorList.h"
 #include "engine/core/Session.h"
 #include "engine/donors/DonorList.h"
+#include "engine/core/NameOrder.h"
 #include <QApplication>
 #include <QListView>
 #include <QStringListModel>
@@ -51,13 +52,39 @@ void mainListSection(Context &c)
         // by number, built as Qt strings in the same layout, and drawn.
         const QByteArray keys = QByteArray("SELECT [Donor Number] FROM [Donors] ORDER BY ")
                               + (order == QLatin1String("Surname") ? "[Surname],[First Names]" : "[Donor Number]");
-        const auto base = [&] {
+        // By surname the list is in a reader's order (case, accents and punctuation set aside),
+        // which no index holds: the same-work baseline reads the names from the same index and
+        // sorts them by the same key; the byte-order query is reported beside it.
+        const bool readerOrder = order == QLatin1String("Surname");
+        const auto readNumbers = [&](bool sameWork) {
             std::vector<qint32> numbers;
             sqlite3_stmt *st = nullptr;
-            sqlite3_prepare_v2(raw, keys.constData(), -1, &st, nullptr);
-            while (sqlite3_step(st) == SQLITE_ROW)
-                numbers.push_back(sqlite3_column_int(st, 0));
+            if (!sameWork) {
+                sqlite3_prepare_v2(raw, keys.constData(), -1, &st, nullptr);
+                while (sqlite3_step(st) == SQLITE_ROW)
+                    numbers.push_back(sqlite3_column_int(st, 0));
+                sqlite3_finalize(st);
+                return numbers;
+            }
+            sqlite3_prepare_v2(raw, "SELECT [Donor Number],[Surname],[First Names] FROM [Donors] ORDER BY [Surname],[First Names]",
+                               -1, &st, nullptr);
+            std::vector<std::pair<std::string, qint32>> named;
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                std::string key;
+                AppendNameKey(key, reinterpret_cast<const char *>(sqlite3_column_text(st, 1)), size_t(sqlite3_column_bytes(st, 1)));
+                key += kNameKeySeparator;
+                AppendNameKey(key, reinterpret_cast<const char *>(sqlite3_column_text(st, 2)), size_t(sqlite3_column_bytes(st, 2)));
+                named.emplace_back(std::move(key), sqlite3_column_int(st, 0));
+            }
             sqlite3_finalize(st);
+            std::stable_sort(named.begin(), named.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+            for (const auto &n : named)
+                numbers.push_back(n.second);
+            return numbers;
+        };
+        const auto baseWith = [&](bool sameWork) {
+            const std::vector<qint32> numbers = readNumbers(sameWork);
+            sqlite3_stmt *st = nullptr;
             const int onScreen = std::min<int>(int(numbers.size()), plain.viewport()->height() / std::max(1, plain.fontMetrics().height()) + 1);
             QStringList lines;
             sqlite3_prepare_v2(raw,
@@ -84,11 +111,17 @@ void mainListSection(Context &c)
             plainModel->setStringList(lines);
             plain.repaint();
         };
-        const Timed t = Alternate(c.runs, ours, base);
-        const bool bySurname = order == QLatin1String("Surname");
-        Report(QStringLiteral("Main window list refill, %1 donors, by %2").arg(rows).arg(bySurname ? "surname" : "number"),
-               t, QStringLiteral("plain SQLite key query + the lines on screen built and drawn"),
-               bySurname ? Goal{200, 1.5} : Goal{100, 0});
+        const Timed t = Alternate(c.runs, ours, [&] { baseWith(readerOrder); });
+        Report(QStringLiteral("Main window list refill, %1 donors, by %2").arg(rows).arg(readerOrder ? "surname" : "number"),
+               t,
+               readerOrder ? QStringLiteral("plain SQLite: the names read from the same index and sorted by the same "
+                                            "key + the lines on screen built and drawn")
+                           : QStringLiteral("plain SQLite key query + the lines on screen built and drawn"),
+               readerOrder ? Goal{200, 1.5} : Goal{100, 0});
+        if (readerOrder)
+            Report(QStringLiteral("  the same, beside a list in SQLite's byte order (\"Wright\" before \"de Souza\")"),
+                   Alternate(c.runs, ours, [&] { baseWith(false); }),
+                   QStringLiteral("plain SQLite key query in byte order + the lines on screen built and drawn"));
     }
 
     // Back from a window that changed no donor: the list is left as it is.

@@ -1,4 +1,6 @@
 #include "engine/core/Database.h"
+#include "engine/core/NameOrder.h"
+#include "engine/core/RawConnection.h"
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
@@ -10,8 +12,6 @@
 
 namespace quill {
 
-namespace {
-
 // Qt's SQLite driver hands out its connection; the plugin and this program share the one
 // system SQLite library.
 sqlite3 *RawConnection(const QSqlDatabase &db)
@@ -20,6 +20,8 @@ sqlite3 *RawConnection(const QSqlDatabase &db)
     return (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) ? *static_cast<sqlite3 *const *>(h.data())
                                                                   : nullptr;
 }
+
+namespace {
 
 // casefold(text): the text with the case of every letter folded, not only A-Z as SQLite's
 // NOCASE and LIKE do, so that "ZOË'S FUND" meets "Zoë's Fund". NULL stays NULL.
@@ -46,6 +48,24 @@ void CaseFold(sqlite3_context *ctx, int, sqlite3_value **argv)
     if (!ascii)
         folded = QString::fromUtf8(p, n).toCaseFolded().toUtf8();
     sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+// namekey(surname, first names): the order a reader looks names up in (see NameOrder.h), as
+// bytes to sort by. Made here from SQLite's own text, not through QString, because a list by
+// name keys every donor of the register.
+void NameKey(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    std::string key;
+    key.reserve(48);
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0)
+            key += kNameKeySeparator;
+        if (sqlite3_value_type(argv[i]) != SQLITE_NULL) {
+            const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(argv[i]));
+            AppendNameKey(key, p, size_t(sqlite3_value_bytes(argv[i])));
+        }
+    }
+    sqlite3_result_blob(ctx, key.data(), int(key.size()), SQLITE_TRANSIENT);
 }
 
 } // namespace
@@ -316,7 +336,9 @@ void Database::registerFunctions()
     // any SQLite tool.
     sqlite3 *conn = RawConnection(handle());
     if (!conn || sqlite3_create_function_v2(conn, "casefold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                            CaseFold, nullptr, nullptr, nullptr) != SQLITE_OK)
+                                            CaseFold, nullptr, nullptr, nullptr) != SQLITE_OK
+        || sqlite3_create_function_v2(conn, "namekey", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, NameKey,
+                                      nullptr, nullptr, nullptr) != SQLITE_OK)
         throw DbError(QStringLiteral("The database connection could not be prepared"), QString(),
                       conn ? QString::fromUtf8(sqlite3_errmsg(conn)) : QStringLiteral("no SQLite connection"));
 }

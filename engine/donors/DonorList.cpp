@@ -2,7 +2,12 @@
 #include "engine/core/Database.h"
 #include "engine/core/Format.h"
 #include "engine/donors/DonorNames.h"
+#include "engine/core/NameOrder.h"
+#include "engine/core/RawConnection.h"
 #include <QHash>
+#include <cstring>
+#include <sqlite3.h>
+#include <algorithm>
 #include <atomic>
 
 namespace quill {
@@ -79,16 +84,85 @@ QString LineOf(const RowStream &q)
 
 std::vector<DonorListLine> DonorListLines(Database &db, int mode, const QString &sortOrder)
 {
+    const std::vector<qint32> numbers = DonorListNumbers(db, mode, sortOrder);
     std::vector<DonorListLine> lines;
-    lines.reserve(size_t(db.scalar(QStringLiteral("SELECT count(*) FROM [Donors]")).toLongLong()));
-    RowStream q(db, kLineColumns + ModeFilter(mode) + Order(sortOrder));
-    while (q.next())
-        lines.push_back({LineOf(q), qint32(q.integer(0))});
+    lines.reserve(numbers.size());
+    constexpr size_t kPage = 500;
+    for (size_t at = 0; at < numbers.size(); at += kPage) {
+        const size_t count = std::min(kPage, numbers.size() - at);
+        std::vector<QString> texts = DonorListTexts(db, numbers.data() + at, count);
+        for (size_t i = 0; i < count; ++i)
+            lines.push_back({std::move(texts[i]), numbers[at + i]});
+    }
     return lines;
 }
 
+namespace {
+
+// Donor numbers by name as a reader looks one up (NameOrder.h): case, accents, blanks and
+// punctuation set aside. No index can hold that order without a key stored in the file (and
+// kept right by every program that writes a name), so the names are read from the name index
+// in SQLite's byte order, which is nearly the reader's already, keyed and sorted here. Names
+// that read alike keep that byte order, so the order never depends on the plan. A list of
+// the whole register is built often: the keys go into one buffer, straight from SQLite's text.
+std::vector<qint32> NumbersByName(Database &db, const QString &sql)
+{
+    sqlite3 *conn = RawConnection(db.handle());
+    if (!conn)
+        throw DbError(QStringLiteral("The database connection cannot be read directly"), sql);
+    sqlite3_stmt *st = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (const int rc = sqlite3_prepare_v2(conn, utf8.constData(), int(utf8.size()), &st, nullptr); rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        throw DbError(QStringLiteral("The database refused a statement"), sql, QString::fromUtf8(sqlite3_errmsg(conn)), rc);
+    }
+    struct Entry {
+        quint64 head; // the key's first eight bytes, most significant first: most comparisons end here
+        quint32 at, size;
+        qint32 number;
+    };
+    std::vector<Entry> entries;
+    std::string keys;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const size_t at = keys.size();
+        for (int column : {1, 2}) {
+            if (column == 2)
+                keys += kNameKeySeparator;
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, column));
+            AppendNameKey(keys, text ? text : "", size_t(sqlite3_column_bytes(st, column)));
+        }
+        quint64 head = 0;
+        for (size_t i = 0; i < 8; ++i)
+            head = (head << 8) | (at + i < keys.size() ? static_cast<unsigned char>(keys[at + i]) : 0u);
+        entries.push_back({head, quint32(at), quint32(keys.size() - at), sqlite3_column_int(st, 0)});
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        throw DbError(QStringLiteral("A database operation failed"), sql, QString::fromUtf8(sqlite3_errmsg(conn)), rc);
+
+    const auto before = [&keys](const Entry &a, const Entry &b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        const int c = std::memcmp(keys.data() + a.at, keys.data() + b.at, std::min(a.size, b.size));
+        return c != 0 ? c < 0 : a.size < b.size;
+    };
+    if (!std::is_sorted(entries.begin(), entries.end(), before))
+        std::stable_sort(entries.begin(), entries.end(), before);
+    std::vector<qint32> numbers;
+    numbers.reserve(entries.size());
+    for (const Entry &e : entries)
+        numbers.push_back(e.number);
+    return numbers;
+}
+
+} // namespace
+
 std::vector<qint32> DonorListNumbers(Database &db, int mode, const QString &sortOrder)
 {
+    if (sortOrder == QLatin1String("Surname"))
+        return NumbersByName(db, QStringLiteral("SELECT [Donor Number], [Surname], [First Names] FROM [Donors] ")
+                                     + ModeFilter(mode) + Order(sortOrder));
     std::vector<qint32> numbers;
     numbers.reserve(size_t(db.scalar(QStringLiteral("SELECT count(*) FROM [Donors]")).toLongLong()));
     RowStream q(db, QStringLiteral("SELECT [Donor Number] FROM [Donors] ") + ModeFilter(mode) + Order(sortOrder));

@@ -17,8 +17,8 @@ enum DonorListMode : int { OneOffDonorsOnly = 1, AllButOneOffDonors = 2, AllDono
 // otherwise by donor number.
 std::vector<DonorListLine> DonorListLines(Database &db, int mode, const QString &sortOrder);
 
-// The donor numbers of the same list, in the same order, read from an index alone: what a list
-// needs to know before it shows anything.
+// The donor numbers of the same list, read from an index alone: what a list needs to know
+// before it shows anything. By surname, the order is a reader's (see NameOrder.h).
 std::vector<qint32> DonorListNumbers(Database &db, int mode, const QString &sortOrder);
 // The lines of the given donors, in the order given; a number no donor has any more gives an
 // empty line.

@@ -27,8 +27,11 @@ QString FindListText(qint32 number, bool oneOff, bool declaration, const QString
 std::vector<DonorListLine> FindDonorLines(Database &db, const QString &surnameTyped, const QString &postcodeTyped,
                                           const QString &sortBy)
 {
-    const QString order = sortBy == QLatin1String("Surname") ? QStringLiteral("[Surname], [First Names]")
-                                                             : QStringLiteral("[Donor Number]");
+    // By name as every donor list orders it (namekey, registered on our connection: case,
+    // accents and punctuation set aside); names that read alike in byte order, then by number.
+    const QString order = sortBy == QLatin1String("Surname")
+                              ? QStringLiteral("namekey([Surname], [First Names]), [Surname], [First Names], [Donor Number]")
+                              : QStringLiteral("[Donor Number]");
     QSqlQuery &q = db.cached(
         QStringLiteral("SELECT [Donor Number], [One Off?], [Declaration?], [Title], [Surname], [First Names], "
                        "[Address Line 1], [Address Line 2], [Address Line 3], [Town or County], [PostCode] "

@@ -4,7 +4,9 @@
 #include "engine/core/Dates.h"
 #include "engine/donors/DonorNames.h"
 #include "engine/donors/DonorList.h"
+#include "engine/core/NameOrder.h"
 #include "engine/donors/FindDonors.h"
+#include "engine/donors/FindList.h"
 #include "engine/admin/Funds.h"
 #include "engine/core/TypedEntry.h"
 #include "engine/core/CsvWriter.h"
@@ -30,6 +32,7 @@ private slots:
     void address();
     void donorListLines();
     void donorListMatchesTheHelpers();
+    void donorListByName();
     void donorListModes_data();
     void donorListModes();
     void donorListPages();
@@ -165,6 +168,33 @@ void TestRecordHelpers::donorListMatchesTheHelpers()
         QCOMPARE(l.text, DonorListText(l.donorNumber, IsYes(r.value("One Off?")), IsYes(r.value("Declaration?")),
                                        FormatDonorName(r), FormatAddress(r)));
     }
+}
+
+void TestRecordHelpers::donorListByName()
+{
+    // By surname as a reader looks for a name: case, accents, blanks and punctuation set aside.
+    TestSession t;
+    const QList<QPair<QString, QString>> names = {
+        {"Wright", "Amy"},      {QString::fromUtf8("Ó Briain"), "Seán"}, {"de Souza", "Ana"},
+        {"O'Brien", "Pat"},     {QString::fromUtf8("Østergaard"), "Ida"}, {"Smithers", "Al"},
+        {"Smith", "Zed"},       {"MACDONALD", "Ian"},                   {"Macdonald", "Bob"},
+        {"Abbott", "Mary"},     {"Obama", "Joe"},                       {QString::fromUtf8("Ærø"), "Eva"},
+    };
+    for (int i = 0; i < names.size(); ++i)
+        t.addDonor(i + 1, names[i].first, names[i].second);
+    QStringList got;
+    for (const qint32 n : DonorListNumbers(t.s.Db, AllDonors, "Surname"))
+        got << names[n - 1].first + u' ' + names[n - 1].second;
+    QCOMPARE(got, QStringList({"Abbott Mary", QString::fromUtf8("Ærø Eva"), "de Souza Ana", "Macdonald Bob",
+                               "MACDONALD Ian", "Obama Joe", QString::fromUtf8("Ó Briain Seán"), "O'Brien Pat",
+                               QString::fromUtf8("Østergaard Ida"), "Smith Zed", "Smithers Al", "Wright Amy"}));
+    // The find list keeps the same order.
+    QStringList found;
+    for (const DonorListLine &l : FindDonorLines(t.s.Db, {}, {}, "Surname"))
+        found << names[l.donorNumber - 1].first + u' ' + names[l.donorNumber - 1].second;
+    QCOMPARE(found, got);
+    QVERIFY(NameSortKey(QString::fromUtf8("Ó Briain"), {}) < NameSortKey("O'Brien", {}));
+    QCOMPARE(NameSortKey(QString::fromUtf8("ZOË-ANNE"), "J."), NameSortKey(QString::fromUtf8("Zoë Anne"), "j"));
 }
 
 void TestRecordHelpers::donorListModes_data()
