@@ -5,8 +5,8 @@
 namespace quill {
 
 // Names in the order a reader looks them up: case, accents, blanks and punctuation set aside,
-// so "Ó Briain" stands beside "O'Brien" and "de Souza" among the D's. The key is compared
-// byte by byte.
+// so "Ó Briain" stands beside "O'Brien" and "de Souza" among the D's; numbers in a name by
+// their value ("100% Trust" before "1000 Club"). The key is compared byte by byte.
 void AppendNameKey(std::string &key, const char *utf8, size_t size);
 std::string NameSortKey(const QString &surname, const QString &firstNames);
 

@@ -490,8 +490,10 @@ void TestDonors::findList()
     QCOMPARE(numbers("smith_", ""), (QList<int>{4}));    // and so does "_"
     QCOMPARE(numbers("SMITH", "ls2"), (QList<int>{4, 5})); // without regard to case
     QCOMPARE(numbers("østerg", ""), (QList<int>{6})); // every letter's case, not only A-Z
-    QCOMPARE(numbers("", "", "Surname"), (QList<int>{1, 2, 4, 5, 6}));
-    QCOMPARE(numbers("Sm", "", "Surname"), (QList<int>{4, 5}));
+    // By name as a reader looks it up, letter by letter: numbers by value, "Ø" among the O's,
+    // blanks and punctuation set aside ("smith_jones" after "Smithers").
+    QCOMPARE(numbers("", "", "Surname"), (QList<int>{1, 2, 6, 5, 4}));
+    QCOMPARE(numbers("Sm", "", "Surname"), (QList<int>{5, 4}));
 
     const auto lines = FindDonorLines(t.s.Db, "Smithers", "", {});
     QCOMPARE(lines.size(), size_t(1));

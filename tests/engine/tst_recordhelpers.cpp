@@ -195,6 +195,12 @@ void TestRecordHelpers::donorListByName()
     QCOMPARE(found, got);
     QVERIFY(NameSortKey(QString::fromUtf8("Ó Briain"), {}) < NameSortKey("O'Brien", {}));
     QCOMPARE(NameSortKey(QString::fromUtf8("ZOË-ANNE"), "J."), NameSortKey(QString::fromUtf8("Zoë Anne"), "j"));
+    // Numbers by their value, leading zeros and all.
+    QVERIFY(NameSortKey("100% Trust", {}) < NameSortKey("1000 Club", {}));
+    QVERIFY(NameSortKey("2nd Scouts", {}) < NameSortKey("10th Scouts", {}));
+    QCOMPARE(NameSortKey("007 Club", {}), NameSortKey("7 Club", {}));
+    QVERIFY(NameSortKey("0 Club", {}) < NameSortKey("1 Club", {}));
+    QVERIFY(NameSortKey("Club 9", {}) < NameSortKey("Club A", {}));
 }
 
 void TestRecordHelpers::donorListModes_data()
