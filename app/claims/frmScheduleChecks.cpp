@@ -28,10 +28,12 @@ frmScheduleChecks::frmScheduleChecks(Session &s, const ScheduleReview &review, Q
     };
     lblSummary =
         NamedLabel(this, QStringLiteral("lblSummary"),
-                   rows(review.failingRows) + QStringLiteral(" of the claim fail the tax authority's checks (") +
-                       rows(review.goodRows) +
+                   rows(review.failingRows) +
+                       (review.failingRows == 1 ? QStringLiteral(" of the claim fails") : QStringLiteral(" of the claim fail")) +
+                       QStringLiteral(" the tax authority's checks (") + rows(review.goodRows) +
+                       (review.goodRows == 1 ? QStringLiteral(" passes") : QStringLiteral(" pass")) +
                        QStringLiteral(
-                           " pass). Its online service refuses a whole schedule for one such row. Correct them and "
+                           "). Its online service refuses a whole schedule for one such row. Correct them and "
                            "try again, or write the schedule without them and send them in a later claim."));
     lblSummary->setWordWrap(true);
     lblAggregatedLimit =

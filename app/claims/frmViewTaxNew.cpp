@@ -322,6 +322,7 @@ void frmViewTaxNew::FillClaimPeriods(const std::vector<ClaimTotals> &totals)
                                     + QStringLiteral(" (tax ") + lost.tax.format()
                                     + QStringLiteral(") are in claim periods that ended more than four years ago and "
                                                      "can no longer be claimed; the schedule (.ods) leaves them out."));
+    lblTimeLimit->setVisible(!lblTimeLimit->text().isEmpty());
 }
 
 int frmViewTaxNew::selectedPeriod() const

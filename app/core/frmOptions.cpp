@@ -1,6 +1,7 @@
 #include "app/core/frmOptions.h"
 #include "app/base/Controls.h"
 #include "app/base/WindowSkeleton.h"
+#include "engine/claims/ScheduleChecks.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Options.h"
 #include "engine/core/Session.h"
@@ -27,6 +28,12 @@ frmOptions::frmOptions(Session &s, QWidget *parent) : QDialog(parent), m_s(s), m
     auto *fundLabel =
         NamedLabel(this, QStringLiteral("lblDefaultFund"), QStringLiteral("Default &Fund"), txtDefaultFundName);
 
+    // The per-gift limit of aggregated donations, which the tax authority has changed before:
+    // shown with the claim schedule's checks and in its help page.
+    txtAggregatedGiftLimit = NamedBox(this, QStringLiteral("txtAggregatedGiftLimit"), QString());
+    auto *limitLabel = NamedLabel(this, QStringLiteral("lblAggregatedGiftLimit"),
+                                  QStringLiteral("&Aggregated gifts under"), txtAggregatedGiftLimit);
+
     chkCapitalisation = NamedCheckBox(this, QStringLiteral("chkCapitalisation"), QStringLiteral("Ca&pitalisation"));
     chkCapitalisation->setLayoutDirection(Qt::RightToLeft); // its text to the left of the box
 
@@ -37,6 +44,7 @@ frmOptions::frmOptions(Session &s, QWidget *parent) : QDialog(parent), m_s(s), m
     auto *form = new QFormLayout;
     form->addRow(dateLabel, cmbDateFormat);
     form->addRow(fundLabel, txtDefaultFundName);
+    form->addRow(limitLabel, txtAggregatedGiftLimit);
     auto *capitalisationRow = new QHBoxLayout;
     capitalisationRow->addWidget(chkCapitalisation);
     capitalisationRow->addStretch();
@@ -66,10 +74,19 @@ void frmOptions::load()
     chkCapitalisation->setChecked(m_s.Capitalisation != 0);
     const int entry = cmbDateFormat->findText(m_s.DefaultDateFormat, Qt::MatchExactly | Qt::MatchCaseSensitive);
     cmbDateFormat->setCurrentIndex(entry >= 0 ? entry : 0);
+    txtAggregatedGiftLimit->setText(AggregatedGiftLimit(m_s.Db).format());
 }
 
 void frmOptions::okClicked()
 {
+    const std::optional<Money> limit = Money::parse(txtAggregatedGiftLimit->text());
+    if (!limit || *limit <= Money()) {
+        m_s.prompter->message(kGiftLimitNotAmount, Prompter::Icon::Exclamation);
+        txtAggregatedGiftLimit->setFocus();
+        txtAggregatedGiftLimit->selectAll();
+        return;
+    }
+    SetAggregatedGiftLimit(m_s.Db, *limit);
     StoreOptions(m_s, {cmbDateFormat->currentText(), txtDefaultFundName->text(), chkCapitalisation->isChecked()});
     accept();
 }

@@ -43,6 +43,8 @@ const QString kAutomaticStyles = QStringLiteral(
     "number:country=\"GB\">£</number:currency-symbol><number:number number:decimal-places=\"2\" "
     "number:min-decimal-places=\"2\" number:min-integer-digits=\"1\" number:grouping=\"true\"/>"
     "</number:currency-style>"
+    "<style:style style:name=\"coEdge\" style:family=\"table-column\"><style:table-column-properties "
+    "style:column-width=\"0.5cm\"/></style:style>"
     "<style:style style:name=\"coItem\" style:family=\"table-column\"><style:table-column-properties "
     "style:column-width=\"1.2cm\"/></style:style>"
     "<style:style style:name=\"coNarrow\" style:family=\"table-column\"><style:table-column-properties "
@@ -180,7 +182,7 @@ QByteArray ScheduleContentXml(const std::vector<ScheduleRow> &rows)
     x += QStringLiteral("<office:body><office:spreadsheet><table:table table:name=\"") + OdsText::Sheet +
          QStringLiteral("\">");
     // A narrow first column, then B to K as wide as their contents need.
-    x += QStringLiteral("<table:table-column table:style-name=\"coItem\"/>"
+    x += QStringLiteral("<table:table-column table:style-name=\"coEdge\"/>"
                         "<table:table-column table:style-name=\"coItem\"/>"
                         "<table:table-column table:style-name=\"coNarrow\"/>"
                         "<table:table-column table:style-name=\"coWide\" table:number-columns-repeated=\"3\"/>"
@@ -281,12 +283,13 @@ QByteArray ScheduleContentXml(const std::vector<ScheduleRow> &rows)
         r.date(row.date, QStringLiteral("ceDate"));
         r.number(SpreadsheetNumber(row.amount), AmountShown(row.amount), QStringLiteral("ceAmount"));
     }
-    // The numbered rows left empty, as in the authority's own file.
+    // The numbered rows left empty, with their ruled cells, as in the authority's own file.
     while (item < kScheduleRowsPerFile) {
         RowWriter r(x);
         r.empty();
         ++item;
         r.number(QString::number(item), QString::number(item), QStringLiteral("ceItem"));
+        x += QStringLiteral("<table:table-cell table:style-name=\"ceText\" table:number-columns-repeated=\"9\"/>");
     }
     x += QStringLiteral("</table:table></office:spreadsheet></office:body></office:document-content>");
     return x.toUtf8();
@@ -338,7 +341,7 @@ QByteArray SchedulePackage(const std::vector<ScheduleRow> &rows, QString *error)
             ok = false;
             break;
         }
-        zip_set_file_compression(za, zip_uint64_t(index), e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 9);
+        zip_set_file_compression(za, zip_uint64_t(index), e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 1);
         // A fixed time: the same claim gives the same bytes.
         zip_file_set_mtime(za, zip_uint64_t(index), 315532800 + 12 * 3600, 0);
     }

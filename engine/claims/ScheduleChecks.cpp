@@ -106,16 +106,10 @@ ScheduleClaim ReadScheduleClaim(Database &db, const ClaimPeriods &periods, const
                                 const QDate &today)
 {
     ScheduleClaim claim;
-    // A register made before donors could be marked as living abroad has no such column: its
-    // donors all live in the UK.
-    const QString outside = db.field(QStringLiteral("Donors and Donations"), QStringLiteral("Outside UK?"))
-                                ? QStringLiteral("[Outside UK?]")
-                                : QStringLiteral("0");
-    const QString donorSql =
-        QStringLiteral("SELECT [Title], [First Names], [Surname], [Address Line 1], [Postcode], %1 <> 0 AS Abroad, "
-                       "min([Date]) AS MinDate, max([Date]) AS MaxDate, sum([Amount]) AS Total, "
-                       "min([Donor Number]) AS Number FROM [Donors and Donations] ")
-            .arg(outside);
+    const QString donorSql = QStringLiteral(
+        "SELECT [Title], [First Names], [Surname], [Address Line 1], [Postcode], [Outside UK?] <> 0 AS Abroad, "
+        "min([Date]) AS MinDate, max([Date]) AS MaxDate, sum([Amount]) AS Total, "
+        "min([Donor Number]) AS Number FROM [Donors and Donations] ");
     const QString donorGroup =
         QStringLiteral("GROUP BY [Title], [First Names], [Surname], [Address Line 1], [Postcode], Abroad "
                        "ORDER BY [Surname], [First Names], [Address Line 1]");

@@ -36,6 +36,8 @@ private slots:
     void optionsShowTheSession_data();
     void optionsShowTheSession();
     void optionsRoundTrip();
+    void optionsAggregatedGiftLimit_data();
+    void optionsAggregatedGiftLimit();
     void optionsCancelChangesNothing();
 };
 
@@ -194,6 +196,8 @@ void TestCharityDetailsWindow::optionsWindowControls()
     QCOMPARE(formats->itemText(1), QStringLiteral("dd-mmm-yyyy"));
     QCOMPARE(formats->accessibleName(), QStringLiteral("Date format"));
     QCOMPARE(Child<QLineEdit>(&w, "txtDefaultFundName")->accessibleName(), QStringLiteral("Default Fund"));
+    QCOMPARE(Child<QLineEdit>(&w, "txtAggregatedGiftLimit")->accessibleName(), QStringLiteral("Aggregated gifts under"));
+    QCOMPARE(Child<QLineEdit>(&w, "txtAggregatedGiftLimit")->text(), QStringLiteral("20.00"));
     auto *capitalisation = Child<QCheckBox>(&w, "chkCapitalisation");
     QCOMPARE(capitalisation->text(), QStringLiteral("Ca&pitalisation"));
     QCOMPARE(capitalisation->layoutDirection(), Qt::RightToLeft); // its text left of the box
@@ -256,6 +260,36 @@ void TestCharityDetailsWindow::optionsRoundTrip()
     Click(&again, "cmdOK");
     QCOMPARE(t.s.Capitalisation, qint16(1));
     QCOMPARE(GetParameter(t.s.Db, Param::Capitalisation), QStringLiteral("1"));
+}
+
+void TestCharityDetailsWindow::optionsAggregatedGiftLimit_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // empty: refused, the window stays open
+    QTest::newRow("the current guidance") << "30" << "30.00";
+    QTest::newRow("with pound sign and pence") << QString::fromUtf8("£25.50") << "25.50";
+    QTest::newRow("zero") << "0" << "";
+    QTest::newRow("negative") << "-5" << "";
+    QTest::newRow("not an amount") << "twenty" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestCharityDetailsWindow::optionsAggregatedGiftLimit()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    TestSession t;
+    LoadOptions(t.s);
+    frmOptions w(t.s);
+    w.show();
+    Child<QLineEdit>(&w, "txtAggregatedGiftLimit")->setText(typed);
+    if (stored.isEmpty())
+        t.prompter.expect(frmOptions::kGiftLimitNotAmount, Answer::Ok, Prompter::Buttons::Ok,
+                          Prompter::Icon::Exclamation);
+    Click(&w, "cmdOK");
+    QVERIFY(t.prompter.done());
+    QCOMPARE(w.isVisible(), stored.isEmpty());
+    QCOMPARE(GetParameter(t.s.Db, "Aggregated Gift Limit"), stored);
 }
 
 void TestCharityDetailsWindow::optionsCancelChangesNothing()

@@ -623,7 +623,7 @@ void TestClaimWindows::scheduleShowsFailingRowsThenWrites()
         QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("01/07/2014"));
         QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("10.00"));
         QCOMPARE(list->topLevelItem(0)->text(3), ScheduleRule::Postcode);
-        QVERIFY(Child<QLabel>(c, "lblSummary")->text().startsWith("1 row of the claim fail"));
+        QVERIFY(Child<QLabel>(c, "lblSummary")->text().startsWith("1 row of the claim fails the tax authority's checks (1 row passes)."));
         QVERIFY(Child<QLabel>(c, "lblAggregatedLimit")->text().contains("under 20.00 each"));
         Click(c, "cmdCancel");
     });

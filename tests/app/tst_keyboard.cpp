@@ -134,6 +134,7 @@ void TestKeyboard::everyWindow_data()
         static ScheduleReview review;
         review.failingRows = 1;
         review.goodRows = 2;
+        review.aggregatedGiftLimit = Money::fromPounds(20);
         review.problems = {{QStringLiteral("Smith, J (donor 1)"), QDate(2005, 1, 2), Money::fromPounds(5),
                             ScheduleRule::Postcode}};
         return new frmScheduleChecks(s, review);

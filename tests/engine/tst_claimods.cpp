@@ -10,7 +10,6 @@
 #include "engine/core/Database.h"
 #include "engine/core/Dates.h"
 #include "engine/core/RecordingPrintSurface.h"
-#include "engine/core/Schema.h"
 #include "engine/core/Settings.h"
 #include "engine/core/TaxRules.h"
 #include <QDir>
@@ -64,16 +63,6 @@ void setAddress(TestSession &t, int donor, const QString &line1, const QString &
 
 void markAbroad(TestSession &t, int donor)
 {
-    // A register from before the column was added to the schema gets it here, in the table
-    // and in the view the claim reads.
-    if (!t.s.Db.field("Donors and Donations", "Outside UK?")) {
-        t.s.Db.exec("ALTER TABLE [Donors] ADD COLUMN [Outside UK?] INTEGER NOT NULL DEFAULT 0");
-        t.s.Db.createOrReplaceView("Donors and Donations",
-                                   Schema::DonorsAndDonationsSql()
-                                       .replace(" FROM [Donors] INNER JOIN",
-                                                ", [Donors].[Outside UK?] AS [Outside UK?] FROM "
-                                                "[Donors] INNER JOIN"));
-    }
     t.s.Db.exec("UPDATE [Donors] SET [Outside UK?] = -1 WHERE [Donor Number] = ?", {donor});
 }
 
@@ -550,6 +539,7 @@ void TestClaimOds::zipContainer()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     QVERIFY2(bytes.size() < 250 * 1024, qPrintable(QString::number(bytes.size())));
+    qInfo("a schedule of 1000 rows: %lld bytes", qlonglong(bytes.size()));
     // The first local header: "mimetype", stored, no extra field, its text right after.
     QCOMPARE(bytes.left(4), QByteArray("PK\x03\x04"));
     QCOMPARE(quint8(bytes[8]) | quint8(bytes[9]) << 8, 0); // method: stored
