@@ -92,6 +92,10 @@ const std::vector<IndexDef> &Indexes()
         // donors, without a visit to each donor's row. (Files of earlier versions also keep
         // their "Donors by name", which this one makes needless.)
         {"Donors by name and kind", "Donors", {"Surname", "First Names", "One Off?"}, {}},
+        // The same in donor number order (the main window's own): without it the list reads
+        // the whole table of donors, every address in it, which a program just started must
+        // fetch from the disk (a third of a second of its start on 100,000 donors).
+        {"Donors by number and kind", "Donors", {"Donor Number", "One Off?"}, {}},
         {"Donors by postcode", "Donors", {"PostCode"}, {}},
         // Start-up looks for donors without an end date; on a sound file this index is empty
         // and the look costs nothing, where a scan would read every donor.

@@ -193,22 +193,27 @@ void TestQueryPlans::faultyPlansAreCaught()
 void TestQueryPlans::donorListsReadTheirOrderFromAnIndex_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::newRow("every donor") << int(AllDonors);
-    QTest::newRow("one-off donors") << int(OneOffDonorsOnly);
-    QTest::newRow("all but one-off donors") << int(AllButOneOffDonors);
+    QTest::addColumn<QString>("order");
+    for (const QString &order : {QStringLiteral("Surname"), QString()}) {
+        const char *by = order.isEmpty() ? "by number" : "by name";
+        QTest::addRow("every donor, %s", by) << int(AllDonors) << order;
+        QTest::addRow("one-off donors, %s", by) << int(OneOffDonorsOnly) << order;
+        QTest::addRow("all but one-off donors, %s", by) << int(AllButOneOffDonors) << order;
+    }
 }
 
-// A donor list in name order reads its donor numbers from an index alone, already in order:
-// neither a visit to every donor's row (scattered reads, the slow part on a large register)
-// nor a sort.
+// A donor list reads its donor numbers from an index alone, already in order: neither a visit
+// to every donor's row (scattered reads in name order; in number order the whole table, which
+// a freshly started program reads from the disk) nor a sort.
 void TestQueryPlans::donorListsReadTheirOrderFromAnIndex()
 {
     QFETCH(int, mode);
+    QFETCH(QString, order);
     Database &db = m_t->s.Db;
     QStringList statements;
     {
         StatementLog log(db);
-        QVERIFY(!DonorListNumbers(db, mode, QStringLiteral("Surname")).empty());
+        QVERIFY(!DonorListNumbers(db, mode, order).empty());
         statements = log.statements.filter(QStringLiteral("ORDER BY"));
     }
     QCOMPARE(statements.size(), 1);
