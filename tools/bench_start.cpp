@@ -196,8 +196,14 @@ void startSection(Context &c)
     const QString dir = CopyInFolder(c, QStringLiteral("start"));
     // The empty template beside the program is not needed: the database is there.
     TimeChild(QStringLiteral("program"), dir); // the first start may store statistics: not timed
-    const Timed t = Alternate(c.runs, [&] { TimeChild(QStringLiteral("program"), dir); },
-                              [&] { TimeChild(QStringLiteral("plain"), dir); });
+    // In turn, each figure up to the window drawn: the end of the process (the program's closing
+    // work, its background check of the file) is not part of the start.
+    std::vector<double> a, b;
+    for (int i = 0; i < c.runs; ++i) {
+        a.push_back(TimeChild(QStringLiteral("program"), dir));
+        b.push_back(TimeChild(QStringLiteral("plain"), dir));
+    }
+    const Timed t{StatsOf(a), StatsOf(b)};
     Report(QStringLiteral("Process start -> main window drawn with its list (welcome clicked at once), %1 donors")
                .arg(c.donors),
            t, QStringLiteral("a plain Qt process opening the file and drawing the same lines"));
