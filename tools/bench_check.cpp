@@ -69,14 +69,6 @@ void checkSection(Context &c)
     });
     const QStringList firstMessages = prompter.shown;
     prompter.shown.clear();
-    const double ours = BestOf(5, [&] {
-        CheckDatabase(s);
-        RepairMissingValues(s.Db);
-    });
-    if (!prompter.shown.isEmpty())
-        std::printf("  (the check showed messages on a current file: %s)\n",
-                    qPrintable(prompter.shown.join(QStringLiteral(" | "))));
-    s.Db.close();
 
     // Baseline: the catalogue and the two Is Null looks by hand.
     sqlite3 *raw = nullptr;
@@ -94,18 +86,31 @@ void checkSection(Context &c)
             scalar(raw, "SELECT EXISTS (SELECT 1 FROM [Donations] WHERE [Tax Recoverable] IS NULL)");
         }
     };
-    const double base = BestOf(5, [&] { probes(false); });
-    const double scanned = BestOf(3, [&] { probes(true); });
+    const Timed check = Alternate(
+        c.runs,
+        [&] {
+            CheckDatabase(s);
+            RepairMissingValues(s.Db);
+        },
+        [&] { probes(false); });
+    if (!prompter.shown.isEmpty())
+        std::printf("  (the check showed messages on a current file: %s)\n",
+                    qPrintable(prompter.shown.join(QStringLiteral(" | "))));
+    s.Db.close();
+    const Timed scanned = Alternate(c.runs, [&] { probes(true); }, [&] { probes(false); });
     sqlite3_close(raw);
     QFile::remove(path);
 
-    Report(QStringLiteral("CheckDatabase + RepairMissingValues, %1 donations").arg(c.donations), ours, base);
-    Report(QStringLiteral("  the same looks as table scans (no partial indexes)"), scanned, base);
-    Report(QStringLiteral("  first start, filling %1 + %2 empty values%3")
-               .arg(emptyEnds)
-               .arg(emptyTax)
-               .arg(firstMessages.isEmpty() ? QString() : QStringLiteral(" (showed: %1)").arg(firstMessages.join(", "))),
-           first, base);
+    Report(QStringLiteral("CheckDatabase + RepairMissingValues, %1 donations").arg(c.donations), check,
+           QStringLiteral("plain SQLite: the catalogue and the two looks for empty values"));
+    Report(QStringLiteral("  the same looks as table scans (what the partial indexes spare)"), scanned,
+           QStringLiteral("the looks through the partial indexes"));
+    Note(QStringLiteral("  first start, filling %1 + %2 empty values%3 (a single run: only the first start has them "
+                        "to fill)")
+             .arg(emptyEnds)
+             .arg(emptyTax)
+             .arg(firstMessages.isEmpty() ? QString() : QStringLiteral(", showed: %1").arg(firstMessages.join(", "))),
+         StatsOf({first}));
 }
 
 QUILL_BENCH_SECTION("check", checkSection);

@@ -105,23 +105,22 @@ void ratesSection(Context &c)
 {
     const QString path = copyOf(c, QStringLiteral("rates.mdb"));
     const int year = 2026;
-    qint64 rows = 0;
-    double ours = 0;
-    {
-        Database db;
-        db.open(path);
-        rows = db.scalar(QStringLiteral("SELECT count(*) FROM [Donations] WHERE [Date] >= '2025-04-06' AND "
-                                        "[Date] <= '2026-04-05'"))
-                   .toLongLong();
-        ours = BestOf(3, [&] { RecalculateYearTax(db, year, 20); });
-    }
+    Database db;
+    db.open(path);
+    const qint64 rows = db.scalar(QStringLiteral("SELECT count(*) FROM [Donations] WHERE [Date] >= '2025-04-06' AND "
+                                                 "[Date] <= '2026-04-05'"))
+                            .toLongLong();
     // Baseline: one plain UPDATE of the same rows with the same gross-up, no declaration check.
     Raw raw(path);
-    const double base = BestOf(3, [&] {
-        raw.exec("UPDATE [Donations] SET [Tax Recoverable] = ([Amount] * 20 / 8000) * 100 "
-                 "WHERE [Date] >= '2025-04-06' AND [Date] <= '2026-04-05'");
-    });
-    Report(QStringLiteral("Rate change re-pricing a tax year, %1 donations").arg(rows), ours, base);
+    const Timed t = Alternate(
+        c.runs, [&] { RecalculateYearTax(db, year, 20); },
+        [&] {
+            raw.exec("UPDATE [Donations] SET [Tax Recoverable] = ([Amount] * 20 / 8000) * 100 "
+                     "WHERE [Date] >= '2025-04-06' AND [Date] <= '2026-04-05'");
+        });
+    db.close();
+    Report(QStringLiteral("Rate change re-pricing a tax year, %1 donations").arg(rows), t,
+           QStringLiteral("one plain UPDATE of the same rows, no declaration test"));
     QFile::remove(path);
 }
 
@@ -162,14 +161,15 @@ void spreadsheetSection(Context &c)
         s.Today = kToday;
         s.Db.open(path);
         const ClaimPeriods periods = ClaimPeriodsFor(QStringLiteral("Trust"), {}, kToday, quiet);
-        const double ours = BestOf(3, [&] { ExportClaimSpreadsheet(s, periods, QDate(2000, 4, 6), kToday); });
-        const qint64 bytes = QFileInfo(file.path).size();
-        s.Db.close();
+        qint64 bytes = 0;
 
         // Baseline: the same grouped rows read by plain SQLite and written as the same number of
-        // bytes of text.
+        // bytes of text (the program's file, written first, gives the number).
         Raw raw(path);
-        const double base = BestOf(3, [&] {
+        const Timed t = Alternate(c.runs, [&] {
+            ExportClaimSpreadsheet(s, periods, QDate(2000, 4, 6), kToday);
+            bytes = QFileInfo(file.path).size();
+        }, [&] {
             raw.rows("SELECT [Title],[First Names],[Surname],[Address Line 1],[PostCode],max([Date]),sum([Amount]) "
                      "FROM [Donations] d JOIN [Donors] o ON o.[Donor Number] = d.[Donor Number] "
                      "WHERE [Claimed?] = 0 GROUP BY 1,2,3,4,5 ORDER BY 3,2,4",
@@ -181,7 +181,9 @@ void spreadsheetSection(Context &c)
                 out.write(chunk);
             out.flush();
         });
-        Report(QStringLiteral("Claim spreadsheet, %1 rows (%2 MB)").arg(n).arg(bytes / 1e6, 0, 'f', 1), ours, base);
+        s.Db.close();
+        Report(QStringLiteral("Claim spreadsheet, %1 rows (%2 MB)").arg(n).arg(bytes / 1e6, 0, 'f', 1), t,
+               QStringLiteral("plain SQLite: the grouped rows read, the same number of bytes written"));
         QFile::remove(path);
     }
 }
@@ -198,14 +200,11 @@ void scheduleSection(Context &c)
     s.Db.open(path);
     const ClaimPeriods periods = ClaimPeriodsFor(QStringLiteral("Trust"), {}, kToday, quiet);
     const QString pdf = c.workDir + QStringLiteral("/schedule.pdf");
-    const double ours = BestOf(1, [&] {
+    // Baseline: the same number of lines of text painted straight on a PDF writer, 34 a page.
+    const Timed t = Alternate(c.runs, [&] {
         auto surface = CreatePdfPrintSurface(pdf);
         PrintClaimPages(s, *surface, periods, QDate(2000, 4, 6), kToday);
-    });
-    s.Db.close();
-
-    // Baseline: the same number of lines of text painted straight on a PDF writer, 34 a page.
-    const double base = BestOf(1, [&] {
+    }, [&] {
         QPdfWriter w(c.workDir + QStringLiteral("/plain.pdf"));
         w.setResolution(600);
         QPainter p(&w);
@@ -220,8 +219,9 @@ void scheduleSection(Context &c)
         }
         p.end();
     });
+    s.Db.close();
     Report(QStringLiteral("Printed claim schedule to PDF, %1 lines (%2 KB)").arg(n).arg(QFileInfo(pdf).size() / 1024),
-           ours, base);
+           t, QStringLiteral("the same number of lines painted straight on a PDF writer, 34 a page"));
     QFile::remove(path);
 }
 

@@ -78,55 +78,51 @@ void acknowledgeSection(Context &c)
     const QString reset = QStringLiteral("UPDATE [Donations] SET [Acknowledged?] = CASE WHEN [Donation Number] > "
                                          "(SELECT max([Donation Number]) FROM [Donations]) - %1 THEN 0 ELSE -1 END")
                               .arg(n);
-    double listMs = 0, okMs = 0, refreshMs = 0;
-    {
-        Session s;
-        Yes yes;
-        FixedFile chooser;
-        chooser.path = file;
-        s.prompter = &yes;
-        s.fileChooser = &chooser;
-        s.Today = QDate(2026, 12, 14);
-        s.Db.open(path);
-        listMs = okMs = refreshMs = 1e300;
-        for (int round = 0; round < 3; ++round) {
-            s.Db.exec(reset);
-            QElapsedTimer t;
-            t.start();
-            // The window opening: the list's keys and the lines a screen shows.
-            const std::vector<qint32> keys = UnacknowledgedDonations(s.Db);
-            for (size_t i = 0; i < 40 && i < keys.size(); ++i)
-                AcknowledgeLine(s, keys[i]);
-            listMs = std::min(listMs, t.nsecsElapsed() / 1e6);
-            if (keys.size() != size_t(n))
-                qFatal("%zu donations listed, not %d", keys.size(), n);
-            QList<qint32> chosen(keys.begin(), keys.end());
-            t.restart();
-            if (!AcknowledgeDonations(s, chosen))
-                qFatal("acknowledging failed");
-            okMs = std::min(okMs, t.nsecsElapsed() / 1e6);
-            t.restart();
-            if (!UnacknowledgedDonations(s.Db).empty())
-                qFatal("donations left unacknowledged");
-            refreshMs = std::min(refreshMs, t.nsecsElapsed() / 1e6);
-        }
-    }
-    const qint64 bytes = QFileInfo(file).size();
-
-    // Baseline: the same rows read by plain statements, the file written, and one UPDATE.
+    Session s;
+    Yes yes;
+    FixedFile chooser;
+    chooser.path = file;
+    s.prompter = &yes;
+    s.fileChooser = &chooser;
+    s.Today = QDate(2026, 12, 14);
+    s.Db.open(path);
     Raw raw(path);
     const QByteArray resetSql = reset.toUtf8();
-    double baseList = 1e300, baseOk = 0;
-    baseOk = 1e300;
-    for (int round = 0; round < 3; ++round) {
-        raw.exec(resetSql.constData());
+    // Rounds of the program and of the baseline in turn, each on the same 10,000 waiting
+    // donations (the marking is undone before each round, untimed).
+    std::vector<double> listOurs, okOurs, refreshOurs, listBase, okBase;
+    const auto ms = [](QElapsedTimer &t) {
+        const double v = t.nsecsElapsed() / 1e6;
+        t.restart();
+        return v;
+    };
+    for (int round = 0; round < c.runs; ++round) {
+        s.Db.exec(reset);
         QElapsedTimer t;
         t.start();
+        // The window opening: the list's keys and the lines a screen shows.
+        const std::vector<qint32> keys = UnacknowledgedDonations(s.Db);
+        for (size_t i = 0; i < 40 && i < keys.size(); ++i)
+            AcknowledgeLine(s, keys[i]);
+        listOurs.push_back(ms(t));
+        if (keys.size() != size_t(n))
+            qFatal("%zu donations listed, not %d", keys.size(), n);
+        QList<qint32> chosen(keys.begin(), keys.end());
+        t.restart();
+        if (!AcknowledgeDonations(s, chosen))
+            qFatal("acknowledging failed");
+        okOurs.push_back(ms(t));
+        if (!UnacknowledgedDonations(s.Db).empty())
+            qFatal("donations left unacknowledged");
+        refreshOurs.push_back(ms(t));
+
+        // Baseline: the same rows read by plain statements, the file written, and one UPDATE.
+        raw.exec(resetSql.constData());
+        t.restart();
         raw.rows("SELECT d.[Donation Number] FROM [Donations] d JOIN [Donors] o ON o.[Donor Number] = d.[Donor Number] "
                  "WHERE d.[Acknowledged?] = 0 ORDER BY 1",
                  {});
-        baseList = std::min(baseList, t.nsecsElapsed() / 1e6);
-        t.restart();
+        listBase.push_back(ms(t));
         writeRows(raw,
                   "SELECT o.[Title], o.[Surname], o.[First Names], o.[Salutation], o.[Address Line 1], "
                   "o.[Address Line 2], o.[Address Line 3], o.[Town or County], o.[PostCode], d.[Date], d.[Amount], "
@@ -138,11 +134,18 @@ void acknowledgeSection(Context &c)
                            nullptr);
         step(raw, st);
         sqlite3_finalize(st);
-        baseOk = std::min(baseOk, t.nsecsElapsed() / 1e6);
+        okBase.push_back(ms(t));
     }
-    Report(QStringLiteral("Acknowledge: list of %1 waiting (keys + a screenful)").arg(n), listMs, baseList);
-    Report(QStringLiteral("Acknowledge: OK on %1 (file %2 kB + marking)").arg(n).arg(bytes / 1000), okMs, baseOk);
-    Report(QStringLiteral("Acknowledge: list refilled afterwards (empty)"), refreshMs, baseList);
+    s.Db.close();
+    const qint64 bytes = QFileInfo(file).size();
+    const QString listed = QStringLiteral("plain SQLite: the waiting donations' numbers");
+    Report(QStringLiteral("Acknowledge: list of %1 waiting (keys + a screenful)").arg(n),
+           {StatsOf(listOurs), StatsOf(listBase)}, listed);
+    Report(QStringLiteral("Acknowledge: OK on %1 (file %2 kB + marking)").arg(n).arg(bytes / 1000),
+           {StatsOf(okOurs), StatsOf(okBase)},
+           QStringLiteral("plain SQLite: the rows read and written as quoted fields, one UPDATE"));
+    Report(QStringLiteral("Acknowledge: list refilled afterwards (empty)"), {StatsOf(refreshOurs), StatsOf(listBase)},
+           listed + QStringLiteral(" (the full list)"));
     QFile::remove(path);
 }
 
@@ -163,24 +166,15 @@ void statementsSection(Context &c)
         donors << i;
     QString last;
     int messages = 0;
-    const double ours = BestOf(3, [&] {
+    // Baseline: the year's grouped totals joined to the donors in one plain statement, written.
+    Raw raw(c.largeDb);
+    qint64 baseLines = 0;
+    const Timed t = Alternate(c.runs, [&] {
         yes.shown = 0;
         if (WriteStatements(s, QStringLiteral("05/04/2026"), donors, last) != StatementOutcome::Complete)
             qFatal("statements failed");
         messages = yes.shown;
-    });
-    s.Db.close();
-    qint64 lines = 0;
-    {
-        QFile f(file);
-        f.open(QIODevice::ReadOnly);
-        lines = f.readAll().count('\n') - 1;
-    }
-
-    // Baseline: the year's grouped totals joined to the donors in one plain statement, written.
-    Raw raw(c.largeDb);
-    qint64 baseLines = 0;
-    const double base = BestOf(3, [&] {
+    }, [&] {
         baseLines = writeRows(
             raw,
             QStringLiteral("SELECT o.[Title], o.[Surname], o.[First Names], o.[Salutation], o.[Address Line 1], "
@@ -194,10 +188,17 @@ void statementsSection(Context &c)
                 .constData(),
             c.workDir + QStringLiteral("/plain.csv"));
     });
+    s.Db.close();
+    qint64 lines = 0;
+    {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        lines = f.readAll().count('\n') - 1;
+    }
     if (baseLines != lines)
         qFatal("baseline wrote %lld lines, ours %lld", baseLines, lines);
-    Report(QStringLiteral("Statements: %1 donors chosen, %2 lines, %3 skipped").arg(n).arg(lines).arg(messages), ours,
-           base);
+    Report(QStringLiteral("Statements: %1 donors chosen, %2 lines, %3 skipped").arg(n).arg(lines).arg(messages), t,
+           QStringLiteral("one plain grouped statement joined to the donors, written as quoted fields"));
 }
 
 Registrar acknowledge("acknowledge", acknowledgeSection);
