@@ -30,6 +30,7 @@ SqlClause WhereClause(const ClaimSpan &span)
     SqlClause c = DateClause(span);
     // Yes/No values are compared with 0 rather than used as truth values, so the clause means
     // the same on any SQL engine and the index of unclaimed donations answers it.
+    // DonationSumsInOnePass (below) applies this same rule in memory: change both together.
     c.text +=
         QStringLiteral("AND [Claimed?] = 0 "
                        "AND (([Declaration?] <> 0 AND [Date] >= [Declaration from] AND [Date] <= [Declaration to]) "
