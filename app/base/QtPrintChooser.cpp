@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPaintEngine>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryFile>
@@ -16,7 +17,9 @@ namespace {
 
 class PrinterTarget : public PrintTarget {
 public:
-    explicit PrinterTarget(std::unique_ptr<QPrinter> printer) : m_printer(std::move(printer)) {}
+    explicit PrinterTarget(std::unique_ptr<QPrinter> printer) : m_owned(std::move(printer)), m_printer(m_owned.get()) {}
+    // A printer that another owns (the preview window's) and that outlives the surface.
+    explicit PrinterTarget(QPrinter &printer) : m_printer(&printer) {}
 
     QPagedPaintDevice &device() override { return *m_printer; }
 
@@ -24,7 +27,10 @@ public:
     {
         m_finalPath.clear();
         m_tempPath.clear();
-        if (m_printer->outputFormat() == QPrinter::PdfFormat && !m_printer->outputFileName().isEmpty()) {
+        // A preview paints into pictures of the pages, not into the file the printer names:
+        // the file is then left alone.
+        m_previewing = m_printer->paintEngine() && m_printer->paintEngine()->type() == QPaintEngine::Picture;
+        if (!m_previewing && m_printer->outputFormat() == QPrinter::PdfFormat && !m_printer->outputFileName().isEmpty()) {
             // Qt's PDF output writes straight into the named file: point it at a temporary one.
             m_finalPath = m_printer->outputFileName();
             const QFileInfo info(m_finalPath);
@@ -40,7 +46,7 @@ public:
             temp.close();
             m_printer->setOutputFileName(m_tempPath);
         }
-        if (!painter.begin(m_printer.get())) {
+        if (!painter.begin(m_printer)) {
             discardTemporary();
             throw PrintError(QStringLiteral("The printer %1 could not be started.").arg(m_printer->printerName()));
         }
@@ -71,7 +77,10 @@ public:
 
     void abortDocument(QPainter &painter) override
     {
-        m_printer->abort();
+        // Pictures of a preview are the preview's own to throw away; aborting the printer under
+        // them leaves it broken.
+        if (!m_previewing)
+            m_printer->abort();
         if (painter.isActive())
             painter.end();
         discardTemporary();
@@ -89,7 +98,9 @@ private:
         m_tempPath.clear();
     }
 
-    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<QPrinter> m_owned;
+    QPrinter *m_printer;
+    bool m_previewing = false;
     QString m_finalPath, m_tempPath;
 };
 
@@ -98,6 +109,11 @@ private:
 std::unique_ptr<PrintSurface> PrinterSurface(std::unique_ptr<QPrinter> printer)
 {
     return std::make_unique<PainterPrintSurface>(std::make_unique<PrinterTarget>(std::move(printer)));
+}
+
+std::unique_ptr<PrintSurface> PrinterSurface(QPrinter &printer)
+{
+    return std::make_unique<PainterPrintSurface>(std::make_unique<PrinterTarget>(printer));
 }
 
 std::unique_ptr<PrintSurface> QtPrintChooser::choosePrinter(QObject *window)

@@ -18,5 +18,7 @@ public:
 // replaces the file only when the document is finished, so an aborted job leaves the file as
 // it was (or absent).
 std::unique_ptr<PrintSurface> PrinterSurface(std::unique_ptr<QPrinter> printer);
+// The same on a printer that stays its owner's and outlives the surface.
+std::unique_ptr<PrintSurface> PrinterSurface(QPrinter &printer);
 
 } // namespace quill

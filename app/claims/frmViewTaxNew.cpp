@@ -124,13 +124,16 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
         NamedLabel(this, QStringLiteral("lblDescription"), QStringLiteral("&Description"), lstAggregatedDonations);
 
     cmdPrint = NamedButton(this, QStringLiteral("cmdPrint"), QStringLiteral("&Print"));
+    cmdPreview = NamedButton(this, QStringLiteral("cmdPreview"), QStringLiteral("Pre&view"));
+    cmdPreviewListing = NamedButton(this, QStringLiteral("cmdPreviewListing"), QStringLiteral("Preview &listing"));
+    cmdPreviewListing->setToolTip(QStringLiteral("The full list of donations for this claim, as Reconcile prints it"));
     cmdSpreadSheet = NamedButton(this, QStringLiteral("cmdSpreadSheet"), QStringLiteral("&Spreadsheet"));
     cmdSchedule = NamedButton(this, QStringLiteral("cmdSchedule"), QStringLiteral("Schedule (.&ods)"));
     SetTip(cmdSchedule, QStringLiteral("The claim as the tax authority's schedule, checked row by row, to upload"));
     cmdReconcile = NamedButton(this, QStringLiteral("cmdReconcile"), QStringLiteral("&Reconcile"));
     cmdExit = NamedButton(this, QStringLiteral("cmdExit"), QStringLiteral("E&xit"));
     cmdHelp = NamedButton(this, QStringLiteral("cmdHelp"), QStringLiteral("&Help"));
-    for (QPushButton *b : {cmdPrint, cmdSpreadSheet, cmdSchedule, cmdReconcile, cmdExit, cmdHelp})
+    for (QPushButton *b : {cmdPrint, cmdPreview, cmdPreviewListing, cmdSpreadSheet, cmdSchedule, cmdReconcile, cmdExit, cmdHelp})
         b->setAutoDefault(false);
 
     auto *dates = new QGridLayout;
@@ -167,7 +170,7 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
     taxRow->addStretch(1);
 
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {cmdPrint, cmdSpreadSheet, cmdSchedule, cmdReconcile, cmdExit, cmdHelp})
+    for (QPushButton *b : {cmdPrint, cmdPreview, cmdPreviewListing, cmdSpreadSheet, cmdSchedule, cmdReconcile, cmdExit, cmdHelp})
         buttons->addWidget(b);
 
     auto *layout = new QVBoxLayout(this);
@@ -201,7 +204,9 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
     setTabOrder(lstAccountingPeriods, lstIndividualDonations);
     setTabOrder(lstIndividualDonations, lstAggregatedDonations);
     setTabOrder(lstAggregatedDonations, cmdPrint);
-    setTabOrder(cmdPrint, cmdSpreadSheet);
+    setTabOrder(cmdPrint, cmdPreview);
+    setTabOrder(cmdPreview, cmdPreviewListing);
+    setTabOrder(cmdPreviewListing, cmdSpreadSheet);
     setTabOrder(cmdSpreadSheet, cmdSchedule);
     setTabOrder(cmdSchedule, cmdReconcile);
     setTabOrder(cmdReconcile, cmdExit);
@@ -210,6 +215,8 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
     m_window->lostFocus(txtStartDate, [this] { startLostFocus(); });
     m_window->lostFocus(txtEndDate, [this] { endLostFocus(); });
     m_window->command(cmdPrint, [this] { printClicked(); });
+    m_window->command(cmdPreview, [this] { previewClicked(); });
+    m_window->command(cmdPreviewListing, [this] { previewListingClicked(); });
     m_window->command(cmdSpreadSheet, [this] { spreadsheetClicked(); });
     m_window->command(cmdSchedule, [this] { scheduleClicked(); });
     m_window->command(cmdReconcile, [this] { reconcileClicked(); });
@@ -373,6 +380,16 @@ void frmViewTaxNew::FillAggregatedDonations()
 void frmViewTaxNew::printClicked()
 {
     PrintClaim(m_s, this, m_periods, startDate(), endDate());
+}
+
+void frmViewTaxNew::previewClicked()
+{
+    PreviewClaim(m_s, this, m_periods, startDate(), endDate());
+}
+
+void frmViewTaxNew::previewListingClicked()
+{
+    PreviewClaimListing(m_s, this, m_periods, startDate(), endDate());
 }
 
 void frmViewTaxNew::spreadsheetClicked()

@@ -45,6 +45,8 @@ private:
     QDate endDate() const;
     int selectedPeriod() const;
     void printClicked();
+    void previewClicked();
+    void previewListingClicked();
     void spreadsheetClicked();
     void scheduleClicked();
     void reconcileClicked();
@@ -68,6 +70,8 @@ private:
     QStringListModel *m_individual;
     QStringListModel *m_aggregated;
     QPushButton *cmdPrint;
+    QPushButton *cmdPreview;
+    QPushButton *cmdPreviewListing;
     QPushButton *cmdSpreadSheet;
     QPushButton *cmdSchedule;
     QPushButton *cmdReconcile;

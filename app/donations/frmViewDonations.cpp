@@ -204,6 +204,7 @@ frmViewDonations::frmViewDonations(Session &s, QWidget *parent)
 
     // Bottom: the buttons and the totals.
     cmdPrint = NamedButton(this, QStringLiteral("cmdPrint"), QStringLiteral("&Print"));
+    cmdPreview = NamedButton(this, QStringLiteral("cmdPreview"), QStringLiteral("Pre&view"));
     cmdExit = NamedButton(this, QStringLiteral("cmdExit"), QStringLiteral("E&xit"));
     txtTotal = NamedBox(this, QStringLiteral("txtTotal"), QStringLiteral("TOTAL"));
     txtTotalTax = NamedBox(this, QStringLiteral("txtTotalTax"), QStringLiteral("TOTAL Tax"));
@@ -215,6 +216,7 @@ frmViewDonations::frmViewDonations(Session &s, QWidget *parent)
     }
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(cmdPrint);
+    bottom->addWidget(cmdPreview);
     bottom->addWidget(cmdExit);
     bottom->addStretch();
     bottom->addWidget(NamedLabel(this, QStringLiteral("lblTotal"), QStringLiteral("TOTAL"), txtTotal));
@@ -228,7 +230,7 @@ frmViewDonations::frmViewDonations(Session &s, QWidget *parent)
     layout->addWidget(headings);
     layout->addWidget(lstDonations, 3);
     layout->addLayout(bottom);
-    for (QPushButton *b : {cmdOK, cmdPrint, cmdExit})
+    for (QPushButton *b : {cmdOK, cmdPrint, cmdPreview, cmdExit})
         b->setAutoDefault(false);
 
     // The pop-up menus.
@@ -287,6 +289,7 @@ frmViewDonations::frmViewDonations(Session &s, QWidget *parent)
         RefreshDonations();
     });
     m_window->command(cmdPrint, [this] { printClicked(); });
+    m_window->command(cmdPreview, [this] { previewClicked(); });
     m_window->command(cmdExit, [this] { accept(); });
 
     // The window's load.
@@ -453,6 +456,18 @@ void frmViewDonations::printClicked()
     // The printed order comes from the sort boxes, and becomes the list's for its next rebuild;
     // printing itself leaves the list on screen as it is.
     PrintDonationListing(
+        m_s, this,
+        [this] {
+            m_order = OrderClause(sortBoxes());
+            return SelectionSql();
+        },
+        title());
+}
+
+void frmViewDonations::previewClicked()
+{
+    // The same pages as Print, so the same order: the sort boxes', kept for the list.
+    PreviewDonationListing(
         m_s, this,
         [this] {
             m_order = OrderClause(sortBoxes());

@@ -64,6 +64,7 @@ private:
     void selectDeclared();
     void invertSelection();
     void printClicked();
+    void previewClicked();
     std::optional<qint32> selectedDonation() const;
     void amendClicked();
     void deleteClicked();
@@ -81,7 +82,7 @@ private:
     QPushButton *cmdOK;
     QListView *lstDonations;
     DonationListModel *m_donations;
-    QPushButton *cmdPrint, *cmdExit;
+    QPushButton *cmdPrint, *cmdPreview, *cmdExit;
     QLineEdit *txtTotal, *txtTotalTax;
     QMenu *mnuDonorPopup, *mnuSummaryPopup, *mnupopup;
 

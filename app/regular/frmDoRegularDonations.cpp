@@ -108,13 +108,14 @@ frmDoRegularDonations::frmDoRegularDonations(Session &s, QWidget *parent)
     cmdDelete = NamedButton(this, QStringLiteral("cmdDelete"), QStringLiteral("&Delete"));
     SetTip(cmdDelete, QStringLiteral("Delete this Regular Donation"));
     cmdPrint = NamedButton(this, QStringLiteral("cmdPrint"), QStringLiteral("&Print"));
+    cmdPreview = NamedButton(this, QStringLiteral("cmdPreview"), QStringLiteral("Pre&view"));
     auto *filters = new QHBoxLayout;
     filters->addWidget(show);
     for (QWidget *w : {static_cast<QWidget *>(chkAnnual), static_cast<QWidget *>(chkQuarterly),
                        static_cast<QWidget *>(chkMonthly), static_cast<QWidget *>(chkWeekly)})
         filters->addWidget(w);
     filters->addStretch(1);
-    for (QPushButton *b : {cmdNew, cmdAmend, cmdDelete, cmdPrint})
+    for (QPushButton *b : {cmdNew, cmdAmend, cmdDelete, cmdPrint, cmdPreview})
         filters->addWidget(b);
 
     auto *details = new QFormLayout;
@@ -188,6 +189,7 @@ frmDoRegularDonations::frmDoRegularDonations(Session &s, QWidget *parent)
     m_window->command(cmdAmend, [this] { amendClicked(); });
     m_window->command(cmdDelete, [this] { deleteClicked(); });
     m_window->command(cmdPrint, [this] { printClicked(); });
+    m_window->command(cmdPreview, [this] { previewClicked(); });
     m_window->command(cmdExit, [this] { accept(); });
     m_window->helpCommand(cmdHelp);
     m_window->activated([this] { activated(); });
@@ -308,6 +310,8 @@ void frmDoRegularDonations::deleteClicked()
 }
 
 void frmDoRegularDonations::printClicked() { PrintPlanList(m_s, this); }
+
+void frmDoRegularDonations::previewClicked() { PreviewPlanList(m_s, this); }
 
 void frmDoRegularDonations::showEvent(QShowEvent *event)
 {

@@ -42,6 +42,7 @@ private:
     void amendClicked();
     void deleteClicked();
     void printClicked();
+    void previewClicked();
 
     Session &m_s;
     WindowSkeleton *m_window;
@@ -49,7 +50,7 @@ private:
     QLabel *lblHeadings;
     QListView *lstRegularDonations;
     QCheckBox *chkAnnual, *chkQuarterly, *chkMonthly, *chkWeekly;
-    QPushButton *cmdNew, *cmdAmend, *cmdDelete, *cmdPrint;
+    QPushButton *cmdNew, *cmdAmend, *cmdDelete, *cmdPrint, *cmdPreview;
     QLineEdit *txtDonorName, *txtDonationReference, *txtFund, *txtFrequency, *txtAmount, *txtActualDate;
     QPushButton *cmdPlusDate, *cmdMinusDate;
     QPushButton *cmdOK, *cmdSkip, *cmdExit, *cmdHelp;

@@ -2,6 +2,7 @@
 #include "app/shell/frmWelcome.h"
 #include "app/base/QtFileChooser.h"
 #include "app/base/QtPrintChooser.h"
+#include "app/base/QtPrintPreviewer.h"
 #include "app/base/QtPrompter.h"
 #include "engine/core/Session.h"
 #include "app/shell/Startup.h"
@@ -24,6 +25,7 @@ int RunProgram(QApplication &app)
     Clock clock;
     QtFileChooser fileChooser(workingDirectory);
     QtPrintChooser printChooser;
+    QtPrintPreviewer printPreviewer;
     QtHelpViewer helpViewer;
 
     Session s;
@@ -31,6 +33,7 @@ int RunProgram(QApplication &app)
     s.clock = &clock;
     s.fileChooser = &fileChooser;
     s.printChooser = &printChooser;
+    s.printPreviewer = &printPreviewer;
     s.helpViewer = &helpViewer;
 
     Startup startup(s, workingDirectory, QCoreApplication::applicationDirPath());

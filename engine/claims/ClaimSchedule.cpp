@@ -1,4 +1,5 @@
 #include "engine/claims/ClaimSchedule.h"
+#include "engine/core/PrintPreview.h"
 #include "engine/claims/TaxStatus.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Format.h"
@@ -163,6 +164,20 @@ void PrintClaim(Session &s, QObject *window, const ClaimPeriods &periods, const 
         return;
     }
     PrintClaimPages(s, *surface, periods, start, end);
+}
+
+void PreviewClaim(Session &s, QObject *window, const ClaimPeriods &periods, const QDate &start, const QDate &end)
+{
+    switch (PreviewPages(s, window, [&](PrintSurface &p) { PrintClaimPages(s, p, periods, start, end); })) {
+    case PreviewOutcome::Shown:
+        break;
+    case PreviewOutcome::NothingToShow:
+        s.prompter->message(ScheduleText::NothingToPrint, Prompter::Icon::Exclamation);
+        break;
+    case PreviewOutcome::Unavailable:
+        s.prompter->message(ScheduleText::Abandoned, Prompter::Icon::Exclamation);
+        break;
+    }
 }
 
 } // namespace quill

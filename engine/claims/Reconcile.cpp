@@ -1,4 +1,5 @@
 #include "engine/claims/Reconcile.h"
+#include "engine/core/PrintPreview.h"
 #include "engine/claims/TaxSql.h"
 #include "engine/claims/TaxStatus.h"
 #include "engine/core/Dates.h"
@@ -188,6 +189,21 @@ void PrintClaimListingPages(Session &s, PrintSurface &surface, const ClaimPeriod
         // A listing that stops part-way is not sent at all, and the claim is not marked.
         surface.Abort();
         throw;
+    }
+}
+
+void PreviewClaimListing(Session &s, QObject *window, const ClaimPeriods &periods, const QDate &start,
+                         const QDate &end)
+{
+    switch (PreviewPages(s, window, [&](PrintSurface &p) { PrintClaimListingPages(s, p, periods, start, end); })) {
+    case PreviewOutcome::Shown:
+        break;
+    case PreviewOutcome::NothingToShow:
+        s.prompter->message(ReconcileText::NothingToPrint, Prompter::Icon::Exclamation);
+        break;
+    case PreviewOutcome::Unavailable:
+        s.prompter->message(ReconcileText::Abandoned, Prompter::Icon::Exclamation);
+        break;
     }
 }
 

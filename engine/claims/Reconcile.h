@@ -22,6 +22,8 @@ inline const QString CarriedForward = QStringLiteral("Carried Forward");
 inline const QString BroughtForward = QStringLiteral("Brought Forward");
 inline const QString TotalReceived = QStringLiteral("Total donations received (A)");
 inline const QString TotalTax = QStringLiteral("Total tax claimed");
+inline const QString NothingToPrint = QStringLiteral("No information to print");
+inline const QString Abandoned = QStringLiteral("Operation abandoned");
 } // namespace ReconcileText
 
 // One donation of the detailed listing, individual or aggregated.
@@ -50,6 +52,12 @@ void PrintClaimListing(Session &s, PrintSurface &p, const QDate &periodStart, co
 // fails, so no half listing is printed.
 void PrintClaimListingPages(Session &s, PrintSurface &surface, const ClaimPeriods &periods, const QDate &start,
                             const QDate &end);
+
+// The claim window's Preview of the detailed listing: the same pages in the print preview, from
+// where they can be printed; the claim is not marked. No period with a donation: "No
+// information to print", and no preview opens. An error part-way is thrown on.
+void PreviewClaimListing(Session &s, QObject *window, const ClaimPeriods &periods, const QDate &start,
+                         const QDate &end);
 
 // The claim window's Reconcile button: the three questions, the optional listing, then the
 // marking. True when the claim was marked (the window then shows the claim again).

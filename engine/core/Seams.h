@@ -1,6 +1,7 @@
 #pragma once
 #include <QDate>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,6 +31,16 @@ class PrintChooser {
 public:
     virtual ~PrintChooser() = default;
     virtual std::unique_ptr<PrintSurface> choosePrinter(QObject *window) = 0;
+};
+
+// The print preview: the pages of a report shown as they will print, from where the user can
+// print them. paint draws the whole document on the surface it is given and ends it with
+// EndDoc; it is called each time the preview lays the pages out, and again to print them. An
+// error thrown by paint closes the preview and is thrown on by preview().
+class PrintPreviewer {
+public:
+    virtual ~PrintPreviewer() = default;
+    virtual void preview(QObject *window, const std::function<void(PrintSurface &)> &paint) = 0;
 };
 
 // The help viewer. An empty topic opens the start page.

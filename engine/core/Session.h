@@ -33,6 +33,7 @@ struct Session {
     Clock *clock = nullptr;
     FileChooser *fileChooser = nullptr;
     PrintChooser *printChooser = nullptr;
+    PrintPreviewer *printPreviewer = nullptr;
     HelpViewer *helpViewer = nullptr;
     ProgressReporter *progress = nullptr; // set by a window while a long operation runs
 

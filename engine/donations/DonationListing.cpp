@@ -1,4 +1,5 @@
 #include "engine/donations/DonationListing.h"
+#include "engine/core/PrintPreview.h"
 #include "engine/core/Database.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Format.h"
@@ -223,21 +224,16 @@ bool PrintDonationListingPages(Session &s, PrintSurface &p, const QString &sql, 
     }
 }
 
-bool PrintDonationListing(Session &s, QObject *window, const std::function<QString()> &statement,
-                          const ListingTitle &title)
+namespace {
+
+using Icon = Prompter::Icon;
+
+// A job that failed part-way, printed or previewed: "Operation abandoned", the cause in the
+// details. False.
+bool Abandoned(Session &s, const std::function<bool()> &job)
 {
-    using Icon = Prompter::Icon;
-    std::unique_ptr<PrintSurface> surface = s.printChooser ? s.printChooser->choosePrinter(window) : nullptr;
-    if (!surface) {
-        s.prompter->message(ListingText::Abandoned, Icon::Exclamation);
-        return false;
-    }
     try {
-        if (!PrintDonationListingPages(s, *surface, statement(), title)) {
-            s.prompter->message(ListingText::NothingToPrint, Icon::Exclamation, ViewText::Caption);
-            return false;
-        }
-        return true;
+        return job();
     } catch (const PrintError &e) {
         s.prompter->detailedMessage(ListingText::Abandoned, e.message(), Icon::Exclamation);
     } catch (const DbError &e) {
@@ -246,6 +242,44 @@ bool PrintDonationListing(Session &s, QObject *window, const std::function<QStri
         s.prompter->detailedMessage(ListingText::Abandoned, e.message(), Icon::Exclamation);
     }
     return false;
+}
+
+} // namespace
+
+bool PrintDonationListing(Session &s, QObject *window, const std::function<QString()> &statement,
+                          const ListingTitle &title)
+{
+    std::unique_ptr<PrintSurface> surface = s.printChooser ? s.printChooser->choosePrinter(window) : nullptr;
+    if (!surface) {
+        s.prompter->message(ListingText::Abandoned, Icon::Exclamation);
+        return false;
+    }
+    return Abandoned(s, [&] {
+        if (!PrintDonationListingPages(s, *surface, statement(), title)) {
+            s.prompter->message(ListingText::NothingToPrint, Icon::Exclamation, ViewText::Caption);
+            return false;
+        }
+        return true;
+    });
+}
+
+void PreviewDonationListing(Session &s, QObject *window, const std::function<QString()> &statement,
+                            const ListingTitle &title)
+{
+    Abandoned(s, [&] {
+        const QString sql = statement();
+        switch (PreviewPages(s, window, [&](PrintSurface &p) { PrintDonationListingPages(s, p, sql, title); })) {
+        case PreviewOutcome::Shown:
+            return true;
+        case PreviewOutcome::NothingToShow:
+            s.prompter->message(ListingText::NothingToPrint, Icon::Exclamation, ViewText::Caption);
+            break;
+        case PreviewOutcome::Unavailable:
+            s.prompter->message(ListingText::Abandoned, Icon::Exclamation);
+            break;
+        }
+        return false;
+    });
 }
 
 } // namespace quill

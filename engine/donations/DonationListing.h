@@ -32,6 +32,12 @@ struct ListingTitle {
 bool PrintDonationListing(Session &s, QObject *window, const std::function<QString()> &statement,
                           const ListingTitle &title);
 
+// The Preview button of the donation view: the same pages in the print preview, from where
+// they can be printed. No donations: "No information to print", and no preview opens.
+// Failures as for Print.
+void PreviewDonationListing(Session &s, QObject *window, const std::function<QString()> &statement,
+                            const ListingTitle &title);
+
 // The same on a surface already chosen, ended by EndDoc. False, with nothing drawn, when the
 // selection is empty. Throws (with the job discarded) when anything fails part-way.
 bool PrintDonationListingPages(Session &s, PrintSurface &p, const QString &sql, const ListingTitle &title);

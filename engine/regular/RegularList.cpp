@@ -1,4 +1,6 @@
 #include "engine/regular/RegularList.h"
+#include "engine/core/PrintPreview.h"
+#include <functional>
 #include "engine/core/Database.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Format.h"
@@ -140,18 +142,15 @@ bool PrintPlanListPages(Session &s, PrintSurface &p)
     }
 }
 
-void PrintPlanList(Session &s, QObject *window)
+namespace {
+
+// A job that failed part-way, printed or previewed: "Operation abandoned", the cause in the
+// details.
+void Abandoned(Session &s, const std::function<void()> &job)
 {
-    Prompter &pr = *s.prompter;
-    std::unique_ptr<PrintSurface> surface = s.printChooser ? s.printChooser->choosePrinter(window) : nullptr;
-    if (!surface) {
-        pr.message(RegularListText::Abandoned, Prompter::Icon::Exclamation);
-        return;
-    }
     QString detail;
     try {
-        if (!PrintPlanListPages(s, *surface))
-            pr.message(RegularListText::NothingToPrint);
+        job();
         return;
     } catch (const PrintError &e) {
         detail = e.message();
@@ -162,7 +161,38 @@ void PrintPlanList(Session &s, QObject *window)
     } catch (const std::exception &e) {
         detail = QString::fromUtf8(e.what());
     }
-    pr.detailedMessage(RegularListText::Abandoned, detail, Prompter::Icon::Exclamation);
+    s.prompter->detailedMessage(RegularListText::Abandoned, detail, Prompter::Icon::Exclamation);
+}
+
+} // namespace
+
+void PrintPlanList(Session &s, QObject *window)
+{
+    std::unique_ptr<PrintSurface> surface = s.printChooser ? s.printChooser->choosePrinter(window) : nullptr;
+    if (!surface) {
+        s.prompter->message(RegularListText::Abandoned, Prompter::Icon::Exclamation);
+        return;
+    }
+    Abandoned(s, [&] {
+        if (!PrintPlanListPages(s, *surface))
+            s.prompter->message(RegularListText::NothingToPrint);
+    });
+}
+
+void PreviewPlanList(Session &s, QObject *window)
+{
+    Abandoned(s, [&] {
+        switch (PreviewPages(s, window, [&](PrintSurface &p) { PrintPlanListPages(s, p); })) {
+        case PreviewOutcome::Shown:
+            break;
+        case PreviewOutcome::NothingToShow:
+            s.prompter->message(RegularListText::NothingToPrint);
+            break;
+        case PreviewOutcome::Unavailable:
+            s.prompter->message(RegularListText::Abandoned, Prompter::Icon::Exclamation);
+            break;
+        }
+    });
 }
 
 } // namespace quill

@@ -19,6 +19,10 @@ inline const QString Title = QStringLiteral("List of regular donations");
 // a failure part-way, says "Operation abandoned"; a job that fails is given up whole.
 void PrintPlanList(Session &s, QObject *window);
 
+// The Preview button beside it: the same list in the print preview, from where it can be
+// printed. No plan: "Nothing to print", and no preview opens. Failures as for Print.
+void PreviewPlanList(Session &s, QObject *window);
+
 // The pages on a surface already chosen, ended by EndDoc. False, with nothing drawn, when
 // there is no plan. A failure gives up the document and is thrown on.
 bool PrintPlanListPages(Session &s, PrintSurface &p);
