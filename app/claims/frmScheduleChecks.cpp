@@ -70,17 +70,18 @@ frmScheduleChecks::frmScheduleChecks(Session &s, const ScheduleReview &review, Q
         NamedLabel(this, QStringLiteral("lblProblems"), QStringLiteral("Rows that &fail the checks"), lstProblems);
 
     cmdPrint = NamedButton(this, QStringLiteral("cmdPrint"), QStringLiteral("&Print list"));
+    cmdPreview = NamedButton(this, QStringLiteral("cmdPreview"), QStringLiteral("Pre&view list"));
     cmdSave = NamedButton(this, QStringLiteral("cmdSave"), QStringLiteral("&Save list..."));
     cmdWrite = NamedButton(this, QStringLiteral("cmdWrite"), QStringLiteral("&Write without them"));
     cmdCancel = NamedButton(this, QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"));
     cmdHelp = NamedButton(this, QStringLiteral("cmdHelp"), QStringLiteral("&Help"));
-    for (QPushButton *b : {cmdPrint, cmdSave, cmdWrite, cmdCancel, cmdHelp})
+    for (QPushButton *b : {cmdPrint, cmdPreview, cmdSave, cmdWrite, cmdCancel, cmdHelp})
         b->setAutoDefault(false);
     // Going back to correct the rows is the safe answer, so Enter and Escape give it.
     cmdCancel->setDefault(true);
 
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {cmdPrint, cmdSave, cmdWrite, cmdCancel, cmdHelp})
+    for (QPushButton *b : {cmdPrint, cmdPreview, cmdSave, cmdWrite, cmdCancel, cmdHelp})
         buttons->addWidget(b);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lblSummary);
@@ -91,13 +92,15 @@ frmScheduleChecks::frmScheduleChecks(Session &s, const ScheduleReview &review, Q
     resize(900, 420);
 
     setTabOrder(lstProblems, cmdPrint);
-    setTabOrder(cmdPrint, cmdSave);
+    setTabOrder(cmdPrint, cmdPreview);
+    setTabOrder(cmdPreview, cmdSave);
     setTabOrder(cmdSave, cmdWrite);
     setTabOrder(cmdWrite, cmdCancel);
     setTabOrder(cmdCancel, cmdHelp);
     lstProblems->setFocus();
 
     m_window->command(cmdPrint, [this] { PrintScheduleReview(m_s, this, m_review); });
+    m_window->command(cmdPreview, [this] { PreviewScheduleReview(m_s, this, m_review); });
     m_window->command(cmdSave, [this] { SaveScheduleReview(m_s, m_review); });
     m_window->command(cmdWrite, [this] {
         m_write = true;

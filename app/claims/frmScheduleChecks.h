@@ -33,6 +33,7 @@ private:
     QLabel *lblAggregatedLimit;
     QTreeWidget *lstProblems;
     QPushButton *cmdPrint;
+    QPushButton *cmdPreview;
     QPushButton *cmdSave;
     QPushButton *cmdWrite;
     QPushButton *cmdCancel;

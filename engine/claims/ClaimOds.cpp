@@ -1,4 +1,5 @@
 #include "engine/claims/ClaimOds.h"
+#include "engine/core/PrintPreview.h"
 #include "engine/claims/ClaimSpreadsheet.h"
 #include "engine/claims/TaxStatus.h"
 #include "engine/core/CsvWriter.h"
@@ -450,6 +451,20 @@ void PrintScheduleReview(Session &s, QObject *window, const ScheduleReview &revi
         return;
     }
     PrintScheduleProblems(*surface, review, s.CharityName);
+}
+
+void PreviewScheduleReview(Session &s, QObject *window, const ScheduleReview &review)
+{
+    switch (PreviewPages(s, window, [&](PrintSurface &p) { PrintScheduleProblems(p, review, s.CharityName); })) {
+    case PreviewOutcome::Shown:
+        break;
+    case PreviewOutcome::NothingToShow:
+        s.prompter->message(QStringLiteral("No information to print"), Prompter::Icon::Exclamation);
+        break;
+    case PreviewOutcome::Unavailable:
+        s.prompter->message(QStringLiteral("Operation abandoned"), Prompter::Icon::Exclamation);
+        break;
+    }
 }
 
 bool SaveScheduleReview(Session &s, const ScheduleReview &review)

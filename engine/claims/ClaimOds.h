@@ -61,6 +61,8 @@ void PrintScheduleProblems(PrintSurface &surface, const ScheduleReview &review, 
 // The checks window's Print: the print dialog, then the list; cancelling says "Operation
 // abandoned". A failure part-way discards the job and is thrown on.
 void PrintScheduleReview(Session &s, QObject *window, const ScheduleReview &review);
+// The checks window's Preview: the same pages in the print preview.
+void PreviewScheduleReview(Session &s, QObject *window, const ScheduleReview &review);
 // The checks window's Save: asks for a file and writes the list as CSV (temporary file, then
 // rename); true when it was saved. A failure is said and leaves nothing.
 bool SaveScheduleReview(Session &s, const ScheduleReview &review);

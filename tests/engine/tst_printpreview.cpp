@@ -3,6 +3,7 @@
 // while painting is told as a failed print would be.
 #include "tests/support/RecordedPrint.h"
 #include "tests/support/TestSession.h"
+#include "engine/claims/ClaimOds.h"
 #include "engine/claims/ClaimSchedule.h"
 #include "engine/claims/Reconcile.h"
 #include "engine/claims/TaxStatus.h"
@@ -39,6 +40,18 @@ ClaimPeriods Periods()
 
 const QDate kToday(2010, 6, 1);
 
+// Enough rows failing the schedule's checks for their list to run over more than one page.
+ScheduleReview FailingRows()
+{
+    ScheduleReview review;
+    for (int i = 1; i <= 90; ++i)
+        review.problems.push_back({QStringLiteral("Donor %1").arg(i), QDate(2009, 3, 1), Money::fromPounds(i),
+                                   ScheduleRule::HouseMissing});
+    review.failingRows = 90;
+    review.aggregatedGiftLimit = Money::fromPounds(20);
+    return review;
+}
+
 // One report's Print and Preview, as its window calls them.
 struct Report {
     std::function<void(TestSession &)> print;
@@ -68,13 +81,17 @@ Report ReportNamed(const QString &name)
                     ReconcileClaim(t.s, nullptr, Periods(), kStart, kEnd);
                 },
                 [](TestSession &t) { PreviewClaimListing(t.s, nullptr, Periods(), kStart, kEnd); }};
+    if (name == QLatin1String("schedule checks list"))
+        return {[](TestSession &t) { PrintScheduleReview(t.s, nullptr, FailingRows()); },
+                [](TestSession &t) { PreviewScheduleReview(t.s, nullptr, FailingRows()); }};
     return {[](TestSession &t) { PrintPlanList(t.s, nullptr); }, [](TestSession &t) { PreviewPlanList(t.s, nullptr); }};
 }
 
 void AddReports()
 {
     QTest::addColumn<QString>("report");
-    for (const char *name : {"donation listing", "claim schedule", "detailed listing", "regular donations list"})
+    for (const char *name :
+         {"donation listing", "claim schedule", "detailed listing", "regular donations list", "schedule checks list"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
