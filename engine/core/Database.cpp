@@ -1,6 +1,5 @@
 #include "engine/core/Database.h"
 #include "engine/core/NameOrder.h"
-#include "engine/core/RawConnection.h"
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +11,8 @@
 
 namespace quill {
 
+namespace {
+
 // Qt's SQLite driver hands out its connection; the plugin and this program share the one
 // system SQLite library.
 sqlite3 *RawConnection(const QSqlDatabase &db)
@@ -20,8 +21,6 @@ sqlite3 *RawConnection(const QSqlDatabase &db)
     return (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) ? *static_cast<sqlite3 *const *>(h.data())
                                                                   : nullptr;
 }
-
-namespace {
 
 // casefold(text): the text with the case of every letter folded, not only A-Z as SQLite's
 // NOCASE and LIKE do, so that "ZOË'S FUND" meets "Zoë's Fund". NULL stays NULL.

@@ -3,10 +3,8 @@
 #include "engine/core/Format.h"
 #include "engine/donors/DonorNames.h"
 #include "engine/core/NameOrder.h"
-#include "engine/core/RawConnection.h"
 #include <QHash>
 #include <cstring>
-#include <sqlite3.h>
 #include <algorithm>
 #include <atomic>
 
@@ -107,15 +105,6 @@ namespace {
 // the whole register is built often: the keys go into one buffer, straight from SQLite's text.
 std::vector<qint32> NumbersByName(Database &db, const QString &sql)
 {
-    sqlite3 *conn = RawConnection(db.handle());
-    if (!conn)
-        throw DbError(QStringLiteral("The database connection cannot be read directly"), sql);
-    sqlite3_stmt *st = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    if (const int rc = sqlite3_prepare_v2(conn, utf8.constData(), int(utf8.size()), &st, nullptr); rc != SQLITE_OK) {
-        sqlite3_finalize(st);
-        throw DbError(QStringLiteral("The database refused a statement"), sql, QString::fromUtf8(sqlite3_errmsg(conn)), rc);
-    }
     struct Entry {
         quint64 head; // the key's first eight bytes, most significant first: most comparisons end here
         quint32 at, size;
@@ -123,23 +112,20 @@ std::vector<qint32> NumbersByName(Database &db, const QString &sql)
     };
     std::vector<Entry> entries;
     std::string keys;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    RowStream q(db, sql);
+    while (q.next()) {
         const size_t at = keys.size();
         for (int column : {1, 2}) {
             if (column == 2)
                 keys += kNameKeySeparator;
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, column));
-            AppendNameKey(keys, text ? text : "", size_t(sqlite3_column_bytes(st, column)));
+            const QByteArrayView text = q.bytes(column);
+            AppendNameKey(keys, text.data(), size_t(text.size()));
         }
         quint64 head = 0;
         for (size_t i = 0; i < 8; ++i)
             head = (head << 8) | (at + i < keys.size() ? static_cast<unsigned char>(keys[at + i]) : 0u);
-        entries.push_back({head, quint32(at), quint32(keys.size() - at), sqlite3_column_int(st, 0)});
+        entries.push_back({head, quint32(at), quint32(keys.size() - at), qint32(q.integer(0))});
     }
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE)
-        throw DbError(QStringLiteral("A database operation failed"), sql, QString::fromUtf8(sqlite3_errmsg(conn)), rc);
 
     const auto before = [&keys](const Entry &a, const Entry &b) {
         if (a.head != b.head)
