@@ -113,10 +113,7 @@ void Report(const QString &what, double oursMs, double baselineMs)
     std::fflush(stdout);
 }
 
-namespace {
-
-
-QString copyOf(const Context &c, const QString &name)
+QString CopyOfLarge(const Context &c, const QString &name)
 {
     const QString path = c.workDir + QLatin1Char('/') + name;
     QFile::remove(path);
@@ -126,12 +123,14 @@ QString copyOf(const Context &c, const QString &name)
     return path;
 }
 
+namespace {
+
 void addDonationSection(Context &c)
 {
     const int n = 10000;
-    const QString path = copyOf(c, QStringLiteral("adddonation.mdb"));
+    const QString path = CopyOfLarge(c, QStringLiteral("adddonation.mdb"));
     // The same file without the two indexes of unclaimed donations, for what they cost.
-    const QString bare = copyOf(c, QStringLiteral("adddonation-bare.mdb"));
+    const QString bare = CopyOfLarge(c, QStringLiteral("adddonation-bare.mdb"));
     {
         Raw r(bare);
         r.exec("DROP INDEX IF EXISTS [Unclaimed donations by date]");

@@ -35,6 +35,10 @@ struct Registrar {
     Registrar(const char *name, std::function<void(Context &)> fn) { Sections().push_back({name, std::move(fn)}); }
 };
 
+// A writable copy of the large database in the scratch folder, under the given name (a section
+// that changes the file works on its own copy).
+QString CopyOfLarge(const Context &c, const QString &name);
+
 // Milliseconds of several runs.
 struct Stats {
     double median = 0, min = 0, max = 0;

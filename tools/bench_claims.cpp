@@ -22,16 +22,6 @@ namespace {
 const QDate kToday(2026, 12, 14);
 
 
-QString copyOf(const Context &c, const QString &name)
-{
-    const QString path = c.workDir + QLatin1Char('/') + name;
-    QFile::remove(path);
-    if (!QFile::copy(c.largeDb, path))
-        qFatal("cannot copy the large database");
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return path;
-}
-
 // A prompter that answers OK to everything and remembers nothing (the warnings of a big export).
 struct Quiet : Prompter {
     Answer ask(const QString &, Buttons, Icon, const QString &) override { return Answer::Ok; }
@@ -103,7 +93,7 @@ void claimWindowSection(Context &c)
 
 void ratesSection(Context &c)
 {
-    const QString path = copyOf(c, QStringLiteral("rates.mdb"));
+    const QString path = CopyOfLarge(c, QStringLiteral("rates.mdb"));
     const int year = 2026;
     Database db;
     db.open(path);

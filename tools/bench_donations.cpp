@@ -15,16 +15,6 @@ namespace {
 
 const QDate kToday(2026, 12, 14);
 
-QString copyOf(const Context &c, const QString &name)
-{
-    const QString path = c.workDir + QLatin1Char('/') + name;
-    QFile::remove(path);
-    if (!QFile::copy(c.largeDb, path))
-        qFatal("cannot copy the large database");
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return path;
-}
-
 struct Quiet : Prompter {
     Answer ask(const QString &, Buttons buttons, Icon, const QString &) override
     {
@@ -36,7 +26,7 @@ const char *kWhere = " WHERE TRUE AND TRUE AND d.[Date] >= '2000-04-06' AND d.[D
 
 void viewSection(Context &c)
 {
-    const QString path = copyOf(c, QStringLiteral("view.mdb"));
+    const QString path = CopyOfLarge(c, QStringLiteral("view.mdb"));
     Session s;
     Quiet quiet;
     s.prompter = &quiet;
@@ -103,7 +93,7 @@ void viewSection(Context &c)
 
 void batchSection(Context &c)
 {
-    const QString path = copyOf(c, QStringLiteral("batch.mdb"));
+    const QString path = CopyOfLarge(c, QStringLiteral("batch.mdb"));
     Session s;
     Quiet quiet;
     s.prompter = &quiet;

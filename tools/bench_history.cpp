@@ -16,16 +16,6 @@ namespace {
 // A claim day of its own, after every day the sample register claimed on.
 const QDate kClaimDay(2026, 12, 15);
 
-QString copyOf(const Context &c, const QString &name)
-{
-    const QString path = c.workDir + QLatin1Char('/') + name;
-    QFile::remove(path);
-    if (!QFile::copy(c.largeDb, path))
-        qFatal("cannot copy the large database");
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return path;
-}
-
 // A claim of the `wanted` newest donations: they are made unclaimed on the copy (the sample
 // register has claimed most of its history), and the first day of the claim is returned.
 QDate openClaimOf(Database &db, int wanted)
@@ -40,7 +30,7 @@ QDate openClaimOf(Database &db, int wanted)
 
 void reconcileSection(Context &c)
 {
-    const QString path = copyOf(c, QStringLiteral("reconcile.mdb"));
+    const QString path = CopyOfLarge(c, QStringLiteral("reconcile.mdb"));
     const QDate end(2026, 12, 14);
     double ours = 1e18, base = 1e18;
     MarkedCounts marked;

@@ -12,16 +12,6 @@
 namespace quill::bench {
 namespace {
 
-QString copyOf(const Context &c, const QString &name)
-{
-    const QString path = c.workDir + QLatin1Char('/') + name;
-    QFile::remove(path);
-    if (!QFile::copy(c.largeDb, path))
-        qFatal("cannot copy the large database");
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return path;
-}
-
 // Answers Yes to every question and counts the messages.
 struct Yes : Prompter {
     int shown = 0;
@@ -72,7 +62,7 @@ qint64 writeRows(Raw &raw, const char *sql, const QString &path)
 void acknowledgeSection(Context &c)
 {
     const int n = 10000;
-    const QString path = copyOf(c, QStringLiteral("acknowledge.mdb"));
+    const QString path = CopyOfLarge(c, QStringLiteral("acknowledge.mdb"));
     const QString file = c.workDir + QStringLiteral("/letters.csv");
     // The 10,000 most recent donations wait for a letter; everything older has had one.
     const QString reset = QStringLiteral("UPDATE [Donations] SET [Acknowledged?] = CASE WHEN [Donation Number] > "
