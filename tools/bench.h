@@ -39,6 +39,10 @@ struct Registrar {
 // that changes the file works on its own copy).
 QString CopyOfLarge(const Context &c, const QString &name);
 
+// A register made from the template: `donors` one-off donors, each giving once in the year ended
+// 5 April 2026, every row a claim row that passes the schedule's checks (the claim exports).
+QString ClaimRegister(Context &c, int donors);
+
 // Milliseconds of several runs.
 struct Stats {
     double median = 0, min = 0, max = 0;

@@ -24,36 +24,10 @@ struct FixedFile : FileChooser {
     std::optional<QString> chooseSaveFile(const SaveFileRequest &) override { return path; }
 };
 
-// A register of `donors` one-off donors, one gift each in the tax year 2025-26: a claim of that
-// many rows, every one passing the checks.
-QString odsRegister(Context &c, int donors)
-{
-    const QString path = c.workDir + QStringLiteral("/ods%1.mdb").arg(donors);
-    QFile::remove(path);
-    QFile::copy(c.templatePath, path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    Database db;
-    db.open(path);
-    Transaction t(db);
-    QSqlQuery donor = db.prepare(QStringLiteral(
-        "INSERT INTO [Donors] ([Donor Number], [Title], [Surname], [First Names], [Address Line 1], [PostCode], "
-        "[One Off?], [Declaration?]) VALUES (?, 'Mrs', ?, 'Anne Marie', ?, 'AB1 2CD', -1, 0)"));
-    QSqlQuery gift = db.prepare(QStringLiteral(
-        "INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Amount], [Tax Recoverable], "
-        "[Claimed?], [Acknowledged?]) VALUES (?, ?, ?, 2026, 125000, 31250, 0, 0)"));
-    for (int i = 1; i <= donors; ++i) {
-        db.run(donor,
-               {i, QStringLiteral("Surname%1").arg(i, 6, 10, QChar(u'0')), QStringLiteral("%1 High Street").arg(i)});
-        db.run(gift, {i, i, DateToDb(QDate(2025, 5, 1).addDays(i % 300))});
-    }
-    t.commit();
-    return path;
-}
-
 void odsSection(Context &c)
 {
     for (int n : {1000, 50000}) {
-        const QString path = odsRegister(c, n);
+        const QString path = ClaimRegister(c, n);
         Session s;
         Quiet quiet;
         FixedClock clock(kToday);
