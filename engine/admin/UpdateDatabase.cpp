@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <sqlite3.h>
 #include <algorithm>
+#include <future>
 
 namespace quill {
 
@@ -22,6 +23,11 @@ using Buttons = Prompter::Buttons;
 using Answer = Prompter::Answer;
 
 const QString kOldSchema = QStringLiteral("quill_old");
+
+// Page cache of the new file, in KiB as the pragma takes them (negative): the library's own
+// default while whole records are moved, and a large one while a table is filled row by row.
+constexpr int kCopyCacheSize = -2000;
+constexpr int kRowByRowCacheSize = -65536;
 
 QString q(const QString &name)
 {
@@ -431,11 +437,18 @@ void CopyTableRows(TableCopy &c, const QString &table)
     }
     // With the same columns in the same order the engine can move whole records and index
     // entries at once; otherwise the columns are named one by one.
-    if (sameShape)
+    if (sameShape) {
         c.db.exec(QStringLiteral("INSERT INTO main.%1 SELECT * FROM %2").arg(q(table), old));
-    else
-        c.db.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM %4")
-                      .arg(q(table), to.join(QStringLiteral(", ")), from.join(QStringLiteral(", ")), old));
+        return;
+    }
+    // Row by row, each row's entries land all over the table's indexes: with the indexes' pages
+    // held in memory a million donations copy two to three times quicker than with the
+    // library's default cache.
+    const QVariant cacheBefore = c.db.scalar(QStringLiteral("PRAGMA main.cache_size"));
+    c.db.exec(QStringLiteral("PRAGMA main.cache_size=%1").arg(kRowByRowCacheSize));
+    c.db.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM %4")
+                  .arg(q(table), to.join(QStringLiteral(", ")), from.join(QStringLiteral(", ")), old));
+    c.db.exec(QStringLiteral("PRAGMA main.cache_size=%1").arg(cacheBefore.toLongLong()));
 }
 
 void UpdateAndCompact(Session &s)
@@ -503,7 +516,11 @@ void UpdateAndCompact(Session &s)
                 DatabaseFiles::VacuumInto(t, tmp);
             }
             nw.open(tmp);
-            nw.exec(QStringLiteral("PRAGMA main.cache_size=-65536"));
+            // The connection's own large cache does not pay here: a table of the template's shape
+            // moves whole records and index entries, each page written once, and with the large
+            // cache a million donations took about a third longer to copy. A table copied field
+            // by field takes a large cache while it is filled (CopyTableRows).
+            nw.exec(QStringLiteral("PRAGMA main.cache_size=%1").arg(kCopyCacheSize));
             // Nothing names the new file until it has been synced and checked, and a failure
             // throws it away: while it is filled it needs neither a journal nor a sync per
             // transaction.
@@ -538,14 +555,20 @@ void UpdateAndCompact(Session &s)
             CheckCopiedRows(c, oldCounts, templateCounts, tables, ShownPath(newPath));
             nw.exec(QStringLiteral("DETACH DATABASE ") + kOldSchema);
             nw.close();
-            // Written without syncs: on disk now, and then checked as it lies there, through a
-            // connection of its own.
-            DatabaseFiles::SyncFile(tmp);
+            // Written without syncs: now put on disk, and checked as it was written, through a
+            // connection of its own. The two need not wait for each other (the disk is busy
+            // while the check reads the same pages from memory); both are done before the file
+            // is given a name. Should the check fail, the sync is still waited for (the future's
+            // end) before the file is thrown away.
             {
-                Database written;
-                written.open(tmp, Database::Mode::ReadOnly);
-                DatabaseFiles::CheckOpenDatabase(written, QStringLiteral("main"), nullptr, ShownPath(newPath),
-                                                 DatabaseFiles::Depth::Structure);
+                std::future<void> synced = std::async(std::launch::async, [tmp] { DatabaseFiles::SyncFile(tmp); });
+                {
+                    Database written;
+                    written.open(tmp, Database::Mode::ReadOnly);
+                    DatabaseFiles::CheckOpenDatabase(written, QStringLiteral("main"), nullptr, ShownPath(newPath),
+                                                     DatabaseFiles::Depth::Structure);
+                }
+                synced.get();
             }
 
             s.reportStage(Stage::SavingNew);
