@@ -2,6 +2,7 @@
 // file in the same run: the checks, syncs and renames that make them safe should cost little
 // more than the copy itself.
 #include "engine/admin/BackupRestore.h"
+#include "engine/admin/FullCheck.h"
 #include "engine/admin/UpdateDatabase.h"
 #include "tools/bench.h"
 #include "engine/core/Database.h"
@@ -164,17 +165,29 @@ void backupSection(Context &c)
     copy.stages.print();
     copy.stages.reset();
 
-    // The parts of a restore: the full check of the candidate, as a restore makes it.
+    // The main part of a restore: the full check of the candidate as a restore makes it, beside
+    // SQLite's own integrity_check and quick_check of the same file.
     {
-        std::vector<double> full, quick;
+        std::vector<double> ours, full, quick;
+        QStringList leftToSqlite;
         for (int i = 0; i < c.runs; ++i) {
+            ours.push_back(TimeOnce([&] {
+                const DatabaseFiles::FullCheckResult r = DatabaseFiles::FullCheck(bak);
+                if (r.findings != QStringList{QStringLiteral("ok")})
+                    qFatal("the full check found: %s", qPrintable(r.findings.join(QStringLiteral(" / "))));
+                leftToSqlite = r.checkedBySqlite;
+            }));
             Database b;
             b.open(bak, Database::Mode::ReadOnly);
             full.push_back(TimeOnce([&] { b.exec(QStringLiteral("PRAGMA integrity_check")); }));
             quick.push_back(TimeOnce([&] { b.exec(QStringLiteral("PRAGMA quick_check")); }));
         }
-        Note(QStringLiteral("  integrity_check of the backup, default page cache"), StatsOf(full));
-        Note(QStringLiteral("  quick_check of the backup, default page cache"), StatsOf(quick));
+        Note(QStringLiteral("  full check of the backup (pages, and each index read against its table, two threads)%1")
+                 .arg(leftToSqlite.isEmpty() ? QString()
+                                             : QStringLiteral("; left to SQLite: ") + leftToSqlite.join(QStringLiteral(", "))),
+             StatsOf(ours));
+        Note(QStringLiteral("  SQLite's integrity_check of the backup, default page cache"), StatsOf(full));
+        Note(QStringLiteral("  SQLite's quick_check of the backup, default page cache"), StatsOf(quick));
     }
 
     const Timed restore = Alternate(
@@ -186,8 +199,8 @@ void backupSection(Context &c)
             copy.prompter.expectLast(BackupText::Completed);
         },
         VacuumInto(copy.s.DatabasePath, copy.dir + QStringLiteral("/baseline.mdb")), [&] { copy.tidy(); });
-    Report(QStringLiteral("Restore (full check of the backup, page copy, start-up check, quick_check and row counts of "
-                          "the copy, sync, safety copy), %1 donations")
+    Report(QStringLiteral("Restore (page copy of the backup, full check and row counts of the copy, start-up check, "
+                          "sync, safety copy), %1 donations")
                .arg(c.donations),
            restore, QStringLiteral("VACUUM INTO"), Goal{0, 3});
     copy.stages.print();

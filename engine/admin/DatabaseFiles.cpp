@@ -1,4 +1,5 @@
 #include "engine/admin/DatabaseFiles.h"
+#include "engine/admin/FullCheck.h"
 #include "engine/core/Database.h"
 #include "engine/core/Session.h"
 #include "engine/core/ShownPath.h"
@@ -244,26 +245,13 @@ void CheckOpenDatabase(Database &db, const QString &schema, const RowCounts *exp
 {
     const QString s = Database::Quote(schema);
     QStringList problems;
-    {
-        // The full check compares every index with its table, visiting the table's pages again
-        // and again: with the whole file in the page cache it reads each page from disk once
-        // (about 1.6 times quicker on a million donations). The structural check reads each
-        // page once anyway and was slower with a large cache, so it keeps the default.
-        const QVariant cacheBefore = db.scalar(QStringLiteral("PRAGMA %1.cache_size").arg(s));
-        if (depth == Depth::Full) {
-            const qint64 kib = db.scalar(QStringLiteral("PRAGMA %1.page_count").arg(s)).toLongLong()
-                               * db.scalar(QStringLiteral("PRAGMA %1.page_size").arg(s)).toLongLong() / 1024;
-            constexpr qint64 kMaxCacheKiB = 512 * 1024;
-            db.exec(QStringLiteral("PRAGMA %1.cache_size=%2").arg(s).arg(-std::clamp<qint64>(kib, 2048, kMaxCacheKiB)));
-        }
+    if (depth == Depth::Full && schema == QLatin1String("main") && !db.path().isEmpty()) {
+        problems = FullCheck(db.path()).findings;
+    } else {
         const QString pragma = depth == Depth::Full ? QStringLiteral("integrity_check") : QStringLiteral("quick_check");
-        {
-            QSqlQuery q = db.exec(QStringLiteral("PRAGMA %1.%2(10)").arg(s, pragma));
-            while (q.next())
-                problems << q.value(0).toString();
-        }
-        if (depth == Depth::Full)
-            db.exec(QStringLiteral("PRAGMA %1.cache_size=%2").arg(s).arg(cacheBefore.toLongLong()));
+        QSqlQuery q = db.exec(QStringLiteral("PRAGMA %1.%2(10)").arg(s, pragma));
+        while (q.next())
+            problems << q.value(0).toString();
     }
     if (problems != QStringList{QStringLiteral("ok")})
         throw FileOpError(QStringLiteral("%1 is damaged.").arg(shownName), problems.join(QStringLiteral("\n")));
@@ -283,17 +271,17 @@ void CheckOpenDatabase(Database &db, const QString &schema, const RowCounts *exp
     }
 }
 
-void CheckDatabaseFile(const QString &path, const RowCounts *expected, Depth depth)
+void CheckDatabaseFile(const QString &path, const RowCounts *expected, Depth depth, const QString &shownName)
 {
+    const QString name = shownName.isEmpty() ? ShownPath(path) : shownName;
     Database copy;
     try {
         copy.open(path, Database::Mode::ReadOnly);
-        CheckOpenDatabase(copy, QStringLiteral("main"), expected, ShownPath(path), depth);
+        CheckOpenDatabase(copy, QStringLiteral("main"), expected, name, depth);
     } catch (const OpenError &e) {
-        throw FileOpError(e.message());
+        throw FileOpError(QString(e.message()).replace(ShownPath(path), name));
     } catch (const DbError &e) {
-        throw FileOpError(QStringLiteral("%1 could not be checked because %2.").arg(ShownPath(path), PlainCause(e)),
-                          e.details());
+        throw FileOpError(QStringLiteral("%1 could not be checked because %2.").arg(name, PlainCause(e)), e.details());
     }
 }
 

@@ -96,11 +96,15 @@ void CopyPages(Database &db, const QString &dest);
 enum class Depth { Full, Structure };
 
 // Checks a database (open on `db`, under `schema`): the engine's integrity check, ours by
-// application id or by the core tables, and, when given, the rows of every table.
+// application id or by the core tables, and, when given, the rows of every table. The full
+// check of `main` reads the file through connections of its own (see FullCheck.h), so `db` must
+// hold nothing uncommitted.
 void CheckOpenDatabase(Database &db, const QString &schema, const RowCounts *expected, const QString &shownName,
                        Depth depth = Depth::Full);
-// Opens `path` read-only and checks it as above; throws FileOpError.
-void CheckDatabaseFile(const QString &path, const RowCounts *expected = nullptr, Depth depth = Depth::Full);
+// Opens `path` read-only and checks it as above; throws FileOpError, which names the file
+// `shownName` when given (a copy is spoken of as the file it was copied from).
+void CheckDatabaseFile(const QString &path, const RowCounts *expected = nullptr, Depth depth = Depth::Full,
+                       const QString &shownName = {});
 
 // fsync of a file (never the live database while it is open) and of a folder.
 void SyncFile(const QString &path);
