@@ -219,14 +219,47 @@ void Restore(Session &s, const QString &backupPath)
         p.message(BackupText::RestoreRefusedForLinks(s.DatabasePath), Icon::Exclamation);
         return;
     }
-    // Only a sound database of this program may take the place of the user's data.
-    try {
-        s.reportStage(Stage::CheckingBackup);
-        DatabaseFiles::CheckDatabaseFile(backupPath);
-    } catch (const FileOpError &e) {
+    // Only a sound database of this program may take the place of the user's data. The backup
+    // is copied beside the database and the copy checked in full before anything is asked:
+    // what has been checked is exactly what would be put in place, and the copy is read once.
+    const auto refuse = [&](const FileOpError &e) {
         ReportFileOpError(
             p, QStringLiteral("%1\r\n\r\nThe backup file cannot be restored. Your database has not been changed.").arg(e.message()),
             e);
+    };
+    DatabaseFiles::Replacement job(s);
+    QString tmp;
+    DatabaseFiles::RowCounts counts;
+    {
+        Database source;
+        try {
+            try {
+                source.open(backupPath, Database::Mode::ReadOnly);
+                counts = DatabaseFiles::CountRows(source);
+            } catch (const OpenError &e) {
+                throw FileOpError(e.message());
+            } catch (const DbError &e) {
+                throw FileOpError(QStringLiteral("%1 is damaged.").arg(ShownPath(backupPath)), e.details());
+            }
+        } catch (const FileOpError &e) {
+            refuse(e);
+            return;
+        }
+        try {
+            tmp = job.makeTemp(s.DatabasePath, DatabaseFiles::Tag::Restoring);
+            s.reportStage(Stage::CopyingBackup);
+            DatabaseFiles::CopyPages(source, tmp);
+        } catch (const std::exception &e) {
+            job.reportFailure(e, QStringLiteral("The backup could not be restored"),
+                              QStringLiteral("Your database has not been changed."), {});
+            return;
+        }
+    }
+    try {
+        s.reportStage(Stage::CheckingBackup);
+        DatabaseFiles::CheckDatabaseFile(tmp, &counts, DatabaseFiles::Depth::Full, ShownPath(backupPath));
+    } catch (const FileOpError &e) {
+        refuse(e);
         return;
     }
     if (p.ask(BackupText::OverwriteDatabase(s.DatabasePath, backupPath), Buttons::YesNo) != Answer::Yes) {
@@ -235,34 +268,34 @@ void Restore(Session &s, const QString &backupPath)
     }
 
     // Everything up to the rename works beside the database and can be thrown away.
-    DatabaseFiles::Replacement job(s);
     NoteTaker notes;
     Session restored;
     QString keep;
     try {
         if (!DatabaseFiles::ReopenLive(s))
             return;
-        const QString tmp = job.makeTemp(s.DatabasePath, DatabaseFiles::Tag::Restoring);
-        Database source;
-        source.open(backupPath, Database::Mode::ReadOnly);
-        const DatabaseFiles::RowCounts counts = DatabaseFiles::CountRows(source);
-        s.reportStage(Stage::CopyingBackup);
-        DatabaseFiles::CopyPages(source, tmp);
-        source.close();
         // The whole check and repair of start-up runs on the copy, so a backup of an earlier
         // version takes the database's name already brought up to date, in one step.
         s.reportStage(Stage::Checking);
         restored.prompter = &notes;
         restored.clock = s.clock;
         restored.Db.open(tmp);
+        const auto writes = [&] {
+            return std::make_pair(restored.Db.scalar(QStringLiteral("PRAGMA main.schema_version")).toLongLong(),
+                                  restored.Db.scalar(QStringLiteral("SELECT total_changes()")).toLongLong());
+        };
+        const auto before = writes();
         try {
             CheckDatabase(restored);
         } catch (const OpenError &e) {
             // Said of the backup the user chose, not of the copy in the making.
             throw FileOpError(QString(e.message()).replace(ShownPath(tmp), ShownPath(backupPath)));
         }
-        DatabaseFiles::CheckOpenDatabase(restored.Db, QStringLiteral("main"), &counts, ShownPath(backupPath),
-                                         DatabaseFiles::Depth::Structure);
+        // The copy was checked in full a moment ago: only what the start-up check wrote to it
+        // (an older version brought up to date) is read back again.
+        if (writes() != before)
+            DatabaseFiles::CheckOpenDatabase(restored.Db, QStringLiteral("main"), &counts, ShownPath(backupPath),
+                                             DatabaseFiles::Depth::Structure);
         restored.Db.close();
         DatabaseFiles::SyncFile(tmp);
         s.reportStage(Stage::KeepingSafetyCopy);

@@ -210,7 +210,7 @@ void TestBackupRestore::restoreReplacesDatabase()
     QVERIFY2(BackupText::RestoreCompleted(kept).endsWith(QStringLiteral("Your previous database is kept as ")
                                                          + QDir::toNativeSeparators(kept) + QLatin1Char('.')),
              qPrintable(BackupText::RestoreCompleted(kept)));
-    QCOMPARE(progress.stages, QStringList({Stage::CheckingBackup, Stage::CopyingBackup, Stage::Checking,
+    QCOMPARE(progress.stages, QStringList({Stage::CopyingBackup, Stage::CheckingBackup, Stage::Checking,
                                            Stage::KeepingSafetyCopy}));
 
     QVERIFY(ts.s.Db.isOpen());
@@ -395,6 +395,8 @@ void TestBackupRestore::damagedBackupRefusedInPlainWords()
     QCOMPARE(ts.prompter.details().size(), 1);
     QVERIFY2(!ts.prompter.details().first().isEmpty(), "the check's findings belong in the details");
     QCOMPARE(ContentChecksum(ts.s.Db), before);
+    // The copy that was checked goes with the refusal.
+    QCOMPARE(strayFiles(ts.dir(), {"quillbook.mdb", "damaged.bak"}), QStringList());
 }
 
 // A backup onto a disk with too little room (a small memory stick, say): the user is told in

@@ -278,7 +278,7 @@ void TestReliability::killedPartWay_data()
                                            "stage " + Stage::SavingBackup, "before rename 1", "after rename 1"}
                             << QString();
     QTest::newRow("restore") << "restore"
-                             << QStringList{"stage " + Stage::CheckingBackup, "stage " + Stage::CopyingBackup,
+                             << QStringList{"stage " + Stage::CopyingBackup, "stage " + Stage::CheckingBackup,
                                             "stage " + Stage::Checking, "stage " + Stage::KeepingSafetyCopy,
                                             "before link 1", "after link 1", "before rename 1", "after rename 1",
                                             "before rename 2", "after rename 2"}
