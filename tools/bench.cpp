@@ -140,14 +140,16 @@ void addDonationSection(Context &c)
     s.Db.open(path);
     s.Today = QDate(2026, 12, 14);
     const QDate first(2024, 4, 6);
-    auto addAll = [&] {
-        for (int i = 0; i < n; ++i)
+    auto add = [&](int count) {
+        for (int i = 0; i < count; ++i)
             AddDonation(s, QString::number(1 + (i * 37) % c.donors), FormatDate(first.addDays(i % 900), kShortDateFormat),
                         QStringLiteral("BENCH"), QStringLiteral("General"), QStringLiteral("25.00"));
     };
-    // Each run is rolled back, so every run adds to the same register.
-    auto rawInsert = [&](Raw &raw, bool commit) {
-        raw.exec("BEGIN");
+    // The same rows in plain SQLite, one prepared INSERT: in one transaction, rolled back so that
+    // every run adds to the same register, or each row committed on its own.
+    auto rawInsert = [&](Raw &raw, int count, bool inOne) {
+        if (inOne)
+            raw.exec("BEGIN");
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(raw.db,
                            "INSERT INTO [Donations] ([Donation Number],[Donor Number],[Date],[Tax Year],[Reference],"
@@ -155,7 +157,7 @@ void addDonationSection(Context &c)
                            "VALUES ((SELECT MAX([Donation Number])+1 FROM [Donations]),?,?,2025,'BENCH','General',"
                            "250000,62500,0,0)",
                            -1, &st, nullptr);
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < count; ++i) {
             sqlite3_bind_int(st, 1, 1 + (i * 37) % c.donors);
             const QByteArray d = first.addDays(i % 900).toString(Qt::ISODate).toUtf8();
             sqlite3_bind_text(st, 2, d.constData(), int(d.size()), SQLITE_TRANSIENT);
@@ -164,7 +166,8 @@ void addDonationSection(Context &c)
             sqlite3_reset(st);
         }
         sqlite3_finalize(st);
-        raw.exec(commit ? "COMMIT" : "ROLLBACK");
+        if (inOne)
+            raw.exec("ROLLBACK");
     };
     {
         Raw raw(path);
@@ -172,16 +175,16 @@ void addDonationSection(Context &c)
             c.runs,
             [&] {
                 Transaction tx(s.Db); // rolled back
-                addAll();
+                add(n);
             },
-            [&] { rawInsert(raw, false); });
+            [&] { rawInsert(raw, n, true); });
         Report(QStringLiteral("AddDonation x %1 in one transaction").arg(n), t,
                QStringLiteral("plain prepared INSERT of the same rows"));
     }
     s.Db.close();
     {
         Raw with(path), without(bare);
-        const Timed t = Alternate(c.runs, [&] { rawInsert(with, false); }, [&] { rawInsert(without, false); });
+        const Timed t = Alternate(c.runs, [&] { rawInsert(with, n, true); }, [&] { rawInsert(without, n, true); });
         Report(QStringLiteral("Plain INSERT x %1 with every index").arg(n), t,
                QStringLiteral("the same without the two indexes of unclaimed donations"));
         std::printf("    the two indexes of unclaimed donations cost %.1f us per inserted donation (%.1f us with, "
@@ -190,19 +193,23 @@ void addDonationSection(Context &c)
                     t.base.median * 1000.0 / n);
     }
     if (c.oneByOne) {
-        // A sync per donation: minutes on a busy disk, so one run each, on request.
+        // A sync per donation: seconds per run on a quiet disk, minutes on a busy one; so only on
+        // request, and with fewer donations. What the runs add is deleted again before each run,
+        // through a connection of neither side.
+        const int m = 1000;
         s.Db.open(path);
-        const double ours = BestOf(1, addAll);
-        s.Db.close();
         Raw raw(path);
-        const double base = BestOf(1, [&] {
-            for (int i = 0; i < n; ++i)
-                raw.exec("INSERT INTO [Donations] ([Donation Number],[Donor Number],[Date],[Tax Year],[Amount],"
-                         "[Tax Recoverable],[Claimed?],[Acknowledged?]) VALUES ((SELECT MAX([Donation Number])+1 "
-                         "FROM [Donations]),1,'2025-01-01',2025,250000,62500,0,0)");
-        });
-        Report(QStringLiteral("AddDonation x %1 one by one (a sync each; a single run)").arg(n),
-               Timed{StatsOf({ours}), StatsOf({base})}, QStringLiteral("plain INSERTs in autocommit"));
+        Database reset;
+        reset.open(path);
+        const qint64 last = reset.scalar(QStringLiteral("SELECT MAX([Donation Number]) FROM [Donations]")).toLongLong();
+        const Timed t = Alternate(
+            c.runs, [&] { add(m); },
+            [&] { rawInsert(raw, m, false); },
+            [&] { reset.exec(QStringLiteral("DELETE FROM [Donations] WHERE [Donation Number] > ?"), {last}); });
+        s.Db.close();
+        reset.close();
+        Report(QStringLiteral("AddDonation x %1 one by one (a sync each)").arg(m), t,
+               QStringLiteral("the same prepared INSERT in autocommit"));
     }
     QFile::remove(path);
     QFile::remove(bare);
