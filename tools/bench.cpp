@@ -106,13 +106,6 @@ double BestOf(int repeats, const std::function<void()> &fn)
     return best;
 }
 
-void Report(const QString &what, double oursMs, double baselineMs)
-{
-    std::printf("%-58s %10.1f ms   baseline %10.1f ms   ratio %5.2f\n", qPrintable(what), oursMs, baselineMs,
-                baselineMs > 0 ? oursMs / baselineMs : 0.0);
-    std::fflush(stdout);
-}
-
 QString CopyOfLarge(const Context &c, const QString &name)
 {
     const QString path = c.workDir + QLatin1Char('/') + name;

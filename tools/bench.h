@@ -72,10 +72,9 @@ void Report(const QString &what, const Timed &t, const QString &baseline, const 
 // A figure with no baseline of its own (a part of another, or a cost per row).
 void Note(const QString &what, const Stats &s, const QString &unit = QStringLiteral("ms"));
 
-// Older single-figure helpers, kept for sections not yet measured the new way: the best of
-// `repeats` runs, and a line without spread or goal.
+// The best of `repeats` runs: only for what happens once by nature (a first start that repairs
+// the file), reported as a Note; a figure beside a baseline goes through Alternate.
 double BestOf(int repeats, const std::function<void()> &fn);
-void Report(const QString &what, double oursMs, double baselineMs);
 
 // The benchmark run as a child process, for the start from a process of its own: mode
 // "program" starts Quillmere in dir, "plain" shows the same list with plain Qt and SQLite;
