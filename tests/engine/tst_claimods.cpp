@@ -1,6 +1,7 @@
 // The claim schedule as .ods: the row checks and the time limit, the file as LibreOffice shows
 // it, the zip container, a claim split into several files, an empty claim and a folder that
 // cannot be written to.
+#include "tests/support/Files.h"
 #include "tests/support/ScriptedSeams.h"
 #include "tests/support/TestSession.h"
 #include "engine/claims/ClaimOds.h"
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -28,6 +28,8 @@ Q_DECLARE_METATYPE(quill::ScheduleRow)
 
 using namespace quill;
 using quill::test::ScriptedFileChooser;
+using quill::test::FindLibreOffice;
+using quill::test::ParseQuotedRows;
 using quill::test::TestSession;
 using Answer = Prompter::Answer;
 using Buttons = Prompter::Buttons;
@@ -110,54 +112,11 @@ const ScheduleReviewer kNoFailures = [](const ScheduleReview &r) {
     return false;
 };
 
-QString findSoffice()
-{
-    for (const char *name : {"soffice", "libreoffice"}) {
-        const QString exe = QStandardPaths::findExecutable(name);
-        if (!exe.isEmpty())
-            return exe;
-    }
-    return {};
-}
-
-QList<QStringList> parseCsv(const QString &text)
-{
-    QList<QStringList> rows;
-    QStringList row;
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
-                field += text[++i];
-            else if (c == '"')
-                quoted = false;
-            else
-                field += c;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            row << field;
-            field.clear();
-        } else if (c == '\n') {
-            rows << (row << field);
-            row.clear();
-            field.clear();
-        } else if (c != '\r') {
-            field += c;
-        }
-    }
-    if (!field.isEmpty() || !row.isEmpty())
-        rows << (row << field);
-    return rows;
-}
-
 // The sheet's cells as LibreOffice shows them (asShown) or their values, read back from its
 // CSV export.
 QList<QStringList> cellsInLibreOffice(const QString &odsPath, bool asShown)
 {
-    const QString soffice = findSoffice();
+    const QString soffice = FindLibreOffice();
     if (soffice.isEmpty()) {
         QTest::qFail("LibreOffice is missing: install libreoffice-calc-nogui (scripts/deps.sh does)", __FILE__,
                      __LINE__);
@@ -196,7 +155,7 @@ QList<QStringList> cellsInLibreOffice(const QString &odsPath, bool asShown)
                      __LINE__);
         return {};
     }
-    return parseCsv(QString::fromUtf8(csv.readAll()));
+    return ParseQuotedRows(QString::fromUtf8(csv.readAll()), u',');
 }
 
 // The entries of a zip in their order, with whether each is stored uncompressed, and the text

@@ -1,6 +1,7 @@
 // The claim spreadsheet: the file line for line, title cleaning with its warnings, cells
 // escaped and cut, numbers whatever the locale, more than 1000 rows, the file dialog and a
 // failed write, and the file as LibreOffice reads it.
+#include "tests/support/Files.h"
 #include "tests/support/ScriptedSeams.h"
 #include "tests/support/TestSession.h"
 #include "engine/claims/ClaimSpreadsheet.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
@@ -18,6 +18,8 @@
 
 using namespace quill;
 using quill::test::ScriptedFileChooser;
+using quill::test::FindLibreOffice;
+using quill::test::ParseQuotedRows;
 using quill::test::TestSession;
 using Answer = Prompter::Answer;
 using Buttons = Prompter::Buttons;
@@ -241,51 +243,6 @@ void threeDonorsTwoAggregated(TestSession &t)
     addDonation(t, 5, 3, QDate(2009, 1, 11), "999.00", true); // claimed: left out
     addSmall(t, 1, "Plate & <box> collections", QDate(2008, 5, 1), QDate(2008, 6, 30), "45.25");
     addSmall(t, 2, "Collection", QDate(2008, 12, 1), QDate(2008, 12, 25), "100");
-}
-
-// Comma-separated rows with double-quoted fields, as LibreOffice writes them.
-QList<QStringList> parseCsv(const QString &text)
-{
-    QList<QStringList> rows;
-    QStringList row;
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
-                field += text[++i];
-            else if (c == '"')
-                quoted = false;
-            else
-                field += c;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            row << field;
-            field.clear();
-        } else if (c == '\n') {
-            row << field;
-            rows << row;
-            row.clear();
-            field.clear();
-        } else if (c != '\r') {
-            field += c;
-        }
-    }
-    if (!field.isEmpty() || !row.isEmpty())
-        rows << (row << field);
-    return rows;
-}
-
-QString findSoffice()
-{
-    for (const char *name : {"soffice", "libreoffice"}) {
-        const QString exe = QStandardPaths::findExecutable(name);
-        if (!exe.isEmpty())
-            return exe;
-    }
-    return {};
 }
 
 } // namespace
@@ -541,7 +498,7 @@ void TestClaimSpreadsheet::fullDiskIsReportedNotGenerated()
 
 void TestClaimSpreadsheet::libreOfficeReadsIt()
 {
-    const QString soffice = findSoffice();
+    const QString soffice = FindLibreOffice();
     if (soffice.isEmpty())
         QFAIL("LibreOffice is missing: install libreoffice-calc-nogui (scripts/deps.sh does)");
     TestSession t(QDate(2009, 3, 1));
@@ -575,7 +532,7 @@ void TestClaimSpreadsheet::libreOfficeReadsIt()
     QVERIFY2(QFile::exists(csvPath), qPrintable(QDir(dir.path()).entryList().join(", ")));
     QFile csv(csvPath);
     QVERIFY(csv.open(QIODevice::ReadOnly));
-    const QList<QStringList> rows = parseCsv(QString::fromUtf8(csv.readAll()));
+    const QList<QStringList> rows = ParseQuotedRows(QString::fromUtf8(csv.readAll()), u',');
     QVERIFY(rows.size() >= 1024);
     auto cells = [&](int row) { return rows.at(row - 1); };
 

@@ -72,12 +72,52 @@ QString RunTool(const QString &tool, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+QString FindLibreOffice()
+{
+    for (const char *name : {"soffice", "libreoffice"}) {
+        const QString exe = QStandardPaths::findExecutable(QLatin1String(name));
+        if (!exe.isEmpty())
+            return exe;
+    }
+    return {};
+}
+
+QList<QStringList> ParseQuotedRows(const QString &text, QChar separator)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"')
+                field += text[++i];
+            else if (c == u'"')
+                quoted = false;
+            else
+                field += c;
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == separator) {
+            row << field;
+            field.clear();
+        } else if (c == u'\n') {
+            rows << (row << field);
+            row.clear();
+            field.clear();
+        } else if (c != u'\r') {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !row.isEmpty())
+        rows << (row << field);
+    return rows;
+}
+
 QList<QStringList> CellsAsLibreOfficeReadsThem(const QString &csvPath)
 {
-    QString soffice;
-    for (const char *name : {"soffice", "libreoffice"})
-        if (soffice.isEmpty())
-            soffice = QStandardPaths::findExecutable(QLatin1String(name));
+    const QString soffice = FindLibreOffice();
     if (soffice.isEmpty()) {
         QTest::qFail("LibreOffice is missing: scripts/deps.sh installs it", __FILE__, __LINE__);
         return {};
@@ -104,36 +144,7 @@ QList<QStringList> CellsAsLibreOfficeReadsThem(const QString &csvPath)
         QTest::qFail("LibreOffice wrote nothing back", __FILE__, __LINE__);
         return {};
     }
-    const QString text = QString::fromUtf8(bytes);
-    QList<QStringList> rows;
-    QStringList row;
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"')
-                field += text[++i];
-            else if (c == u'"')
-                quoted = false;
-            else
-                field += c;
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == u'\t') {
-            row << field;
-            field.clear();
-        } else if (c == u'\n') {
-            rows << (row << field);
-            row.clear();
-            field.clear();
-        } else if (c != u'\r') {
-            field += c;
-        }
-    }
-    if (!field.isEmpty() || !row.isEmpty())
-        rows << (row << field);
-    return rows;
+    return ParseQuotedRows(QString::fromUtf8(bytes), u'\t');
 }
 
 } // namespace quill::test

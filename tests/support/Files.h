@@ -30,6 +30,13 @@ QMap<QString, QByteArray> FolderHashes(const QString &dir);
 // the test fails when the tool cannot start or ends with an error.
 QString RunTool(const QString &tool, const QStringList &args);
 
+// Where LibreOffice is installed ("soffice" or "libreoffice" on the path); empty when it is not.
+QString FindLibreOffice();
+
+// Rows of fields split at `separator`, a field in double quotes holding separators, line ends and
+// doubled quotes, as LibreOffice writes its text exports.
+QList<QStringList> ParseQuotedRows(const QString &text, QChar separator);
+
 // A comma-separated data file as a word processor's mail merge or a spreadsheet reads it:
 // LibreOffice opens it (UTF-8, comma, double quotes, every quoted field taken as text, as its
 // text import offers them) in a private profile and writes its cells back out; the rows and
