@@ -5,6 +5,8 @@
 // A figure never flatters: the program's work and a plain baseline of the same work run in
 // turn (so a burst of load from elsewhere falls on both), at least five times each, and the
 // median is reported with the fastest and slowest run; the ratio is of the medians.
+#include "engine/core/Prompter.h"
+#include "engine/core/Seams.h"
 #include <QElapsedTimer>
 #include <QString>
 #include <functional>
@@ -13,6 +15,17 @@
 class QApplication;
 
 namespace quill::bench {
+
+// A prompter that answers OK to everything and remembers nothing (the warnings of a big export).
+struct Quiet : Prompter {
+    Answer ask(const QString &, Buttons, Icon, const QString &) override { return Answer::Ok; }
+};
+
+// A file chooser that always gives the same path to save to.
+struct FixedFile : FileChooser {
+    QString path;
+    std::optional<QString> chooseSaveFile(const SaveFileRequest &) override { return path; }
+};
 
 struct Context {
     QString workDir;      // a scratch folder for copies

@@ -45,17 +45,6 @@ namespace {
 
 const QDate kToday(2026, 12, 14);
 
-
-// A prompter that answers OK to everything and remembers nothing (the warnings of a big export).
-struct Quiet : Prompter {
-    Answer ask(const QString &, Buttons, Icon, const QString &) override { return Answer::Ok; }
-};
-
-struct FixedFile : FileChooser {
-    QString path;
-    std::optional<QString> chooseSaveFile(const SaveFileRequest &) override { return path; }
-};
-
 const char *kPeriodSums =
     "SELECT sum(d.[Amount]), sum(d.[Tax Recoverable]) FROM [Donations] d JOIN [Donors] o "
     "ON o.[Donor Number] = d.[Donor Number] WHERE d.[Date] >= max(?1, ?3) AND d.[Date] <= min(?2, ?4) "

@@ -15,7 +15,8 @@ namespace {
 
 const QDate kToday(2026, 12, 14);
 
-struct Quiet : Prompter {
+// Answers Yes to every question and OK to every message.
+struct AnswersYes : Prompter {
     Answer ask(const QString &, Buttons buttons, Icon, const QString &) override
     {
         return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
@@ -28,7 +29,7 @@ void viewSection(Context &c)
 {
     const QString path = CopyOfLarge(c, QStringLiteral("view.mdb"));
     Session s;
-    Quiet quiet;
+    AnswersYes quiet;
     s.prompter = &quiet;
     s.Today = kToday;
     s.Db.open(path);
@@ -95,7 +96,7 @@ void batchSection(Context &c)
 {
     const QString path = CopyOfLarge(c, QStringLiteral("batch.mdb"));
     Session s;
-    Quiet quiet;
+    AnswersYes quiet;
     s.prompter = &quiet;
     s.Today = kToday;
     s.clock = nullptr;

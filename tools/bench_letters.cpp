@@ -22,11 +22,6 @@ struct Yes : Prompter {
     }
 };
 
-struct FixedFile : FileChooser {
-    QString path;
-    std::optional<QString> chooseSaveFile(const SaveFileRequest &) override { return path; }
-};
-
 void step(Raw &raw, sqlite3_stmt *st)
 {
     if (sqlite3_step(st) != SQLITE_DONE && sqlite3_errcode(raw.db) != SQLITE_OK)

@@ -15,15 +15,6 @@ namespace {
 
 const QDate kToday(2026, 12, 14);
 
-struct Quiet : Prompter {
-    Answer ask(const QString &, Buttons, Icon, const QString &) override { return Answer::Ok; }
-};
-
-struct FixedFile : FileChooser {
-    QString path;
-    std::optional<QString> chooseSaveFile(const SaveFileRequest &) override { return path; }
-};
-
 void odsSection(Context &c)
 {
     for (int n : {1000, 50000}) {

@@ -16,10 +16,6 @@ namespace {
 
 const QDate kToday(2026, 12, 14);
 
-struct Quiet : Prompter {
-    Answer ask(const QString &, Buttons, Icon, const QString &) override { return Answer::Ok; }
-};
-
 void planListSection(Context &c)
 {
     Session s;
