@@ -6,6 +6,7 @@
 #include "engine/core/Session.h"
 #include "engine/core/TaxRules.h"
 #include <QLocale>
+#include <QRegularExpression>
 #include <cfenv>
 #include <cmath>
 
@@ -26,8 +27,18 @@ QString TaxRateLine(const TaxRateRow &row)
          + QStringLiteral("  Tax rate ") + FormatFixed(row.rate, QStringLiteral("00")) + u'%';
 }
 
+// Digits with an optional sign and decimals, as a person types a year or a percentage: not
+// "2e3" (which a number reader takes for 2000), not "0x14", not "1,000".
+static bool IsPlainNumber(const QString &text)
+{
+    static const QRegularExpression plain(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]+)?$"));
+    return plain.match(text.trimmed()).hasMatch();
+}
+
 std::optional<int> ParseWholeNumber(const QString &text)
 {
+    if (!IsPlainNumber(text))
+        return std::nullopt;
     bool ok = false;
     const double v = QLocale::c().toDouble(text.trimmed(), &ok);
     if (!ok || !std::isfinite(v))
@@ -60,9 +71,7 @@ bool SaveTaxRate(Session &s, const QString &yearText, const QString &rateText)
         p.message(TaxRateText::YearTooEarly);
         return false;
     }
-    bool rateIsNumber = false;
-    QLocale::c().toDouble(rateText.trimmed(), &rateIsNumber);
-    if (!rateIsNumber) {
+    if (!IsPlainNumber(rateText)) {
         p.message(TaxRateText::RateNotNumber);
         return false;
     }
