@@ -90,6 +90,8 @@ void TestSampleData::followsTheRules()
     // Every name fits its column.
     QCOMPARE(db.scalar("SELECT count(*) FROM [Donors] WHERE length([Surname])>16 OR length([First Names])>32 "
                        "OR length([PostCode])>10").toInt(), 0);
+    // So do the aggregated donations' details, which the claim schedule takes up to 35 characters.
+    QCOMPARE(db.scalar("SELECT count(*) FROM [Small Donations] WHERE length([Details])>35").toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSampleData)

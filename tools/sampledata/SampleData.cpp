@@ -233,7 +233,8 @@ void GenerateSampleData(Database &db, const SampleOptions &o)
                              YesNo(date.daysTo(today) > 60)});
     }
 
-    // Aggregated small donations: the collection plate, a few times a year.
+    // Aggregated small donations: the collection plate, a few times a year. The details fit
+    // their 35 characters, as the claim schedule takes them.
     QSqlQuery insSmall = db.prepare(QStringLiteral(
         "INSERT INTO [Small Donations] ([Donation Number], [Details], [Fund], [Date from], [Date to], [Amount], "
         "[Claimed?], [Date Claimed], [Tax Recoverable], [Tax Year]) VALUES (?,?,?,?,?,?,?,?,?,?)"));
@@ -242,7 +243,7 @@ void GenerateSampleData(Database &db, const SampleOptions &o)
         const QDate to = std::min(q.addMonths(3).addDays(-1), today);
         const Money amount = Money::fromPence(r.between(8000, 90000));
         const QDate claimed = claimedOn(to);
-        db.run(insSmall, {++small, QStringLiteral("Collection plate, quarter to ") + FormatDate(to, kShortDateFormat),
+        db.run(insSmall, {++small, QStringLiteral("Plate collection to ") + FormatDate(to, kShortDateFormat),
                           funds[0], DateToDb(q), DateToDb(to), amount.toDb(), YesNo(claimed.isValid()),
                           DateToDb(claimed), TaxRecoverable(amount, rateFor(to)).toDb(), TaxYearOf(to)});
     }
