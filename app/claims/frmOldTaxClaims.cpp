@@ -20,10 +20,11 @@ frmOldTaxClaims::frmOldTaxClaims(Session &s, QWidget *parent)
     layout->addWidget(lstClaims);
     resize(240, 300);
 
-    // Claimed donations of an older file that carry no day are shown as a blank line.
+    // Claimed donations of an older file that carry no day are shown as a blank line; a day
+    // with a recorded claim shows its number beside it.
     m_window->run([this] {
-        for (const QDate &day : OldClaimDays(m_s.Db))
-            lstClaims->addItem(day.isValid() ? FormatDate(day, kShortDateFormat) : QString());
+        for (const ClaimDay &line : OldClaimLines(m_s.Db))
+            lstClaims->addItem(OldClaimLineText(line));
     });
 }
 

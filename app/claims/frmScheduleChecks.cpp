@@ -26,15 +26,24 @@ frmScheduleChecks::frmScheduleChecks(Session &s, const ScheduleReview &review, Q
     const auto rows = [](int n) {
         return QString::number(n) + (n == 1 ? QStringLiteral(" row") : QStringLiteral(" rows"));
     };
+    const QString mended =
+        review.mendedRows == 0
+            ? QString()
+            : QStringLiteral(" The notes say what the schedule writes differently from the register, as the "
+                             "authority's service would read it: ") +
+                  rows(review.mendedRows) + QStringLiteral(" are written with a note.");
     lblSummary =
         NamedLabel(this, QStringLiteral("lblSummary"),
-                   rows(review.failingRows) +
+                   review.failingRows == 0
+                       ? QStringLiteral("Every row of the claim passes the tax authority's checks.") + mended
+                       : rows(review.failingRows) +
                        (review.failingRows == 1 ? QStringLiteral(" of the claim fails") : QStringLiteral(" of the claim fail")) +
                        QStringLiteral(" the tax authority's checks (") + rows(review.goodRows) +
                        (review.goodRows == 1 ? QStringLiteral(" passes") : QStringLiteral(" pass")) +
                        QStringLiteral(
                            "). Its online service refuses a whole schedule for one such row. Correct them and "
-                           "try again, or write the schedule without them and send them in a later claim."));
+                           "try again, or write the schedule without them and send them in a later claim.") +
+                       mended);
     lblSummary->setWordWrap(true);
     lblAggregatedLimit =
         NamedLabel(this, QStringLiteral("lblAggregatedLimit"),
@@ -52,7 +61,7 @@ frmScheduleChecks::frmScheduleChecks(Session &s, const ScheduleReview &review, Q
     lstProblems->header()->setFocusPolicy(Qt::NoFocus);
     lstProblems->header()->setAccessibleName(QStringLiteral("Columns"));
     lstProblems->setHeaderLabels({QStringLiteral("Donor or donation"), QStringLiteral("Date"), QStringLiteral("Amount"),
-                                  QStringLiteral("Check failed")});
+                                  QStringLiteral("Check failed, or note")});
     QList<QTreeWidgetItem *> items;
     for (const ScheduleProblem &p : review.problems) {
         auto *item = new QTreeWidgetItem(
@@ -72,7 +81,9 @@ frmScheduleChecks::frmScheduleChecks(Session &s, const ScheduleReview &review, Q
     cmdPrint = NamedButton(this, QStringLiteral("cmdPrint"), QStringLiteral("&Print list"));
     cmdPreview = NamedButton(this, QStringLiteral("cmdPreview"), QStringLiteral("Pre&view list"));
     cmdSave = NamedButton(this, QStringLiteral("cmdSave"), QStringLiteral("&Save list..."));
-    cmdWrite = NamedButton(this, QStringLiteral("cmdWrite"), QStringLiteral("&Write without them"));
+    cmdWrite = NamedButton(this, QStringLiteral("cmdWrite"), review.failingRows == 0
+                                                                 ? QStringLiteral("&Write the schedule")
+                                                                 : QStringLiteral("&Write without them"));
     cmdCancel = NamedButton(this, QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"));
     cmdHelp = NamedButton(this, QStringLiteral("cmdHelp"), QStringLiteral("&Help"));
     for (QPushButton *b : {cmdPrint, cmdPreview, cmdSave, cmdWrite, cmdCancel, cmdHelp})

@@ -91,6 +91,7 @@ void frmUnReconcile::LoadClaims()
     for (const Claim &c : quill::LoadClaims(m_s.Db)) {
         auto *item = new QListWidgetItem(c.AsString(m_s.DefaultDateFormat), lstClaims);
         item->setData(Qt::UserRole, c.DateClaimed);
+        item->setData(Qt::UserRole + 1, c.Number);
         // Claimed rows of an older file carry no day: there is no reconciliation to undo.
         if (!c.DateClaimed.isValid())
             item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
@@ -100,9 +101,12 @@ void frmUnReconcile::LoadClaims()
 void frmUnReconcile::okClicked()
 {
     std::optional<QDate> day;
-    if (const QList<QListWidgetItem *> chosen = lstClaims->selectedItems(); !chosen.isEmpty())
+    qint32 claim = 0;
+    if (const QList<QListWidgetItem *> chosen = lstClaims->selectedItems(); !chosen.isEmpty()) {
         day = chosen.first()->data(Qt::UserRole).toDate();
-    if (UnReconcileClaim(m_s, day))
+        claim = chosen.first()->data(Qt::UserRole + 1).toInt();
+    }
+    if (UnReconcileClaim(m_s, day, claim))
         LoadClaims();
 }
 

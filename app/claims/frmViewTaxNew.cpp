@@ -232,7 +232,14 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
 
     // Loading: the claim periods, once per opening. With no tax status stored the status
     // window asks for it first.
-    m_window->run([this] { m_periods = BuildClaimPeriods(m_s, [this] { ShowTaxStatus(m_s, this); }); });
+    m_window->run([this] {
+        m_periods = BuildClaimPeriods(m_s, [this] { ShowTaxStatus(m_s, this); });
+        // Without a claim period nothing can be claimed: the buttons that write, print or mark
+        // a claim are off, and the window says why (FillClaimPeriods).
+        if (m_periods.PeriodCount() == 0)
+            for (QPushButton *b : {cmdPrint, cmdPreview, cmdPreviewListing, cmdSpreadSheet, cmdSchedule, cmdReconcile})
+                b->setEnabled(false);
+    });
     m_window->activated([this] { activated(); });
 }
 
@@ -329,6 +336,8 @@ void frmViewTaxNew::FillClaimPeriods(const std::vector<ClaimTotals> &totals)
                                     + QStringLiteral(" (tax ") + lost.tax.format()
                                     + QStringLiteral(") are in claim periods that ended more than four years ago and "
                                                      "can no longer be claimed; the schedule (.ods) leaves them out."));
+    if (m_periods.PeriodCount() == 0)
+        lblTimeLimit->setText(ClaimText::NoPeriods);
     lblTimeLimit->setVisible(!lblTimeLimit->text().isEmpty());
 }
 

@@ -2,6 +2,7 @@
 #include "app/admin/CheckFund.h"
 #include "app/base/Controls.h"
 #include "app/base/WindowSkeleton.h"
+#include "engine/claims/ScheduleChecks.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Session.h"
 #include "engine/donations/SmallDonations.h"
@@ -62,8 +63,15 @@ frmNewSmallDonation::frmNewSmallDonation(Session &s, QWidget *parent)
     for (QPushButton *b : {cmdOK, cmdCancel, cmdExit, cmdHelp})
         buttons->addWidget(b);
 
+    // The per-gift limit, where the gifts are grouped: the schedule's checks cannot see the
+    // gifts inside a total.
+    auto *lblGiftLimit = NamedLabel(this, QStringLiteral("lblGiftLimit"), QString());
+    lblGiftLimit->setWordWrap(true);
+    m_window->run([this, lblGiftLimit] { lblGiftLimit->setText(AggregatedGiftLimitNote(AggregatedGiftLimit(m_s.Db))); });
+
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
+    layout->addWidget(lblGiftLimit);
     layout->addSpacing(8);
     layout->addLayout(buttons);
 

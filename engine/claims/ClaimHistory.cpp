@@ -1,4 +1,5 @@
 #include "engine/claims/ClaimHistory.h"
+#include "engine/claims/ClaimRecord.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Session.h"
 #include <QSqlQuery>
@@ -14,7 +15,8 @@ QString Claim::AsString(const QString &dateFormat) const
     const QString day =
         DateClaimed.isValid() ? date(DateClaimed) : QString(FormatDate(QDate(2000, 1, 1), dateFormat).size(), u' ');
     return day + TotalAmount.format().rightJustified(12) + date(MinDate).rightJustified(16) +
-           date(MaxDate).rightJustified(16);
+           date(MaxDate).rightJustified(16) +
+           (Number > 0 ? QStringLiteral("  claim ") + QString::number(Number) : QString());
 }
 
 std::vector<QDate> OldClaimDays(Database &db)
@@ -27,16 +29,37 @@ std::vector<QDate> OldClaimDays(Database &db)
     return days;
 }
 
+
+std::vector<ClaimDay> OldClaimLines(Database &db)
+{
+    std::vector<ClaimDay> lines;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT [Date Claimed], [Claim Number] FROM [Donations] WHERE [Claimed?] <> 0 "
+                                         "GROUP BY [Date Claimed], [Claim Number] ORDER BY [Date Claimed], "
+                                         "[Claim Number]"));
+    while (q.next())
+        lines.push_back({DateFromDb(q.value(0)), q.value(1).toInt()});
+    return lines;
+}
+
+QString OldClaimLineText(const ClaimDay &line)
+{
+    // Claimed donations of an older file that carry no day are a blank line.
+    const QString day = line.day.isValid() ? FormatDate(line.day, kShortDateFormat) : QString();
+    return line.number > 0 ? day + QStringLiteral("  claim ") + QString::number(line.number) : day;
+}
+
 namespace {
 
 std::vector<Claim> ClaimsOf(Database &db, const QString &table, const QString &first, const QString &last)
 {
     std::vector<Claim> out;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT [Date Claimed], sum([Amount]), min(%2), max(%3) FROM %1 "
-                                         "WHERE [Claimed?] <> 0 GROUP BY [Date Claimed] ORDER BY [Date Claimed]")
+    QSqlQuery q = db.exec(QStringLiteral("SELECT [Date Claimed], sum([Amount]), min(%2), max(%3), [Claim Number] "
+                                         "FROM %1 WHERE [Claimed?] <> 0 GROUP BY [Date Claimed], [Claim Number] "
+                                         "ORDER BY [Date Claimed], [Claim Number]")
                               .arg(table, first, last));
     while (q.next()) {
         Claim c;
+        c.Number = q.value(4).toInt();
         c.DateClaimed = DateFromDb(q.value(0));
         c.TotalAmount = Money::fromDbTotal(q.value(1), table, QStringLiteral("Amount"));
         c.MinDate = DateFromDb(q.value(2));
@@ -71,12 +94,14 @@ std::vector<Claim> LoadClaims(Database &db)
         ClaimsOf(db, QStringLiteral("[Donations]"), QStringLiteral("[Date]"), QStringLiteral("[Date]"));
     const std::vector<Claim> s =
         ClaimsOf(db, QStringLiteral("[Small Donations]"), QStringLiteral("[Date from]"), QStringLiteral("[Date to]"));
-    // Both lists are in day order: an aggregated day joins the donations' claim of that day, or
-    // takes its own place among them.
+    // Both lists are in day and claim order: an aggregated line joins the donations' claim of
+    // that day and claim, or takes its own place among them.
     for (const Claim &c : s) {
-        auto at =
-            std::find_if(d.begin(), d.end(), [&](const Claim &x) { return !Earlier(x.DateClaimed, c.DateClaimed); });
-        if (at != d.end() && at->DateClaimed == c.DateClaimed) {
+        auto at = std::find_if(d.begin(), d.end(), [&](const Claim &x) {
+            return Earlier(c.DateClaimed, x.DateClaimed) ||
+                   (x.DateClaimed == c.DateClaimed && x.Number >= c.Number);
+        });
+        if (at != d.end() && at->DateClaimed == c.DateClaimed && at->Number == c.Number) {
             at->MinDate = Smaller(at->MinDate, c.MinDate);
             at->MaxDate = Larger(at->MaxDate, c.MaxDate);
             at->TotalAmount += c.TotalAmount;
@@ -87,21 +112,28 @@ std::vector<Claim> LoadClaims(Database &db)
     return d;
 }
 
-QString HistoryText::Confirm(const QDate &day, const QString &dateFormat)
+QString HistoryText::Confirm(const QDate &day, const QString &dateFormat, qint32 claim)
 {
+    if (claim > 0)
+        return QStringLiteral("OK to unreconcile claim ") + QString::number(claim) +
+               QStringLiteral(", previously claimed on ") + FormatDate(day, dateFormat) +
+               QStringLiteral("? Other donations claimed that day stay claimed.");
     return QStringLiteral("OK to unreconcile donations previously claimed on ") + FormatDate(day, dateFormat) +
            QStringLiteral("?");
 }
 
-bool UnReconcileClaim(Session &s, const std::optional<QDate> &day)
+bool UnReconcileClaim(Session &s, const std::optional<QDate> &day, qint32 claim)
 {
     if (!day || !day->isValid()) {
         s.prompter->message(HistoryText::SelectItem, Prompter::Icon::Exclamation);
         return false;
     }
-    if (!s.prompter->yes(HistoryText::Confirm(*day, s.DefaultDateFormat)))
+    if (!s.prompter->yes(HistoryText::Confirm(*day, s.DefaultDateFormat, claim)))
         return false;
-    UnReconcileDay(s.Db, *day);
+    if (claim > 0)
+        UnReconcileClaimRecord(s.Db, claim, *day);
+    else
+        UnReconcileDay(s.Db, *day);
     return true;
 }
 
@@ -110,11 +142,13 @@ qint64 UnReconcileDay(Database &db, const QDate &day)
     const QVariant d = DateToDb(day);
     Transaction t(db);
     qint64 n =
-        db.exec(QStringLiteral("UPDATE [Donations] SET [Claimed?] = 0 WHERE [Date Claimed] = ? AND [Claimed?] <> 0"),
+        db.exec(QStringLiteral("UPDATE [Donations] SET [Claimed?] = 0 WHERE [Date Claimed] = ? AND [Claimed?] <> 0 "
+                               "AND [Claim Number] IS NULL"),
                 {d})
             .numRowsAffected();
     n += db.exec(QStringLiteral(
-                     "UPDATE [Small Donations] SET [Claimed?] = 0 WHERE [Date Claimed] = ? AND [Claimed?] <> 0"),
+                     "UPDATE [Small Donations] SET [Claimed?] = 0 WHERE [Date Claimed] = ? AND [Claimed?] <> 0 "
+                     "AND [Claim Number] IS NULL"),
                  {d})
              .numRowsAffected();
     t.commit();

@@ -24,6 +24,12 @@ inline const QString AggregatedDesign = QStringLiteral("Aggregated donations");
 inline const QString StartNotDate = QStringLiteral("Start date must be a valid date");
 inline const QString EndNotDate = QStringLiteral("End date must be a valid date");
 inline const QString NoTaxReference = QStringLiteral("No tax reference - do you wish to continue?");
+// Shown in the claim window, with its claim buttons disabled, when the charity's tax status
+// gives no claim period: without one nothing can be claimed, and marking would run over every
+// date.
+inline const QString NoPeriods = QStringLiteral(
+    "No claim periods could be worked out from the charity's tax status, so nothing can be claimed, printed or "
+    "reconciled. Set the tax status (Administration, Set tax status), then open the claim again.");
 QString IndividualHeading(const QDate &ps, const QDate &pe, const QString &dateFormat);
 QString AggregatedHeading(const QDate &ps, const QDate &pe, const QString &dateFormat);
 } // namespace ClaimText

@@ -1,12 +1,16 @@
 #include "engine/claims/ClaimOds.h"
 #include "engine/core/PrintPreview.h"
+#include "engine/claims/ClaimRecord.h"
 #include "engine/claims/ClaimSpreadsheet.h"
 #include "engine/claims/TaxStatus.h"
 #include "engine/core/CsvWriter.h"
+#include "engine/core/Database.h"
 #include "engine/core/Dates.h"
+#include "engine/core/Format.h"
 #include "engine/core/PrintSurface.h"
 #include "engine/core/Session.h"
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -619,11 +623,6 @@ private:
     QString m_error;
 };
 
-QString Plural(qsizetype n, const QString &one, const QString &many)
-{
-    return QString::number(n) + u' ' + (n == 1 ? one : many);
-}
-
 } // namespace
 
 ScheduleResult ExportClaimSchedule(Session &s, const ClaimPeriods &periods, const QDate &start, const QDate &end,
@@ -652,17 +651,34 @@ ScheduleResult ExportClaimSchedule(Session &s, const ClaimPeriods &periods, cons
     review.aggregatedGiftLimit = AggregatedGiftLimit(s.Db);
     std::vector<ScheduleRow> good;
     good.reserve(claim.rows.size());
+    // The donations of the rows left out: the claim recorded for the file holds all but these.
+    std::vector<qint32> leftOutDonations, leftOutAggregated;
     for (ScheduleRow &row : claim.rows) {
+        // Mends first, as the service makes them: a row is then refused only for what it
+        // would refuse.
+        const QStringList notes = MendScheduleRow(row);
+        for (const QString &note : notes)
+            review.problems.push_back({row.who, row.date, row.amount, note, true});
+        if (!notes.isEmpty())
+            ++review.mendedRows;
         const QStringList broken = ScheduleRowRules(row, today);
         if (broken.isEmpty()) {
             good.push_back(std::move(row));
             continue;
         }
         ++review.failingRows;
+        if (row.aggregated)
+            leftOutAggregated.push_back(row.aggregatedNumber);
+        else
+            leftOutDonations.insert(leftOutDonations.end(), row.donations.begin(), row.donations.end());
         for (const QString &rule : broken)
             review.problems.push_back({row.who, row.date, row.amount, rule});
     }
     review.goodRows = int(good.size());
+    if (review.failingRows == 0 && review.mendedRows > 0 && reviewer && !reviewer(review)) {
+        result.outcome = ScheduleOutcome::Cancelled;
+        return result;
+    }
     if (review.failingRows > 0) {
         if (!reviewer || !reviewer(review)) {
             result.outcome = ScheduleOutcome::Cancelled;
@@ -701,13 +717,35 @@ ScheduleResult ExportClaimSchedule(Session &s, const ClaimPeriods &periods, cons
     if (parts.empty())
         return failed(why);
     const QStringList names = ScheduleFileNames(*path, int(parts.size()));
+    RecordedClaim recorded;
     {
+        // The claim is recorded with exactly the rows written, in the same step as the files:
+        // a file that cannot be written leaves no record, and the record is kept only once
+        // every file is in place.
+        ClaimContent content;
+        content.start = start;
+        content.end = end;
+        content.form = ClaimForm::Schedule;
+        for (int i = 0; i < periods.PeriodCount(); ++i) {
+            const ClaimSpan span = PeriodSpan(periods, i, start, end);
+            if (!BeyondTimeLimit(span.periodEnd, today))
+                content.spans.push_back(span);
+        }
+        content.leftOutDonations = std::move(leftOutDonations);
+        content.leftOutAggregated = std::move(leftOutAggregated);
+        for (size_t i = 0; i < parts.size(); ++i)
+            content.files.push_back(
+                {names[qsizetype(i)],
+                 QString::fromLatin1(QCryptographicHash::hash(parts[i].bytes, QCryptographicHash::Sha256).toHex())});
+        Transaction t(s.Db);
+        recorded = RecordClaim(s.Db, content, s.Today);
         StagedFiles staged;
         for (size_t i = 0; i < parts.size(); ++i)
             if (!staged.stage(names[qsizetype(i)], parts[i].bytes))
                 return failed(staged.error());
         if (!staged.commit())
             return failed(staged.error());
+        t.commit();
     }
 
     Money total;
@@ -734,6 +772,8 @@ ScheduleResult ExportClaimSchedule(Session &s, const ClaimPeriods &periods, cons
                 QStringLiteral(" can be sent in a later claim.");
     if (!limitNote.isEmpty())
         text += QStringLiteral("\n\n") + limitNote;
+    if (const QString note = ReplacedClaimNote(recorded, s.DefaultDateFormat); !note.isEmpty())
+        text += QStringLiteral("\n\n") + note;
     p.message(text, Prompter::Icon::Information);
     result.outcome = ScheduleOutcome::Written;
     result.files = names;

@@ -51,6 +51,7 @@ struct ScheduleReview {
     std::vector<ScheduleProblem> problems; // one per broken rule of each failing row
     int failingRows = 0;
     int goodRows = 0;
+    int mendedRows = 0; // rows written with a note of what was mended
     Money aggregatedGiftLimit;
 };
 // The list as text to save: a heading line, then one line per problem (CSV, CR LF).
@@ -67,8 +68,8 @@ void PreviewScheduleReview(Session &s, QObject *window, const ScheduleReview &re
 // rename); true when it was saved. A failure is said and leaves nothing.
 bool SaveScheduleReview(Session &s, const ScheduleReview &review);
 
-// Shows the failing rows; true to write the schedule without them, false to stop (the user
-// fixes them and tries again).
+// Shows the failing rows and the notes of mended rows; true to write the schedule (without the
+// failing rows), false to stop (the user fixes them and tries again).
 using ScheduleReviewer = std::function<bool(const ScheduleReview &)>;
 
 enum class ScheduleOutcome { Written, Cancelled, NothingToWrite, Failed };

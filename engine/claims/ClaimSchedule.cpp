@@ -1,4 +1,5 @@
 #include "engine/claims/ClaimSchedule.h"
+#include "engine/claims/ClaimRecord.h"
 #include "engine/core/PrintPreview.h"
 #include "engine/claims/TaxStatus.h"
 #include "engine/core/Dates.h"
@@ -73,6 +74,15 @@ void PrintScheduleHeader(Session &s, PrintSurface &p, const QDate &periodStart, 
     p.Print();
 }
 
+// The text cut, a character at a time, until it fits the width on this surface: details of an
+// aggregated donation never run into the date column.
+static QString FitWidth(PrintSurface &p, QString text, double width)
+{
+    while (!text.isEmpty() && p.TextWidth(text) > width)
+        text.chop(text.size() > 1 && text.back().isLowSurrogate() ? 2 : 1);
+    return text;
+}
+
 void PrintScheduleFooter(PrintSurface &p)
 {
     p.SetCurrentX(kLeft);
@@ -116,7 +126,7 @@ void PrintClaimSchedule(Session &s, PrintSurface &p, const ClaimSpan &span, cons
     }
     for (const ClaimSmallLine &row : aggregated) {
         breakPageWhenFull();
-        PrintAt(p, kLeft, row.details, false);
+        PrintAt(p, kLeft, FitWidth(p, row.details, kDateColumn - kLeft - p.TextWidth(QStringLiteral("  "))), false);
         PrintAt(p, kDateColumn, FormatDate(row.dateTo, s.DefaultDateFormat), false);
         PrintAmountAtEdge(p, row.amount, 12);
         amountTotal += row.amount;
@@ -164,6 +174,17 @@ void PrintClaim(Session &s, QObject *window, const ClaimPeriods &periods, const 
         return;
     }
     PrintClaimPages(s, *surface, periods, start, end);
+    // Printed whole: the paper claim is recorded with the rows it lists, every claimable row
+    // of its periods.
+    ClaimContent content;
+    content.start = start;
+    content.end = end;
+    content.form = ClaimForm::Printed;
+    for (int i = 0; i < periods.PeriodCount(); ++i)
+        content.spans.push_back(PeriodSpan(periods, i, start, end));
+    const RecordedClaim recorded = RecordClaim(s.Db, content, s.Today);
+    if (const QString note = ReplacedClaimNote(recorded, s.DefaultDateFormat); !note.isEmpty())
+        s.prompter->message(QStringLiteral("The claim schedule was printed. ") + note, Prompter::Icon::Information);
 }
 
 void PreviewClaim(Session &s, QObject *window, const ClaimPeriods &periods, const QDate &start, const QDate &end)

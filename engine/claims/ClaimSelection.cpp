@@ -316,6 +316,9 @@ static QString Text(const QVariant &v)
     return v.isNull() ? QString() : v.toString();
 }
 
+// Donors are told apart without regard to case for every letter (casefold), not only A to Z as
+// the columns' own comparison does: "Ó Briain" and "Ó BRIAIN" are one line, as "O'Brien" and
+// "O'BRIEN" are.
 std::vector<ClaimDonorLine> ClaimDonorLines(Database &db, const ClaimSpan &span)
 {
     std::vector<ClaimDonorLine> out;
@@ -326,7 +329,8 @@ std::vector<ClaimDonorLine> ClaimDonorLines(Database &db, const ClaimSpan &span)
                     "sum([Tax Recoverable]) AS TotalTax, max([Date]) AS MaxDate FROM [Donors and Donations] ") +
                     w.text +
                     QStringLiteral(
-                        "GROUP BY [Title], [Surname], [First Names], [Postcode] ORDER BY [Surname], [First Names]"),
+                        "GROUP BY casefold([Title]), casefold([Surname]), casefold([First Names]), casefold([Postcode]) "
+                        "ORDER BY [Surname], [First Names]"),
                 w.binds);
     while (q.next())
         out.push_back({Text(q.value(0)), Text(q.value(1)), Text(q.value(2)), Text(q.value(3)),
@@ -345,7 +349,8 @@ std::vector<SpreadsheetDonorLine> SpreadsheetDonorLines(Database &db, const Clai
                     "SELECT [Title], [First Names], [Surname], [Address Line 1], [Postcode], max([Date]) AS MaxDate, "
                     "sum([Amount]) AS Total FROM [Donors and Donations] ") +
                     w.text +
-                    QStringLiteral("GROUP BY [Title], [First Names], [Surname], [Address Line 1], [Postcode] "
+                    QStringLiteral("GROUP BY casefold([Title]), casefold([First Names]), casefold([Surname]), "
+                                   "casefold([Address Line 1]), casefold([Postcode]) "
                                    "ORDER BY [Surname], [First Names], [Address Line 1]"),
                 w.binds);
     while (q.next())

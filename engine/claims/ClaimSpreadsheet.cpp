@@ -1,4 +1,5 @@
 #include "engine/claims/ClaimSpreadsheet.h"
+#include "engine/claims/ClaimRecord.h"
 #include "engine/claims/TaxStatus.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Format.h"
@@ -422,13 +423,30 @@ bool ExportClaimSpreadsheet(Session &s, const ClaimPeriods &periods, const QDate
         return false;
     }
 
+    // The claim is recorded with the rows the spreadsheet holds (every claimable row of its
+    // periods) and the file's digest, so Reconcile marks these rows and no others.
+    RecordedClaim recorded;
+    if (dataRows > 0) {
+        ClaimContent content;
+        content.start = start;
+        content.end = end;
+        content.form = ClaimForm::Spreadsheet;
+        for (int i = 0; i < periods.PeriodCount(); ++i)
+            content.spans.push_back(PeriodSpan(periods, i, start, end));
+        content.files.push_back({*path, FileSha256(*path)});
+        recorded = RecordClaim(s.Db, content, s.Today);
+    }
+
     if (titleCleaned)
         p.message(SpreadsheetText::TitleCleaned, Prompter::Icon::Information);
     if (titleCut)
         p.message(SpreadsheetText::TitleCut, Prompter::Icon::Information);
     if (noPostcode)
         p.message(SpreadsheetText::NoPostcode, Prompter::Icon::Information);
-    p.message(SpreadsheetText::Generated, Prompter::Icon::Information);
+    const QString replaced = ReplacedClaimNote(recorded, s.DefaultDateFormat);
+    p.message(replaced.isEmpty() ? SpreadsheetText::Generated
+                                 : SpreadsheetText::Generated + QStringLiteral("\n\n") + replaced,
+              Prompter::Icon::Information);
     return true;
 }
 

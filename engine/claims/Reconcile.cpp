@@ -1,8 +1,12 @@
 #include "engine/claims/Reconcile.h"
 #include "engine/core/PrintPreview.h"
+#include "engine/claims/ClaimLines.h"
+#include "engine/claims/ScheduleChecks.h"
 #include "engine/claims/TaxSql.h"
 #include "engine/claims/TaxStatus.h"
 #include "engine/core/Dates.h"
+#include "engine/core/Format.h"
+#include "engine/core/KillPoint.h"
 #include "engine/core/PrintSurface.h"
 #include "engine/core/Session.h"
 #include "engine/core/Settings.h"
@@ -53,10 +57,14 @@ void Rule(PrintSurface &p)
 
 } // namespace
 
-std::vector<ListingLine> ListingDonations(Session &s, const ClaimSpan &span)
+std::vector<ListingLine> ListingDonations(Session &s, const ClaimSpan &span, std::optional<qint32> claim)
 {
     std::vector<ListingLine> out;
-    const SqlClause w = WhereClause(span);
+    SqlClause w = WhereClause(span);
+    if (claim) {
+        w.text += QStringLiteral("AND [Claim Number] = ? ");
+        w.binds << *claim;
+    }
     // The donation number last: donations of one donor on one day keep the order they were
     // recorded in, whatever plan the database chooses.
     QSqlQuery q =
@@ -74,10 +82,14 @@ std::vector<ListingLine> ListingDonations(Session &s, const ClaimSpan &span)
     return out;
 }
 
-std::vector<ListingLine> ListingSmallDonations(Database &db, const ClaimSpan &span)
+std::vector<ListingLine> ListingSmallDonations(Database &db, const ClaimSpan &span, std::optional<qint32> claim)
 {
     std::vector<ListingLine> out;
-    const SqlClause c = SmallDonationsDateClause(span);
+    SqlClause c = SmallDonationsDateClause(span);
+    if (claim) {
+        c.text += QStringLiteral("AND [Claim Number] = ? ");
+        c.binds << *claim;
+    }
     QSqlQuery q = db.exec(QStringLiteral("SELECT [Details], [Date to], [Fund], [Amount], [Tax Recoverable], "
                                          "[Donation Number] FROM [Small Donations] ") +
                               c.text + QStringLiteral("AND [Claimed?] = 0 ORDER BY [Date to], [Donation Number]"),
@@ -173,13 +185,13 @@ void PrintClaimListing(Session &s, PrintSurface &p, const QDate &periodStart, co
 }
 
 void PrintClaimListingPages(Session &s, PrintSurface &surface, const ClaimPeriods &periods, const QDate &start,
-                            const QDate &end)
+                            const QDate &end, std::optional<qint32> claim)
 {
     try {
         for (int i = 0; i < periods.PeriodCount(); ++i) {
             const ClaimSpan span = PeriodSpan(periods, i, start, end);
-            const auto individual = ListingDonations(s, span);
-            const auto aggregated = ListingSmallDonations(s.Db, span);
+            const auto individual = ListingDonations(s, span, claim);
+            const auto aggregated = ListingSmallDonations(s.Db, span, claim);
             if (individual.empty() && aggregated.empty())
                 continue;
             PrintClaimListing(s, surface, span.periodStart, span.periodEnd, s.Today, individual, aggregated);
@@ -195,7 +207,10 @@ void PrintClaimListingPages(Session &s, PrintSurface &surface, const ClaimPeriod
 void PreviewClaimListing(Session &s, QObject *window, const ClaimPeriods &periods, const QDate &start,
                          const QDate &end)
 {
-    switch (PreviewPages(s, window, [&](PrintSurface &p) { PrintClaimListingPages(s, p, periods, start, end); })) {
+    const std::optional<ClaimRecord> claim = OpenClaimFor(s.Db, start, end);
+    const std::optional<qint32> number = claim ? std::optional<qint32>(claim->number) : std::nullopt;
+    switch (PreviewPages(s, window,
+                         [&](PrintSurface &p) { PrintClaimListingPages(s, p, periods, start, end, number); })) {
     case PreviewOutcome::Shown:
         break;
     case PreviewOutcome::NothingToShow:
@@ -207,19 +222,78 @@ void PreviewClaimListing(Session &s, QObject *window, const ClaimPeriods &period
     }
 }
 
+QString ReconcileText::Question(const std::optional<ClaimRecord> &claim, const QString &dateFormat)
+{
+    if (!claim)
+        return Reconcile + QStringLiteral("\n\nNo claim was recorded for these dates (it was made before this "
+                                          "version, or no schedule has been written for them), so every donation "
+                                          "between them that can be claimed will be marked as claimed.");
+    QString held = Plural(claim->donations, QStringLiteral("donation"), QStringLiteral("donations"));
+    if (claim->aggregated > 0)
+        held += QStringLiteral(" and ") +
+                Plural(claim->aggregated, QStringLiteral("aggregated donation"), QStringLiteral("aggregated donations"));
+    return Reconcile + QStringLiteral("\n\nThe claim written on ") + FormatDate(claim->madeOn, dateFormat) +
+           QStringLiteral(" (claim ") + QString::number(claim->number) + QStringLiteral(") holds ") + held +
+           QStringLiteral(", ") + claim->amount.format() + QStringLiteral(" in all: these will be marked as claimed.");
+}
+
+QString ReconcileText::LeftOut(const ClaimMarked &leftOut, const ClaimMarked &pastLimit)
+{
+    const auto rows = [](const ClaimMarked &n) {
+        QStringList parts;
+        if (n.donations > 0)
+            parts << Plural(n.donations, QStringLiteral("donation"), QStringLiteral("donations"));
+        if (n.aggregated > 0)
+            parts << Plural(n.aggregated, QStringLiteral("aggregated donation"), QStringLiteral("aggregated donations"));
+        return parts.join(QStringLiteral(" and "));
+    };
+    QStringList out;
+    if (leftOut.donations + leftOut.aggregated > 0)
+        out << rows(leftOut) + QStringLiteral(" left out of the schedule stay unclaimed; correct them and claim them "
+                                              "next time.");
+    if (pastLimit.donations + pastLimit.aggregated > 0)
+        out << rows(pastLimit) + QStringLiteral(" in claim periods that ended more than four years ago stay "
+                                                "unclaimed: they can no longer be claimed.");
+    return out.join(QStringLiteral("\n\n"));
+}
+
 bool ReconcileClaim(Session &s, QObject *window, const ClaimPeriods &periods, const QDate &start, const QDate &end)
 {
     Prompter &p = *s.prompter;
+    if (periods.PeriodCount() == 0) {
+        // Marking by the date boxes alone would claim every donation between them.
+        p.message(ClaimText::NoPeriods, Prompter::Icon::Exclamation);
+        return false;
+    }
     if (!p.yes(ReconcileText::Printed))
         return false;
+    // The claim recorded when its schedule was written: the listing and the marking take its
+    // rows and no others.
+    const std::optional<ClaimRecord> claim = OpenClaimFor(s.Db, start, end);
+    const std::optional<qint32> number = claim ? std::optional<qint32>(claim->number) : std::nullopt;
     if (p.yes(ReconcileText::FullList)) {
         // A cancelled print dialog only skips the listing.
         if (std::unique_ptr<PrintSurface> surface = s.printChooser ? s.printChooser->choosePrinter(window) : nullptr)
-            PrintClaimListingPages(s, *surface, periods, start, end);
+            PrintClaimListingPages(s, *surface, periods, start, end, number);
     }
-    if (!p.yes(ReconcileText::Reconcile))
+    if (!p.yes(ReconcileText::Question(claim, s.DefaultDateFormat)))
         return false;
-    MarkClaimed(s.Db, start, end, s.Today);
+    if (!claim) {
+        MarkClaimed(s.Db, start, end, s.Today);
+        return true;
+    }
+    MarkClaimRecord(s.Db, claim->number, s.Today);
+    ClaimMarked leftOut, pastLimit;
+    const QDate today = s.currentDate();
+    for (int i = 0; i < periods.PeriodCount(); ++i) {
+        const ClaimSpan span = PeriodSpan(periods, i, start, end);
+        const ClaimMarked n = UnclaimedInSpan(s.Db, span);
+        ClaimMarked &to = BeyondTimeLimit(span.periodEnd, today) ? pastLimit : leftOut;
+        to.donations += n.donations;
+        to.aggregated += n.aggregated;
+    }
+    if (const QString text = ReconcileText::LeftOut(leftOut, pastLimit); !text.isEmpty())
+        p.message(text, Prompter::Icon::Information);
     return true;
 }
 
@@ -228,12 +302,16 @@ MarkedCounts MarkClaimed(Database &db, const QDate &start, const QDate &end, con
     MarkedCounts n;
     const QVariant from = DateToDb(start), to = DateToDb(end), day = DateToDb(today);
     Transaction t(db);
-    n.donations = db.exec(QStringLiteral("UPDATE [Donations] SET [Claimed?] = -1, [Date Claimed] = ? "
+    // Marked by the dates alone, these rows belong to no recorded claim.
+    n.donations = db.exec(QStringLiteral("UPDATE [Donations] SET [Claimed?] = -1, [Date Claimed] = ?, "
+                                         "[Claim Number] = NULL "
                                          "WHERE [Claimed?] = 0 AND [Date] >= ? AND [Date] <= ? AND ") +
                               TaxSql::DeclarationCovers(QStringLiteral("[Donations]")),
                           {day, from, to})
                       .numRowsAffected();
-    n.aggregated = db.exec(QStringLiteral("UPDATE [Small Donations] SET [Claimed?] = -1, [Date Claimed] = ? "
+    KillPoint("mark-by-dates-donations-marked");
+    n.aggregated = db.exec(QStringLiteral("UPDATE [Small Donations] SET [Claimed?] = -1, [Date Claimed] = ?, "
+                                          "[Claim Number] = NULL "
                                           "WHERE [Date to] >= ? AND [Date to] <= ? AND [Claimed?] = 0"),
                            {day, from, to})
                        .numRowsAffected();

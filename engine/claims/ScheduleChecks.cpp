@@ -68,6 +68,46 @@ QStringList ScheduleRowRules(const ScheduleRow &row, const QDate &today)
     return broken;
 }
 
+QString ServiceText(const QString &text)
+{
+    static const QString punctuation = QStringLiteral(" ~!\"@#$%&'()*+,-./:;<=>?[\\]^_{}\u00A3\u20AC");
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (PlainLetter(c) || (c >= u'0' && c <= u'9') || punctuation.contains(c))
+            out += c;
+    return out;
+}
+
+QStringList MendScheduleRow(ScheduleRow &row)
+{
+    QStringList notes;
+    if (row.aggregated) {
+        if (row.description.size() > 35) {
+            row.description = row.description.left(35);
+            notes << ScheduleNote::DescriptionCut + row.description;
+        }
+        return notes;
+    }
+    if (row.postcode != QStringLiteral("X") && row.postcode != row.postcode.toUpper()) {
+        row.postcode = row.postcode.toUpper();
+        notes << ScheduleNote::PostcodeCapitals + row.postcode;
+    }
+    if (!TitleAccepted(row.title)) {
+        notes << ScheduleNote::TitleBlank + row.title;
+        row.title.clear();
+    }
+    const QString read = QStringList{row.title, row.firstName, row.lastName}.join(u' ').simplified() +
+                         QStringLiteral(", ") + row.house;
+    const QString served = QStringList{ServiceText(row.title), ServiceText(row.firstName), ServiceText(row.lastName)}
+                               .join(u' ')
+                               .simplified() +
+                           QStringLiteral(", ") + ServiceText(row.house);
+    if (served != read)
+        notes << ScheduleNote::Stripped + served;
+    return notes;
+}
+
 ScheduleRow DonorScheduleRow(const QString &title, const QString &firstName, const QString &lastName,
                              const QString &house, const QString &postcode, bool outsideUk)
 {
@@ -109,9 +149,10 @@ ScheduleClaim ReadScheduleClaim(Database &db, const ClaimPeriods &periods, const
     const QString donorSql = QStringLiteral(
         "SELECT [Title], [First Names], [Surname], [Address Line 1], [Postcode], [Outside UK?] <> 0 AS Abroad, "
         "min([Date]) AS MinDate, max([Date]) AS MaxDate, sum([Amount]) AS Total, "
-        "min([Donor Number]) AS Number FROM [Donors and Donations] ");
+        "min([Donor Number]) AS Number, group_concat([Donation Number]) AS Gifts FROM [Donors and Donations] ");
     const QString donorGroup =
-        QStringLiteral("GROUP BY [Title], [First Names], [Surname], [Address Line 1], [Postcode], Abroad "
+        QStringLiteral("GROUP BY casefold([Title]), casefold([First Names]), casefold([Surname]), "
+                       "casefold([Address Line 1]), casefold([Postcode]), Abroad "
                        "ORDER BY [Surname], [First Names], [Address Line 1]");
     for (int i = 0; i < periods.PeriodCount(); ++i) {
         const ClaimSpan span = PeriodSpan(periods, i, start, end);
@@ -132,6 +173,8 @@ ScheduleClaim ReadScheduleClaim(Database &db, const ClaimPeriods &periods, const
             r.amount = total;
             r.who = FormatDonorName(Text(q.value(0)), Text(q.value(2)), Text(q.value(1))) + QStringLiteral(" (donor ") +
                     q.value(9).toString() + u')';
+            for (const QString &n : q.value(10).toString().split(u','))
+                r.donations.push_back(n.toInt());
             claim.rows.push_back(std::move(r));
         }
         for (const ClaimSmallLine &small : ClaimSmallLines(db, span)) {
@@ -142,6 +185,7 @@ ScheduleClaim ReadScheduleClaim(Database &db, const ClaimPeriods &periods, const
             }
             ScheduleRow r;
             r.aggregated = true;
+            r.aggregatedNumber = small.number;
             r.description = small.details.trimmed();
             r.date = small.dateTo;
             r.earliest = small.dateFrom.isValid() ? std::min(small.dateFrom, small.dateTo) : small.dateTo;
@@ -158,6 +202,13 @@ Money AggregatedGiftLimit(Database &db)
 {
     const std::optional<Money> stored = Money::parse(GetParameter(db, ScheduleSetting::AggregatedGiftLimit));
     return stored && *stored > Money() ? *stored : ScheduleSetting::DefaultAggregatedGiftLimit;
+}
+
+QString AggregatedGiftLimitNote(const Money &limit)
+{
+    return QStringLiteral("Group only gifts of under ") + limit.format() +
+           QStringLiteral(" each: the tax authority takes no larger gift in an aggregated donation (the limit is set "
+                          "in Options).");
 }
 
 void SetAggregatedGiftLimit(Database &db, const Money &limit)

@@ -25,14 +25,20 @@ struct ScheduleRow {
     Money amount;
     // How the checks window names the row: the donor's name and number, or the description.
     QString who;
+    // What the row holds: the [Donation Number]s of a donor row's donations, or the aggregated
+    // donation's own number; a claim made of the rows records exactly these.
+    std::vector<qint32> donations;
+    qint32 aggregatedNumber = 0;
 };
 
-// A failed check of one row: which row and which rule.
+// A failed check of one row, or a note of what the schedule writes differently from the
+// register (a mend the authority's service would make itself): which row and which rule.
 struct ScheduleProblem {
     QString who;
     QDate date;
     Money amount;
     QString rule;
+    bool note = false; // a mend: the row is written
 };
 
 namespace ScheduleRule {
@@ -55,6 +61,27 @@ inline const QString DescriptionMissing = QStringLiteral("Aggregated donation ha
 inline const QString DescriptionLong = QStringLiteral("Aggregated donation's description is longer than 35 characters");
 inline const QString AggregatedOver = QStringLiteral("Aggregated donation is over 1,000.00");
 } // namespace ScheduleRule
+
+// What the schedule mends rather than refuses, as the authority's service itself would: its
+// service reads postcodes in capitals and a title as optional, and strips characters outside
+// its range. Each mend is listed as a note in the checks window; the row is written.
+namespace ScheduleNote {
+inline const QString PostcodeCapitals = QStringLiteral("Note: postcode written in capitals: ");
+inline const QString TitleBlank =
+    QStringLiteral("Note: title left blank (the service takes 2 to 4 letters, or none): was ");
+inline const QString DescriptionCut = QStringLiteral("Note: description cut to 35 characters: ");
+inline const QString Stripped =
+    QStringLiteral("Note: the service strips letters it does not take; it will read the name and house as: ");
+} // namespace ScheduleNote
+
+// The text as the authority's service reads it: characters outside the range its schema gives
+// for free text (plain letters, digits, space and common punctuation) are dropped.
+QString ServiceText(const QString &text);
+
+// Mends the row as the service would (postcode in capitals, a title it would refuse left blank,
+// a description cut to 35 characters) and returns a note of each mend, and of letters the
+// service will strip from the name or house; nothing for a row written as the register has it.
+QStringList MendScheduleRow(ScheduleRow &row);
 
 // A UK postcode's shape: outward code (A9, A99, A9A, AA9, AA99, AA9A), one space, inward code
 // (9AA), in capitals.
@@ -96,6 +123,8 @@ inline const QString AggregatedGiftLimit = QStringLiteral("Aggregated Gift Limit
 inline constexpr Money DefaultAggregatedGiftLimit = Money::fromPounds(20);
 } // namespace ScheduleSetting
 Money AggregatedGiftLimit(Database &db);
+// Where aggregated donations are entered: the limit, so that only gifts within it are grouped.
+QString AggregatedGiftLimitNote(const Money &limit);
 void SetAggregatedGiftLimit(Database &db, const Money &limit);
 
 } // namespace quill

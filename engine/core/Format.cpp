@@ -95,4 +95,9 @@ std::optional<qint16> ParseInt16(const QString &text, qint16 min, qint16 max)
     return qint16(*v);
 }
 
+QString Plural(qint64 n, const QString &one, const QString &many)
+{
+    return QString::number(n) + u' ' + (n == 1 ? one : many);
+}
+
 } // namespace quill

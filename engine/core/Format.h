@@ -29,4 +29,7 @@ QString CutTo(const QString &text, int width);
 // The text padded with spaces on the right to n characters (a longer text is left whole).
 QString PadTo(const QString &text, int width);
 
+// "1 row", "12 rows": a count with the word that goes with it.
+QString Plural(qint64 n, const QString &one, const QString &many);
+
 } // namespace quill

@@ -44,6 +44,9 @@ std::vector<FieldDef> DonationsFields()
         {"Claimed?", T::YesNo},
         {"Date Claimed", T::Date},
         {"Acknowledged?", T::YesNo},
+        // The claim that holds the donation (see [Claims]); empty while it is in none. Last,
+        // where the start-up check adds it to older files.
+        {"Claim Number", T::Long},
     };
 }
 
@@ -81,6 +84,34 @@ std::vector<FieldDef> SmallDonationsFields()
         {"Date Claimed", T::Date},
         {"Tax Recoverable", T::Currency},
         {"Tax Year", T::Integer},
+        {"Claim Number", T::Long},
+    };
+}
+
+std::vector<FieldDef> ClaimsFields()
+{
+    return {
+        {"Claim Number", T::Long, 0, true},
+        {"Made On", T::Date},
+        {"Date From", T::Date}, // the claim window's date boxes when it was made
+        {"Date To", T::Date},
+        {"Periods", T::Text, 255}, // the claim periods it takes rows from
+        {"Form", T::Text, 32},     // schedule, spreadsheet or printed
+        {"Donations", T::Long},
+        {"Aggregated", T::Long},
+        {"Total Amount", T::Currency},
+        {"Total Tax", T::Currency},
+        {"State", T::Text, 16},
+        {"Date Reconciled", T::Date},
+    };
+}
+
+std::vector<FieldDef> ClaimFilesFields()
+{
+    return {
+        {"Claim Number", T::Long},
+        {"File Name", T::Text, 255},
+        {"SHA-256", T::Text, 64},
     };
 }
 
@@ -124,6 +155,10 @@ const std::vector<IndexDef> &Indexes()
         {"Regular Donations by due date", "Regular Donations", {"Next Payment"}, {}},
         {"Regular Donations by donor", "Regular Donations", {"Donor Number"}, {}},
         {"Small Donations by end date", "Small Donations", {"Date to"}, {}},
+        // Reconciling a claim and undoing one read just its rows.
+        {"Donations by claim", "Donations", {"Claim Number"}, "\"Claim Number\" IS NOT NULL"},
+        {"Small Donations by claim", "Small Donations", {"Claim Number"}, "\"Claim Number\" IS NOT NULL"},
+        {"Claim Files by claim", "Claim Files", {"Claim Number"}, {}},
     };
     return all;
 }
@@ -166,6 +201,11 @@ void CreateRegularDonationsTable(Database &db)
 void CreateSmallDonationsTable(Database &db)
 {
     CreateTable(db, QStringLiteral("Small Donations"), SmallDonationsFields());
+}
+void CreateClaimsTables(Database &db)
+{
+    CreateTable(db, QStringLiteral("Claims"), ClaimsFields());
+    CreateTable(db, QStringLiteral("Claim Files"), ClaimFilesFields());
 }
 
 QString DonorsAndDonationsSql()
@@ -222,6 +262,7 @@ void CreateAll(Database &db)
     CreateTaxRatesTable(db);
     CreateRegularDonationsTable(db);
     CreateSmallDonationsTable(db);
+    CreateClaimsTables(db);
     CreateDonorsAndDonationsQuery(db);
     CreateSelectedDonationsQuery(db);
     t.commit();

@@ -4,7 +4,7 @@
 
 namespace quill {
 
-// The charity's database: seven tables and two stored queries (views).
+// The charity's database: nine tables and two stored queries (views).
 namespace Schema {
 
 std::vector<FieldDef> DonorsFields();
@@ -14,6 +14,9 @@ std::vector<FieldDef> ParametersFields();
 std::vector<FieldDef> TaxRatesFields();
 std::vector<FieldDef> RegularDonationsFields();
 std::vector<FieldDef> SmallDonationsFields();
+// Each claim made (a schedule, spreadsheet or printed schedule written) and the files written for it.
+std::vector<FieldDef> ClaimsFields();
+std::vector<FieldDef> ClaimFilesFields();
 
 // An index of the schema.
 struct IndexDef {
@@ -36,6 +39,8 @@ void CreateParametersTable(Database &db);
 void CreateTaxRatesTable(Database &db);
 void CreateRegularDonationsTable(Database &db);
 void CreateSmallDonationsTable(Database &db);
+// [Claims] and [Claim Files].
+void CreateClaimsTables(Database &db);
 
 // [Donors and Donations]: every donation with its donor, columns listed one by one.
 QString DonorsAndDonationsSql();

@@ -166,6 +166,23 @@ void AddTaxYearField(Database &db)
     t.commit();
 }
 
+// Claims are recorded with the rows they hold: the two tables and a claim number on each
+// donation and aggregated donation, empty (in no claim) for every existing row. The join
+// lists the donation fields one by one, so it is made again in the same transaction.
+void AddClaimRecords(Database &db)
+{
+    Transaction t(db);
+    if (!db.hasTable(QStringLiteral("Claims")))
+        Schema::CreateClaimsTables(db);
+    if (!db.field(kDonations, QStringLiteral("Claim Number"))) {
+        db.addField(kDonations, {QStringLiteral("Claim Number"), FieldType::Long});
+        Schema::CreateDonorsAndDonationsQuery(db);
+    }
+    if (!db.field(QStringLiteral("Small Donations"), QStringLiteral("Claim Number")))
+        db.addField(QStringLiteral("Small Donations"), {QStringLiteral("Claim Number"), FieldType::Long});
+    t.commit();
+}
+
 bool HasDuplicates(Database &db, const Schema::IndexDef &index)
 {
     QStringList keys;
@@ -247,6 +264,10 @@ void CheckDatabase(Session &s)
     // without it works as before.
     if (!db.field(kDonors, QStringLiteral("Outside UK?")))
         AddOutsideUkField(db);
+    // Nor is this one: a file without claim records keeps its day-based claim history.
+    if (!db.hasTable(QStringLiteral("Claims")) || !db.field(kDonations, QStringLiteral("Claim Number"))
+        || !db.field(QStringLiteral("Small Donations"), QStringLiteral("Claim Number")))
+        AddClaimRecords(db);
     // After the upgrades: some indexes name the fields they add.
     CreateMissingIndexes(db);
 

@@ -11,6 +11,8 @@
 #include "app/claims/frmTaxStatus.h"
 #include "app/claims/frmViewTaxNew.h"
 #include "app/shell/frmMain.h"
+#include "engine/claims/ClaimLines.h"
+#include "engine/claims/Reconcile.h"
 #include "engine/claims/ScheduleChecks.h"
 #include "engine/claims/TaxRates.h"
 #include "engine/core/Dates.h"
@@ -575,7 +577,10 @@ void TestClaimWindows::printAndSpreadsheetUseTheBoxes()
     files.answer(path).cancel();
     t.prompter.expect("Warning - Smith, Mr J R has no postcode", Answer::Ok, Buttons::Ok, Icon::Exclamation);
     t.prompter.expect("At least one address had no postcode", Answer::Ok, Buttons::Ok, Icon::Information);
-    t.prompter.expect("Spreadsheet generated", Answer::Ok, Buttons::Ok, Icon::Information);
+    // The schedule printed for these dates was recorded as the claim; the spreadsheet replaces it.
+    t.prompter.expect("Spreadsheet generated\n\nIt replaces the claim of the same dates written on 07/03/2005 and "
+                      "never reconciled: only this one will be marked when you reconcile.",
+                      Answer::Ok, Buttons::Ok, Icon::Information);
     Click(w.get(), "cmdSpreadSheet");
     QCOMPARE(files.requests.value(0).title, QStringLiteral("File name for spreadsheet"));
     QFile f(path);
@@ -599,7 +604,7 @@ void TestClaimWindows::scheduleShowsFailingRowsThenWrites()
     t.addDonor(1, "Smith", "John", "Mr", false, {}, {}, true);
     t.addDonor(2, "Jones", "Ann", "Mrs", false, {}, {}, true);
     t.s.Db.exec("UPDATE [Donors] SET [Address Line 1] = '1', [PostCode] = 'AB1 2CD' WHERE [Donor Number] = 1");
-    t.s.Db.exec("UPDATE [Donors] SET [Address Line 1] = '2', [PostCode] = 'ab1 2cd' WHERE [Donor Number] = 2");
+    t.s.Db.exec("UPDATE [Donors] SET [Address Line 1] = '2', [PostCode] = 'AB12' WHERE [Donor Number] = 2");
     AddDonation(t, 1, 1, QDate(2014, 6, 1), "100.00", "25.00");
     AddDonation(t, 2, 2, QDate(2014, 7, 1), "10.00", "2.50");
     AddDonation(t, 3, 1, QDate(2011, 2, 1), "40.00", "10.00");
@@ -663,7 +668,7 @@ void TestClaimWindows::reconcileMarksAndShowsTheClaimAgain()
     Box(w.get(), "txtEndDate")->setText("5/4/2004");
     t.prompter.expect("Have you printed out the schedule and / or generated the spreadsheet?", Answer::Yes)
         .expect("Would you like a full list of donations for this claim?", Answer::Yes)
-        .expect("Do you wish to reconcile?", Answer::Yes);
+        .expect(ReconcileText::Question(std::nullopt, t.s.DefaultDateFormat), Answer::Yes);
     Click(w.get(), "cmdReconcile");
     QVERIFY(t.prompter.done());
     QCOMPARE(printer.pages.size(), 1);
@@ -719,11 +724,15 @@ void TestClaimWindows::statusWithoutPeriodsOpensEmpty()
     QCOMPARE(LabelText(w.get(), "lblEarliestDonation"), QString());
     QCOMPARE(LabelText(w.get(), "lblTotalDonation"), QStringLiteral("0.00"));
     TypeAndLeave(w.get(), "txtStartDate", "1/1/2003");
-    Click(w.get(), "cmdPrint");
+    // Nothing can be claimed without a period: the window says why, and every button that
+    // would write, print or mark a claim is off (marking would have run over every date).
+    QCOMPARE(LabelText(w.get(), "lblTimeLimit"), ClaimText::NoPeriods);
+    for (const char *name :
+         {"cmdPrint", "cmdPreview", "cmdPreviewListing", "cmdSpreadSheet", "cmdSchedule", "cmdReconcile"})
+        QVERIFY2(!Child<QPushButton>(w.get(), name)->isEnabled(), name);
+    QVERIFY(Child<QPushButton>(w.get(), "cmdExit")->isEnabled());
     QCOMPARE(printer.pages, QStringList());
-    t.prompter.expect("Spreadsheet generated", Answer::Ok, Buttons::Ok, Icon::Information);
-    Click(w.get(), "cmdSpreadSheet");
-    QVERIFY(QFile::exists(t.dir() + "/empty.xml"));
+    QVERIFY(!QFile::exists(t.dir() + "/empty.xml"));
     QVERIFY(t.prompter.done());
 }
 

@@ -71,7 +71,7 @@ void TestPreviewWindows::previewShowsWhatPrints()
     if (print == QLatin1String("cmdReconcile")) // the listing prints on the way to reconciling
         t.prompter.expect(ReconcileText::Printed, Answer::Yes)
             .expect(ReconcileText::FullList, Answer::Yes)
-            .expect(ReconcileText::Reconcile, Answer::No);
+            .expect(ReconcileText::Question(std::nullopt, t.s.DefaultDateFormat), Answer::No);
     Click(w.get(), print);
     Click(w.get(), preview);
     QVERIFY(t.prompter.done());

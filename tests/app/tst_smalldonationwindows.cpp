@@ -89,6 +89,8 @@ void TestSmallDonationWindows::enterFromTheMenuAndStayForTheNext()
                  QStringLiteral("Enter the date of the earliest donation in this group"));
         QCOMPARE(Box(w, "txtDateTo")->toolTip(), QStringLiteral("Enter the date of the last donation in this group"));
         QVERIFY(w->findChild<QLabel *>("lblDetailsNote")->text() == QStringLiteral("(max. 35 characters)"));
+        // The per-gift limit set in Options is shown where the gifts are grouped.
+        QVERIFY(w->findChild<QLabel *>("lblGiftLimit")->text().startsWith("Group only gifts of under 20.00 each"));
 
         Type(w, "txtDetails", QStringLiteral("Collection plate"));
         Type(w, "txtFund", QString()); // an empty fund box takes the default fund

@@ -105,11 +105,15 @@ ClaimPeriods trustPeriods(TestSession &t)
 }
 
 // A reviewer that fails the test: the claim was expected to pass every check.
+// A reviewer that fails the test on a failing row: the claim was expected to pass every check
+// (notes of mended rows are written).
 const ScheduleReviewer kNoFailures = [](const ScheduleReview &r) {
-    QTest::qFail(qPrintable(
-                     QString("unexpected failing row: %1: %2").arg(r.problems.front().who, r.problems.front().rule)),
-                 __FILE__, __LINE__);
-    return false;
+    for (const ScheduleProblem &p : r.problems)
+        if (!p.note) {
+            QTest::qFail(qPrintable(QString("unexpected failing row: %1: %2").arg(p.who, p.rule)), __FILE__, __LINE__);
+            return false;
+        }
+    return true;
 };
 
 // The sheet's cells as LibreOffice shows them (asShown) or their values, read back from its
@@ -251,6 +255,8 @@ class TestClaimOds : public QObject {
 private slots:
     void rowRules_data();
     void rowRules();
+    void mends_data();
+    void mends();
     void donorTexts_data();
     void donorTexts();
     void postcodes_data();
@@ -266,6 +272,43 @@ private slots:
     void unwritableFolderLeavesNothing();
     void problemsPrintAndSave();
 };
+
+// What the service mends itself is mended, with a note, and the row then passes; what it
+// refuses still fails.
+void TestClaimOds::mends_data()
+{
+    QTest::addColumn<ScheduleRow>("row");
+    QTest::addColumn<QStringList>("notes");
+    QTest::addColumn<QStringList>("rules"); // after the mends
+    const QDate d(2014, 5, 1);
+    QTest::newRow("as written") << donorRow("Mr", "John", "Smith", "12", "AB1 2CD", d, "10.00") << QStringList()
+                                << QStringList();
+    QTest::newRow("lower-case postcode") << donorRow("Mr", "J", "S", "1", "ab1 2cd", d, "1.00")
+                                         << QStringList{ScheduleNote::PostcodeCapitals + "AB1 2CD"} << QStringList();
+    QTest::newRow("title too long") << donorRow("Revds", "J", "S", "1", "A1 1AA", d, "1.00")
+                                    << QStringList{ScheduleNote::TitleBlank + "Revds"} << QStringList();
+    QTest::newRow("accented names")
+        << donorRow("Ms", QString::fromUtf8("Siân"), QString::fromUtf8("Ó Briain"), QString::fromUtf8("Tŷ Gwyn"),
+                    "CF1 1AA", d, "1.00")
+        << QStringList{ScheduleNote::Stripped + "Ms Sin Briain, T Gwyn"} << QStringList();
+    QTest::newRow("long description") << aggregatedRow("Plate collection, quarter to 30/06/2024", d, "5.00")
+                                      << QStringList{ScheduleNote::DescriptionCut + "Plate collection, quarter to 30/06/"}
+                                      << QStringList();
+    QTest::newRow("not a postcode") << donorRow("Mr", "J", "S", "1", "ab12", d, "1.00")
+                                    << QStringList{ScheduleNote::PostcodeCapitals + "AB12"}
+                                    << QStringList{ScheduleRule::Postcode};
+    QTest::newRow("no house") << donorRow("", "J", "S", "", "A1 1AA", d, "1.00") << QStringList()
+                              << QStringList{ScheduleRule::HouseMissing};
+}
+
+void TestClaimOds::mends()
+{
+    QFETCH(ScheduleRow, row);
+    QFETCH(QStringList, notes);
+    QFETCH(QStringList, rules);
+    QCOMPARE(MendScheduleRow(row), notes);
+    QCOMPARE(ScheduleRowRules(row, QDate(2015, 6, 1)), rules);
+}
 
 void TestClaimOds::rowRules_data()
 {
@@ -581,7 +624,8 @@ void TestClaimOds::failingRowsAreReviewedThenLeftOut()
 {
     TestSession t(kToday);
     claimFixture(t);
-    setAddress(t, 1, "12", "ab1 2cd");                                                           // lower case
+    setAddress(t, 1, "12", "AB12");                                                              // no postcode
+    setAddress(t, 2, "Rose Cottage", "m99 2qd");                                                 // mended
     t.s.Db.exec("UPDATE [Small Donations] SET [Amount] = 12000000 WHERE [Donation Number] = 1"); // 1,200.00
     const ClaimPeriods periods = companyPeriods(t);
     QTemporaryDir dir;
@@ -603,13 +647,24 @@ void TestClaimOds::failingRowsAreReviewedThenLeftOut()
     QCOMPARE(seen[0].failingRows, 2);
     QCOMPARE(seen[0].goodRows, 3);
     QCOMPARE(seen[0].aggregatedGiftLimit, Money::fromPounds(20));
-    QCOMPARE(seen[0].problems.size(), size_t(2));
-    QCOMPARE(seen[0].problems[0].who, QString("Smith-Jones, Mr. J (donor 1)"));
-    QCOMPARE(seen[0].problems[0].rule, ScheduleRule::Postcode);
-    QCOMPARE(seen[0].problems[0].date, QDate(2014, 7, 15));
-    QCOMPARE(seen[0].problems[0].amount, Money::fromPounds(25));
-    QCOMPARE(seen[0].problems[1].who, QString("Aggregated donation 1 (Plate collection)"));
-    QCOMPARE(seen[0].problems[1].rule, ScheduleRule::AggregatedOver);
+    std::vector<ScheduleProblem> failures, notes;
+    for (const ScheduleProblem &p : seen[0].problems)
+        (p.note ? notes : failures).push_back(p);
+    QCOMPARE(failures.size(), size_t(2));
+    QCOMPARE(failures[0].who, QString("Smith-Jones, Mr. J (donor 1)"));
+    QCOMPARE(failures[0].rule, ScheduleRule::Postcode);
+    QCOMPARE(failures[0].date, QDate(2014, 7, 15));
+    QCOMPARE(failures[0].amount, Money::fromPounds(25));
+    QCOMPARE(failures[1].who, QString("Aggregated donation 1 (Plate collection)"));
+    QCOMPARE(failures[1].rule, ScheduleRule::AggregatedOver);
+    // What the service would mend is written, with a note: the postcode in capitals, and the
+    // letters it strips from a name shown as it will read them.
+    QStringList noteTexts;
+    for (const ScheduleProblem &p : notes)
+        noteTexts << p.rule;
+    QVERIFY2(noteTexts.contains(ScheduleNote::PostcodeCapitals + "M99 2QD"), qPrintable(noteTexts.join('|')));
+    QVERIFY2(noteTexts.contains(ScheduleNote::Stripped + "Mrs Zo O'Brien, Rose Cottage"), qPrintable(noteTexts.join('|')));
+    QCOMPARE(seen[0].mendedRows, 3); // Zoë O'Brien, Siân Évans, Anne Patel with a control character
 
     // Write without them: they are left out, and the message says so.
     const QString path = dir.filePath("claim.ods");
@@ -625,6 +680,7 @@ void TestClaimOds::failingRowsAreReviewedThenLeftOut()
     QVERIFY(!content.contains("Smith"));
     QVERIFY(!content.contains("Plate"));
     QVERIFY(content.contains("O'Brien"));
+    QVERIFY(content.contains("M99 2QD"));
 
     // Every row failing: nothing to write, even when asked to.
     t.s.Db.exec("UPDATE [Donors] SET [PostCode] = 'nowhere', [Outside UK?] = 0");

@@ -127,6 +127,7 @@ private slots:
     void headerAndOneSection();
     void carriedAndBroughtForward();
     void periodsWithoutDonationsPrintNothing();
+    void longDetailsStayInTheirColumn();
     void splitPeriodTakesItsOwnRate();
     void failurePartWayAbandonsTheJob();
     void cancelledDialogAbandons();
@@ -240,6 +241,27 @@ void TestClaimSchedule::periodsWithoutDonationsPrintNothing()
     QVERIFY(findOn(r, 1, "Donations received between 06/04/2007 and 05/04/2008"));
     QVERIFY(findOn(r, 1, "Total tax claimed = A x 22/78"));
     QVERIFY(findOn(r, 2, "Donations received between 06/04/2008 and 05/04/2009"));
+}
+
+void TestClaimSchedule::longDetailsStayInTheirColumn()
+{
+    TestSession t;
+    setUp(t);
+    t.s.Db.exec("INSERT INTO [Small Donations] ([Donation Number], [Details], [Fund], [Date from], [Date to], "
+                "[Amount], [Claimed?], [Tax Recoverable], [Tax Year]) VALUES (1, ?, 'General', '2008-06-01', "
+                "'2008-06-30', 100000, 0, 28200, 2009)",
+                {QString(35, u'W')});
+    RecordingPrintSurface r;
+    PrintClaimPages(t.s, r, periods2009(), QDate(2000, 4, 6), QDate(2026, 12, 14));
+    const std::optional<Text> date = findOn(r, 1, "30/06/2008");
+    QVERIFY(date);
+    bool seen = false;
+    for (const Text &x : r.texts())
+        if (x.text.startsWith("WWW")) {
+            seen = true;
+            QVERIFY2(x.x + r.TextWidth(x.text) < date->x, qPrintable(x.text));
+        }
+    QVERIFY(seen);
 }
 
 void TestClaimSchedule::splitPeriodTakesItsOwnRate()

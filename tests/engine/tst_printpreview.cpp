@@ -77,7 +77,7 @@ Report ReportNamed(const QString &name)
                     // Printed on the way to reconciling; the claim is then left unmarked.
                     t.prompter.expect(ReconcileText::Printed, Answer::Yes)
                         .expect(ReconcileText::FullList, Answer::Yes)
-                        .expect(ReconcileText::Reconcile, Answer::No);
+                        .expect(ReconcileText::Question(std::nullopt, t.s.DefaultDateFormat), Answer::No);
                     ReconcileClaim(t.s, nullptr, Periods(), kStart, kEnd);
                 },
                 [](TestSession &t) { PreviewClaimListing(t.s, nullptr, Periods(), kStart, kEnd); }};

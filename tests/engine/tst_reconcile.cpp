@@ -185,7 +185,7 @@ void TestReconcile::questions()
     TestSession t(kToday);
     fixture(t);
     addDonation(t, 1, 1, QDate(2005, 6, 1), "10.00", "2.82");
-    const QStringList questions{ReconcileText::Printed, ReconcileText::FullList, ReconcileText::Reconcile};
+    const QStringList questions{ReconcileText::Printed, ReconcileText::FullList, ReconcileText::Question(std::nullopt, t.s.DefaultDateFormat)};
     for (int i = 0; i < answers.size(); ++i)
         t.prompter.expect(questions[i], answers[i] == "Yes" ? Answer::Yes : Answer::No, Prompter::Buttons::YesNo,
                           Prompter::Icon::None);
@@ -225,7 +225,7 @@ void TestReconcile::markingUsesTheDateBoxes()
     periods.append(QDate(2004, 4, 6), QDate(2005, 4, 5));
     t.prompter.expect(ReconcileText::Printed, Answer::Yes)
         .expect(ReconcileText::FullList, Answer::No)
-        .expect(ReconcileText::Reconcile, Answer::Yes);
+        .expect(ReconcileText::Question(std::nullopt, t.s.DefaultDateFormat), Answer::Yes);
 
     QVERIFY(ReconcileClaim(t.s, nullptr, periods, QDate(2005, 1, 1), QDate(2005, 12, 31)));
     const QString day = "2010-06-01";
