@@ -237,7 +237,11 @@ int main(int argc, char **argv)
                  QStringLiteral("Also time donations added one at a time, a sync each (minutes on a busy disk).")});
     p.addOption({QStringLiteral("start-child"), QStringLiteral("(internal) run as the child of the start section."),
                  QStringLiteral("mode")});
+    p.addOption({QStringLiteral("claim-child"),
+                 QStringLiteral("(internal) run as the child of the claim window section."), QStringLiteral("mode")});
     p.process(app);
+    if (p.isSet(QStringLiteral("claim-child")))
+        return bench::ClaimChild(app, p.value(QStringLiteral("claim-child")), p.positionalArguments().value(0));
     if (p.isSet(QStringLiteral("start-child")))
         return bench::StartChild(app, p.value(QStringLiteral("start-child")), p.positionalArguments().value(0));
 

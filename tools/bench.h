@@ -89,10 +89,18 @@ void Note(const QString &what, const Stats &s, const QString &unit = QStringLite
 // the file), reported as a Note; a figure beside a baseline goes through Alternate.
 double BestOf(int repeats, const std::function<void()> &fn);
 
+// A copy of the large database as quillbook.mdb in a folder of its own under the work folder;
+// the folder's path.
+QString CopyInFolder(const Context &c, const QString &name);
+
 // The benchmark run as a child process, for the start from a process of its own: mode
 // "program" starts Quillmere in dir, "plain" shows the same list with plain Qt and SQLite;
 // either prints "shown" once its window has drawn the list.
 int StartChild(QApplication &app, const QString &mode, const QString &dir);
+// The child of the claim window's first opening: mode "program" opens the claim window of the
+// database at path, "plain" does the same reads and shows them with plain Qt and SQLite; either
+// prints the milliseconds from the command to the window drawn.
+int ClaimChild(QApplication &app, const QString &mode, const QString &path);
 
 } // namespace quill::bench
 

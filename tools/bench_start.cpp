@@ -23,6 +23,19 @@
 #include <cstdio>
 
 namespace quill::bench {
+
+QString CopyInFolder(const Context &c, const QString &name)
+{
+    const QString dir = c.workDir + QLatin1Char('/') + name;
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    const QString path = dir + QStringLiteral("/quillbook.mdb");
+    if (!QFile::copy(c.largeDb, path))
+        qFatal("cannot copy the large database");
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return dir;
+}
+
 namespace {
 
 void Click(QWidget *w)
@@ -106,17 +119,6 @@ void ShowPlainWindow(sqlite3 *raw, QMainWindow &w)
     view->viewport()->removeEventFilter(&painted);
 }
 
-QString CopyInFolder(const Context &c, const QString &name)
-{
-    const QString dir = c.workDir + QLatin1Char('/') + name;
-    QDir(dir).removeRecursively();
-    QDir().mkpath(dir);
-    const QString path = dir + QStringLiteral("/quillbook.mdb");
-    if (!QFile::copy(c.largeDb, path))
-        qFatal("cannot copy the large database");
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return dir;
-}
 
 void welcomeClickSection(Context &c)
 {
