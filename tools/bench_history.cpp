@@ -3,6 +3,7 @@
 #include "tools/bench.h"
 #include "tools/RawSqlite.h"
 #include "engine/claims/ClaimHistory.h"
+#include "engine/claims/ClaimRecord.h"
 #include "engine/claims/CleanUpTax.h"
 #include "engine/claims/Reconcile.h"
 #include "engine/core/Dates.h"
@@ -82,6 +83,54 @@ void reconcileSection(Context &c)
     QFile::remove(path);
 }
 
+// Reconciling a recorded claim of the newest 100,000 donations: its rows found by their claim
+// number and marked, beside the same UPDATEs in plain SQLite.
+void reconcileRecordSection(Context &c)
+{
+    const QString path = CopyOfLarge(c, QStringLiteral("reconcilerecord.mdb"));
+    const QDate end(2026, 12, 14);
+    Database db;
+    db.open(path);
+    const QDate start = openClaimOf(db, 100000);
+    ClaimContent content;
+    content.start = start;
+    content.end = end;
+    content.spans.push_back({start, end, start, end});
+    content.form = ClaimForm::Schedule;
+    const qint32 number = RecordClaim(db, content, end).claim.number;
+    Database reset;
+    reset.open(path);
+    Raw raw(path);
+    raw.exec("PRAGMA cache_size=-65536");
+    const QByteArray sql = QStringLiteral("BEGIN; UPDATE [Donations] SET [Claimed?] = -1, [Date Claimed] = '2026-12-15' "
+                                          "WHERE [Claim Number] = %1 AND [Claimed?] = 0; UPDATE [Small Donations] SET "
+                                          "[Claimed?] = -1, [Date Claimed] = '2026-12-15' WHERE [Claim Number] = %1 "
+                                          "AND [Claimed?] = 0; UPDATE [Claims] SET [State] = 'reconciled' WHERE "
+                                          "[Claim Number] = %1; COMMIT")
+                               .arg(number)
+                               .toUtf8();
+    ClaimMarked marked;
+    qint64 baseMarked = 0;
+    const Timed t = Alternate(
+        c.runs, [&] { marked = MarkClaimRecord(db, number, kClaimDay); },
+        [&] {
+            const qint64 before = sqlite3_total_changes64(raw.db);
+            raw.exec(sql.constData());
+            baseMarked = sqlite3_total_changes64(raw.db) - before - 1; // less the claim's own row
+        },
+        [&] { UnReconcileClaimRecord(reset, number, kClaimDay); });
+    db.close();
+    reset.close();
+    if (baseMarked != marked.donations + marked.aggregated)
+        qFatal("reconcile: the program marked %lld rows, the baseline %lld", marked.donations + marked.aggregated,
+               baseMarked);
+    Report(QStringLiteral("Reconcile a recorded claim: %1 donations and %2 aggregated marked")
+               .arg(marked.donations)
+               .arg(marked.aggregated),
+           t, QStringLiteral("plain SQLite, the program's page cache: the same UPDATEs by claim number"), Goal{1000, 0});
+    QFile::remove(path);
+}
+
 void historySection(Context &c)
 {
     Database db;
@@ -91,11 +140,13 @@ void historySection(Context &c)
     const Timed t = Alternate(
         c.runs, [&] { claims = LoadClaims(db).size(); },
         [&] {
-            raw.rows("SELECT [Date Claimed], sum([Amount]), min([Date]), max([Date]) FROM [Donations] "
-                     "WHERE [Claimed?] <> 0 GROUP BY [Date Claimed] ORDER BY [Date Claimed]",
+            raw.rows("SELECT [Date Claimed], sum([Amount]), min([Date]), max([Date]), [Claim Number] FROM [Donations] "
+                     "WHERE [Claimed?] <> 0 GROUP BY [Date Claimed], [Claim Number] ORDER BY [Date Claimed], "
+                     "[Claim Number]",
                      {});
-            raw.rows("SELECT [Date Claimed], sum([Amount]), min([Date from]), max([Date to]) FROM [Small Donations] "
-                     "WHERE [Claimed?] <> 0 GROUP BY [Date Claimed] ORDER BY [Date Claimed]",
+            raw.rows("SELECT [Date Claimed], sum([Amount]), min([Date from]), max([Date to]), [Claim Number] FROM "
+                     "[Small Donations] WHERE [Claimed?] <> 0 GROUP BY [Date Claimed], [Claim Number] ORDER BY "
+                     "[Date Claimed], [Claim Number]",
                      {});
         });
     db.close();
@@ -172,6 +223,7 @@ void cleanUpSection(Context &c)
 }
 
 Registrar reconcile("claimreconcile", reconcileSection);
+Registrar reconcileRecord("claimrecordreconcile", reconcileRecordSection);
 Registrar history("claimhistory", historySection);
 Registrar cleanUp("claimcleanup", cleanUpSection);
 
