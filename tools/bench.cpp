@@ -55,13 +55,21 @@ Timed Alternate(int runs, const std::function<void()> &ours, const std::function
                 const std::function<void()> &prepare)
 {
     std::vector<double> a, b;
+    // Each side goes first in turn: the one that follows the other may find its pages already
+    // in the system's memory, or the disk still busy with the other's writes.
+    const auto run = [&](const std::function<void()> &fn, std::vector<double> &into) {
+        if (prepare)
+            prepare();
+        into.push_back(TimeOnce(fn));
+    };
     for (int i = 0; i < runs; ++i) {
-        if (prepare)
-            prepare();
-        a.push_back(TimeOnce(ours));
-        if (prepare)
-            prepare();
-        b.push_back(TimeOnce(base));
+        if (i % 2 == 0) {
+            run(ours, a);
+            run(base, b);
+        } else {
+            run(base, b);
+            run(ours, a);
+        }
     }
     return {StatsOf(a), StatsOf(b)};
 }

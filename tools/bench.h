@@ -66,7 +66,7 @@ Stats StatsOf(std::vector<double> ms);
 struct Timed {
     Stats ours, base;
 };
-// Runs ours and base in turn, runs times each (ours first, then base, and again). prepare, when
+// Runs ours and base in turn, runs times each, each side first in every other round. prepare, when
 // given, runs untimed before each run of either side (a fresh copy of a file, say).
 Timed Alternate(int runs, const std::function<void()> &ours, const std::function<void()> &base,
                 const std::function<void()> &prepare = {});

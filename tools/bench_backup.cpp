@@ -119,20 +119,19 @@ struct Copy {
     }
 };
 
-// The baseline: the engine's own copy of the file, nothing checked, nothing synced.
+// The baseline: the engine's own copy of the file, nothing checked, nothing synced. Its output
+// is removed before each run (by the prepare step, untimed): deleting 150 MB is no part of a copy.
 std::function<void()> VacuumInto(const QString &source, const QString &dest)
 {
     return [source, dest] {
         sqlite3 *db = nullptr;
         if (sqlite3_open_v2(source.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             qFatal("cannot open %s", qPrintable(source));
-        QFile::remove(dest);
         const QByteArray sql = "VACUUM INTO '" + dest.toUtf8().replace("'", "''") + "'";
         char *err = nullptr;
         if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK)
             qFatal("VACUUM INTO failed: %s", err);
         sqlite3_close(db);
-        QFile::remove(dest);
     };
 }
 
@@ -157,7 +156,8 @@ void backupSection(Context &c)
             copy.stages.end();
             copy.prompter.expectLast(BackupText::Completed);
         },
-        VacuumInto(copy.s.DatabasePath, copy.dir + QStringLiteral("/baseline.bak")));
+        VacuumInto(copy.s.DatabasePath, copy.dir + QStringLiteral("/baseline.bak")),
+        [&] { QFile::remove(copy.dir + QStringLiteral("/baseline.bak")); });
     Report(QStringLiteral("Backup (page copy, quick_check and row counts of the copy, sync), %1 donations (%2 MB)")
                .arg(c.donations)
                .arg(mb),

@@ -73,15 +73,15 @@ void acknowledgeSection(Context &c)
     s.Db.open(path);
     Raw raw(path);
     const QByteArray resetSql = reset.toUtf8();
-    // Rounds of the program and of the baseline in turn, each on the same 10,000 waiting
-    // donations (the marking is undone before each round, untimed).
-    std::vector<double> listOurs, okOurs, refreshOurs, listBase, okBase;
+    std::vector<double> listOurs, okOurs, refreshOurs, listBase, okBase, refreshBase;
     const auto ms = [](QElapsedTimer &t) {
         const double v = t.nsecsElapsed() / 1e6;
         t.restart();
         return v;
     };
-    for (int round = 0; round < c.runs; ++round) {
+    const char *listSql = "SELECT d.[Donation Number] FROM [Donations] d JOIN [Donors] o ON o.[Donor Number] = "
+                          "d.[Donor Number] WHERE d.[Acknowledged?] = 0 ORDER BY 1";
+    const auto ours = [&] {
         s.Db.exec(reset);
         QElapsedTimer t;
         t.start();
@@ -100,13 +100,14 @@ void acknowledgeSection(Context &c)
         if (!UnacknowledgedDonations(s.Db).empty())
             qFatal("donations left unacknowledged");
         refreshOurs.push_back(ms(t));
-
-        // Baseline: the same rows read by plain statements, the file written, and one UPDATE.
+    };
+    // Baseline: the same rows read by plain statements, the file written, one UPDATE, and the
+    // same (now empty) list read again.
+    const auto base = [&] {
         raw.exec(resetSql.constData());
-        t.restart();
-        raw.rows("SELECT d.[Donation Number] FROM [Donations] d JOIN [Donors] o ON o.[Donor Number] = d.[Donor Number] "
-                 "WHERE d.[Acknowledged?] = 0 ORDER BY 1",
-                 {});
+        QElapsedTimer t;
+        t.start();
+        raw.rows(listSql, {});
         listBase.push_back(ms(t));
         writeRows(raw,
                   "SELECT o.[Title], o.[Surname], o.[First Names], o.[Salutation], o.[Address Line 1], "
@@ -120,6 +121,19 @@ void acknowledgeSection(Context &c)
         step(raw, st);
         sqlite3_finalize(st);
         okBase.push_back(ms(t));
+        raw.rows(listSql, {});
+        refreshBase.push_back(ms(t));
+    };
+    // Rounds of the program and of the baseline, each side first in turn, each on the same
+    // 10,000 waiting donations (the marking is undone before each, untimed).
+    for (int round = 0; round < c.runs; ++round) {
+        if (round % 2 == 0) {
+            ours();
+            base();
+        } else {
+            base();
+            ours();
+        }
     }
     s.Db.close();
     const qint64 bytes = QFileInfo(file).size();
@@ -129,8 +143,8 @@ void acknowledgeSection(Context &c)
     Report(QStringLiteral("Acknowledge: OK on %1 (file %2 kB + marking)").arg(n).arg(bytes / 1000),
            {StatsOf(okOurs), StatsOf(okBase)},
            QStringLiteral("plain SQLite: the rows read and written as quoted fields, one UPDATE"));
-    Report(QStringLiteral("Acknowledge: list refilled afterwards (empty)"), {StatsOf(refreshOurs), StatsOf(listBase)},
-           listed + QStringLiteral(" (the full list)"));
+    Report(QStringLiteral("Acknowledge: list refilled afterwards (empty)"), {StatsOf(refreshOurs), StatsOf(refreshBase)},
+           listed + QStringLiteral(" (the same list, now empty)"));
     QFile::remove(path);
 }
 
