@@ -70,8 +70,9 @@ inline const QString PostcodeCapitals = QStringLiteral("Note: postcode written i
 inline const QString TitleBlank =
     QStringLiteral("Note: title left blank (the service takes 2 to 4 letters, or none): was ");
 inline const QString DescriptionCut = QStringLiteral("Note: description cut to 35 characters: ");
-inline const QString Stripped =
-    QStringLiteral("Note: the service strips letters it does not take; it will read the name and house as: ");
+// The service drops the letters outside its range (accented ones among them): the row as it
+// will be read.
+inline const QString Stripped = QStringLiteral("Note: the service will read: ");
 } // namespace ScheduleNote
 
 // The text as the authority's service reads it: characters outside the range its schema gives
