@@ -1,5 +1,5 @@
 #include "app/shell/BackgroundCheck.h"
-#include "engine/core/FileCheck.h"
+#include "engine/admin/FileCheck.h"
 #include "engine/core/Session.h"
 #include <QSet>
 #include <QThread>

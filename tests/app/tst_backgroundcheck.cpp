@@ -8,7 +8,7 @@
 #include "app/shell/Startup.h"
 #include "app/shell/frmMain.h"
 #include "app/shell/frmWelcome.h"
-#include "engine/core/FileCheck.h"
+#include "engine/admin/FileCheck.h"
 #include "engine/core/Session.h"
 #include <QListView>
 #include <QSignalSpy>
