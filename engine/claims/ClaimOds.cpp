@@ -1,4 +1,5 @@
 #include "engine/claims/ClaimOds.h"
+#include "engine/core/FileFailure.h"
 #include "engine/core/PrintPreview.h"
 #include "engine/claims/ClaimSpreadsheet.h"
 #include "engine/claims/TaxStatus.h"
@@ -576,13 +577,15 @@ public:
         const QFileInfo info(finalName);
         QTemporaryFile f(info.dir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".XXXXXX")));
         f.setAutoRemove(false);
+        errno = 0;
         if (!f.open()) {
-            m_error = f.errorString();
+            m_error = FileFailureReason(f, errno);
             return false;
         }
         m_temps << f.fileName();
+        errno = 0;
         if (f.write(bytes) != bytes.size() || !f.flush()) {
-            m_error = f.errorString();
+            m_error = FileFailureReason(f, errno);
             return false;
         }
         // On disk before the rename, so a crash cannot leave an empty file under the final name.
