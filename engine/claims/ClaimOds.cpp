@@ -1,5 +1,6 @@
 #include "engine/claims/ClaimOds.h"
 #include "engine/core/FileFailure.h"
+#include "engine/core/StoredKinds.h"
 #include "engine/core/PrintPreview.h"
 #include "engine/claims/ClaimSpreadsheet.h"
 #include "engine/claims/TaxStatus.h"
@@ -632,6 +633,7 @@ QString Plural(qsizetype n, const QString &one, const QString &many)
 ScheduleResult ExportClaimSchedule(Session &s, const ClaimPeriods &periods, const QDate &start, const QDate &end,
                                    const ScheduleReviewer &reviewer)
 {
+    RefuseWrongKindsInSpan(s.Db, QStringLiteral("The claim schedule"), start, end, true);
     Prompter &p = *s.prompter;
     ScheduleResult result;
     const QDate today = s.currentDate();

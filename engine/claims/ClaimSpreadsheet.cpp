@@ -1,5 +1,6 @@
 #include "engine/claims/ClaimSpreadsheet.h"
 #include "engine/core/FileFailure.h"
+#include "engine/core/StoredKinds.h"
 #include "engine/claims/TaxStatus.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Format.h"
@@ -313,6 +314,7 @@ struct PeriodRows {
 
 bool ExportClaimSpreadsheet(Session &s, const ClaimPeriods &periods, const QDate &start, const QDate &end)
 {
+    RefuseWrongKindsInSpan(s.Db, QStringLiteral("The claim spreadsheet"), start, end, true);
     Prompter &p = *s.prompter;
     SaveFileRequest request;
     request.title = SpreadsheetText::DialogTitle;

@@ -1,4 +1,5 @@
 #include "engine/claims/Reconcile.h"
+#include "engine/core/StoredKinds.h"
 #include "engine/core/PrintPreview.h"
 #include "engine/claims/TaxSql.h"
 #include "engine/claims/TaxStatus.h"
@@ -209,6 +210,7 @@ void PreviewClaimListing(Session &s, QObject *window, const ClaimPeriods &period
 
 bool ReconcileClaim(Session &s, QObject *window, const ClaimPeriods &periods, const QDate &start, const QDate &end)
 {
+    RefuseWrongKindsInSpan(s.Db, QStringLiteral("The reconciliation"), start, end, true);
     Prompter &p = *s.prompter;
     if (!p.yes(ReconcileText::Printed))
         return false;
