@@ -204,7 +204,14 @@ QString WrongKindText::Refused(const QString &what, const std::vector<WrongKind>
 
 void TellOfWrongKinds(Session &s)
 {
-    const std::vector<WrongKind> found = FindWrongKinds(s.Db);
+    std::vector<WrongKind> found;
+    try {
+        found = FindWrongKinds(s.Db);
+    } catch (const DbError &) {
+        // Pages that cannot be read are damage, which the check of the whole file after the
+        // start reports in its own words; the start goes on.
+        return;
+    }
     if (found.empty())
         return;
     if (s.prompter->ask(WrongKindText::Found(found) + QStringLiteral("\r\n\r\n") + WrongKindText::ShowThem,

@@ -40,7 +40,8 @@ QString Refused(const QString &what, const std::vector<WrongKind> &found);
 } // namespace WrongKindText
 
 // At start, after the database is open and checked: tells the user of such values, if any,
-// and offers the list of them.
+// and offers the list of them. A file too damaged to be read says nothing here (the check of
+// the whole file reports it).
 void TellOfWrongKinds(Session &s);
 
 // Called first by every export and claim: throws StoredValueError, naming the rows, when a row

@@ -708,8 +708,9 @@ void TestClaimOds::fullDiskSaysWhy()
         t.s.prompter = &t.prompter;
         size = QFileInfo(dir.filePath("claim.ods")).size();
     }
-    QVERIFY2(size > 3 * 4096, qPrintable(QString::number(size)));
-    quill::test::SmallDisk disk(size / 2 / 4096 * 4096);
+    // Room for one block of it.
+    QVERIFY2(size > 2 * 4096, qPrintable(QString::number(size)));
+    quill::test::SmallDisk disk(4096);
     QUILL_REQUIRE_SMALL_DISK(disk);
     const QString path = disk.path() + "/claim.ods";
     files.answer(path);
