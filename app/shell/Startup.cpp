@@ -5,7 +5,6 @@
 #include "engine/core/Schema.h"
 #include "engine/core/Session.h"
 #include "engine/core/Settings.h"
-#include "engine/core/StoredKinds.h"
 #include "engine/core/ValidateDatabase.h"
 #include "app/core/frmInitialise.h"
 #include "app/base/HelpTopics.h"
@@ -206,9 +205,6 @@ Startup::Result Startup::run(QWidget *dialogParent)
         if (m_s.CharityName.isEmpty())
             return Result::Ended;
         LoadOptions(m_s);
-        // Amounts and dates that another program left as something else are told of now,
-        // before any claim would count them as nothing.
-        TellOfWrongKinds(m_s);
     } catch (const DbError &e) {
         return refuse(e.userText(), e.details());
     }

@@ -3,7 +3,7 @@
 #include "engine/core/Dates.h"
 #include "engine/core/Money.h"
 #include "engine/core/Schema.h"
-#include "engine/core/Session.h"
+#include "engine/core/Prompter.h"
 #include <QSqlQuery>
 #include <algorithm>
 
@@ -202,21 +202,14 @@ QString WrongKindText::Refused(const QString &what, const std::vector<WrongKind>
                           "backup), then try again.");
 }
 
-void TellOfWrongKinds(Session &s)
+void TellOfWrongKinds(Prompter &p, const std::vector<WrongKind> &found)
 {
-    std::vector<WrongKind> found;
-    try {
-        found = FindWrongKinds(s.Db);
-    } catch (const DbError &) {
-        // Pages that cannot be read are damage, which the check of the whole file after the
-        // start reports in its own words; the start goes on.
-        return;
-    }
     if (found.empty())
         return;
-    if (s.prompter->ask(WrongKindText::Found(found) + QStringLiteral("\r\n\r\n") + WrongKindText::ShowThem,
-                        Prompter::Buttons::YesNo, Prompter::Icon::Exclamation) == Prompter::Answer::Yes)
-        s.prompter->message(WrongKindText::List(found), Prompter::Icon::Information);
+    if (p.ask(WrongKindText::Found(found) + QStringLiteral("\r\n\r\n") + WrongKindText::ShowThem,
+              Prompter::Buttons::YesNo, Prompter::Icon::Exclamation)
+        == Prompter::Answer::Yes)
+        p.message(WrongKindText::List(found), Prompter::Icon::Information);
 }
 
 void RefuseWrongKindsInSpan(Database &db, const QString &what, const QDate &start, const QDate &end, bool unclaimedOnly)

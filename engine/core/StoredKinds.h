@@ -8,7 +8,7 @@
 namespace quill {
 
 class Database;
-struct Session;
+class Prompter;
 
 // Values of the wrong kind in the columns that hold money and dates: text or a fraction of a
 // ten-thousandth in an amount ("ten pounds"), a number or words in a date. SQLite keeps whatever
@@ -39,10 +39,9 @@ QString List(const std::vector<WrongKind> &found);
 QString Refused(const QString &what, const std::vector<WrongKind> &found);
 } // namespace WrongKindText
 
-// At start, after the database is open and checked: tells the user of such values, if any,
-// and offers the list of them. A file too damaged to be read says nothing here (the check of
-// the whole file reports it).
-void TellOfWrongKinds(Session &s);
+// Once the program has started (the check of the whole file after start-up looks for them on
+// its own thread): tells the user of such values, if any, and offers the list of them.
+void TellOfWrongKinds(Prompter &p, const std::vector<WrongKind> &found);
 
 // Called first by every export and claim: throws StoredValueError, naming the rows, when a row
 // in its selection holds a value of the wrong kind. `what` names the operation ("The claim").

@@ -16,7 +16,6 @@
 #include "app/shell/frmMain.h"
 #include "engine/admin/BackupRestore.h"
 #include "engine/core/DatabaseLock.h"
-#include "engine/core/StoredKinds.h"
 #include <QDir>
 #include <QLineEdit>
 #include <QLockFile>
@@ -159,7 +158,6 @@ private slots:
     void declinedCopyCreatesNothing();
     void detailsCancelledEndsTheProgram();
     void startsWithStoredDetailsAndOptions();
-    void wrongKindsAreToldAtStart();
     void unusableFileIsRefused_data();
     void unusableFileIsRefused();
     void secondCopyIsToldWhichProcessHoldsTheDatabase();
@@ -268,29 +266,6 @@ void tst_Startup::startsWithStoredDetailsAndOptions()
     QCOMPARE(p.s.Capitalisation, qint16(0));
     QVERIFY(p.s.SortOrder.isEmpty());
     QVERIFY(p.s.Db.isOpen());
-}
-
-// Text where an amount belongs: the start says which row, offers the list, and goes on.
-void tst_Startup::wrongKindsAreToldAtStart()
-{
-    Program p;
-    QVERIFY(QFile::copy(TestSession::templatePath(), p.database()));
-    QFile::setPermissions(p.database(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    {
-        Database db;
-        db.open(p.database());
-        SetParameter(db, Param::CharityName, QStringLiteral("Friends of the Mill"));
-        db.exec(QStringLiteral("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Amount]) "
-                               "VALUES (17, 1, '2005-01-01', 'ten pounds')"));
-    }
-    const std::vector<WrongKind> found{{"Donations", "17", "Amount", "ten pounds"}};
-    p.prompter
-        .expect(WrongKindText::Found(found) + QStringLiteral("\r\n\r\n") + WrongKindText::ShowThem, Answer::Yes,
-                Buttons::YesNo, Icon::Exclamation)
-        .expect(WrongKindText::List(found), Answer::Ok, Buttons::Ok, Icon::Information);
-    Startup start(p.s, p.dir.path(), QStringLiteral(QUILL_BIN_DIR));
-    QCOMPARE(start.run(), Startup::Result::Run);
-    QVERIFY(p.prompter.done());
 }
 
 void tst_Startup::unusableFileIsRefused_data()

@@ -1,4 +1,4 @@
-// Values of the wrong kind where amounts and dates belong: found at start and told plainly, and
+// Values of the wrong kind where amounts and dates belong: found and told plainly, and
 // every export and claim refuses while one of them falls in its selection, naming the rows.
 #include "tests/support/ScriptedSeams.h"
 #include "tests/support/TestSession.h"
@@ -77,7 +77,7 @@ void TestStoredKinds::foundAtStart()
         .expect(told + "\r\n\r\n" + WrongKindText::ShowThem, Answer::Yes, Prompter::Buttons::YesNo,
                 Prompter::Icon::Exclamation)
         .expect(WrongKindText::List(found), Answer::Ok, Prompter::Buttons::Ok, Prompter::Icon::Information);
-    TellOfWrongKinds(t.s);
+    TellOfWrongKinds(t.prompter, found);
     QVERIFY(t.prompter.done());
 }
 
@@ -88,7 +88,7 @@ void TestStoredKinds::soundRegisterSaysNothing()
     // A whole number written as a REAL by another tool is still an amount.
     t.s.Db.exec("UPDATE [Donations] SET [Amount] = 100000.0 WHERE [Donation Number] = 2");
     QVERIFY(FindWrongKinds(t.s.Db).empty());
-    TellOfWrongKinds(t.s); // the scripted prompter fails the test on any message
+    TellOfWrongKinds(t.prompter, FindWrongKinds(t.s.Db)); // the scripted prompter fails the test on any message
     RefuseWrongKindsInSpan(t.s.Db, "The claim", QDate(2005, 4, 6), QDate(2006, 4, 5), true);
 }
 
