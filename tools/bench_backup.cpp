@@ -148,6 +148,13 @@ void backupSection(Context &c)
     Copy copy(c, QStringLiteral("backup"));
     const QString bak = copy.dir + QStringLiteral("/quillbook.bak");
     const QString mb = QString::number(QFileInfo(c.largeDb).size() / 1000000);
+    // Without a clean result of the full check for the file as it is, the copy gets the full
+    // check itself (and its result then serves the backups after it).
+    Note(QStringLiteral("  Backup with the full check of the copy (no clean check of the unchanged file yet)"),
+         StatsOf({TimeOnce([&] {
+             Backup(copy.s, bak);
+             copy.prompter.expectLast(BackupText::Completed);
+         })}));
     const Timed backup = Alternate(
         c.runs,
         [&] {
@@ -158,7 +165,8 @@ void backupSection(Context &c)
         },
         VacuumInto(copy.s.DatabasePath, copy.dir + QStringLiteral("/baseline.bak")),
         [&] { QFile::remove(copy.dir + QStringLiteral("/baseline.bak")); });
-    Report(QStringLiteral("Backup (page copy, quick_check and row counts of the copy, sync), %1 donations (%2 MB)")
+    Report(QStringLiteral("Backup after a clean full check of the unchanged file (page copy, quick_check and row "
+                          "counts of the copy, sync), %1 donations (%2 MB)")
                .arg(c.donations)
                .arg(mb),
            backup, QStringLiteral("VACUUM INTO"), Goal{0, 1.5});

@@ -1,15 +1,10 @@
 #include "app/base/QtPrintChooser.h"
 #include "engine/core/PainterPrintSurface.h"
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "engine/core/PdfFile.h"
 #include <QPaintEngine>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QTemporaryFile>
 #include <QWidget>
-#include <filesystem>
-#include <system_error>
 
 namespace quill {
 
@@ -26,25 +21,17 @@ public:
     void beginDocument(QPainter &painter) override
     {
         m_finalPath.clear();
-        m_tempPath.clear();
+        m_making.reset();
         // A preview paints into pictures of the pages, not into the file the printer names:
         // the file is then left alone.
         m_previewing = m_printer->paintEngine() && m_printer->paintEngine()->type() == QPaintEngine::Picture;
         if (!m_previewing && m_printer->outputFormat() == QPrinter::PdfFormat && !m_printer->outputFileName().isEmpty()) {
-            // Qt's PDF output writes straight into the named file: point it at a temporary one.
+            // Qt's PDF output writes straight into the named file, and says nothing when the
+            // disk refuses a write: point it at a file in the making, checked before it is put
+            // in place.
             m_finalPath = m_printer->outputFileName();
-            const QFileInfo info(m_finalPath);
-            QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.completeBaseName()
-                                + QStringLiteral(".XXXXXX.pdf"));
-            temp.setAutoRemove(false);
-            if (!temp.open()) {
-                const QString why = temp.errorString();
-                m_finalPath.clear();
-                throw PrintError(QStringLiteral("The file %1 cannot be written: %2").arg(shown(info), why));
-            }
-            m_tempPath = temp.fileName();
-            temp.close();
-            m_printer->setOutputFileName(m_tempPath);
+            m_making = std::make_unique<PdfFileInMaking>(m_finalPath); // throws PrintError
+            m_printer->setOutputFileName(m_making->tempPath());
         }
         if (!painter.begin(m_printer)) {
             discardTemporary();
@@ -60,19 +47,11 @@ public:
             throw PrintError(QStringLiteral("The printer %1 reported an error; the document may not have printed.")
                                  .arg(m_printer->printerName()));
         }
-        if (m_tempPath.isEmpty())
+        if (!m_making)
             return;
-        std::error_code error;
-        std::filesystem::rename(QFile::encodeName(m_tempPath).toStdString(),
-                                QFile::encodeName(m_finalPath).toStdString(), error);
-        const QFileInfo info(m_finalPath);
-        if (error) {
-            discardTemporary();
-            throw PrintError(QStringLiteral("The file %1 could not be written: %2")
-                                 .arg(shown(info), QString::fromStdString(error.message())));
-        }
+        std::unique_ptr<PdfFileInMaking> making = std::move(m_making);
         m_printer->setOutputFileName(m_finalPath);
-        m_tempPath.clear();
+        making->place(); // throws PrintError, the file in the making gone
     }
 
     void abortDocument(QPainter &painter) override
@@ -86,22 +65,25 @@ public:
         discardTemporary();
     }
 
-private:
-    static QString shown(const QFileInfo &info) { return QDir::toNativeSeparators(info.absoluteFilePath()); }
+    QString refusal() const override
+    {
+        return m_making ? m_making->failureText(QStringLiteral("the PDF writer could not start a new page")) : QString();
+    }
 
+private:
     void discardTemporary()
     {
-        if (m_tempPath.isEmpty())
+        if (!m_making)
             return;
-        QFile::remove(m_tempPath);
+        m_making.reset();
         m_printer->setOutputFileName(m_finalPath);
-        m_tempPath.clear();
     }
 
     std::unique_ptr<QPrinter> m_owned;
     QPrinter *m_printer;
     bool m_previewing = false;
-    QString m_finalPath, m_tempPath;
+    QString m_finalPath;
+    std::unique_ptr<PdfFileInMaking> m_making;
 };
 
 } // namespace

@@ -1,7 +1,9 @@
 #pragma once
+#include "engine/core/StoredKinds.h"
 #include <QObject>
 #include <QStringList>
 #include <atomic>
+#include <vector>
 
 class QThread;
 
@@ -12,6 +14,8 @@ struct Session;
 // Once the main window is up, the whole database file is checked on a worker thread (a
 // read-only connection of its own, so the window stays responsive and the file is never
 // changed); if it is damaged, the user is told plainly what that means and what to do.
+// Otherwise, amounts and dates stored as something else (looked for first, on the same
+// thread) are told of, with the list of them offered.
 // The check stops when this object goes (with the main window that owns it).
 class BackgroundCheck : public QObject {
     Q_OBJECT
@@ -41,6 +45,7 @@ private:
     // Written by the worker, read once its thread has finished.
     bool m_completed = false;
     QStringList m_problems;
+    std::vector<WrongKind> m_wrongKinds;
 };
 
 } // namespace quill

@@ -1,5 +1,6 @@
 #include "engine/admin/BackupRestore.h"
 #include "engine/admin/DatabaseFiles.h"
+#include "engine/admin/FileCheck.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Session.h"
 #include "engine/core/Settings.h"
@@ -179,17 +180,32 @@ void Backup(Session &s, const QString &backupPath)
         if (!DatabaseFiles::ReopenLive(s))
             return;
         const DatabaseFiles::RowCounts counts = DatabaseFiles::CountRows(s.Db);
+        // The copy is page for page: when the full check has found the database sound in
+        // exactly its present state (the check after start-up, or the last backup), the copy's
+        // pages are those pages, and reading them all back with the row counts shows they
+        // arrived. Otherwise the copy gets the full check, so that a record damaged on the
+        // disk never makes a backup that reports success.
+        const std::optional<FileState> live = ReadFileState(s.Db);
+        const bool vouched = live && KnownSound(*live);
         const QString tmp = job.makeTemp(backupPath, DatabaseFiles::Tag::Partial);
         s.reportStage(Stage::Copying);
         DatabaseFiles::CopyPages(s.Db, tmp);
         s.reportStage(Stage::Checking);
-        DatabaseFiles::CheckDatabaseFile(tmp, &counts, DatabaseFiles::Depth::Structure);
+        DatabaseFiles::CheckDatabaseFile(tmp, &counts,
+                                         vouched ? DatabaseFiles::Depth::Structure : DatabaseFiles::Depth::Full);
+        if (live && !vouched)
+            RecordSound(*live);
         s.reportStage(Stage::SavingBackup);
         DatabaseFiles::SyncFile(tmp);
         DatabaseFiles::Replace(tmp, backupPath);
         job.placed();
         DatabaseFiles::SyncFolderOf(backupPath);
         SetParameter(s.Db, Param::LastBackup, FormatDate(s.Today, kShortDateFormat));
+        // That one small write of ours is the only change since the file was found sound: the
+        // next backup of the file as it now is may reuse the result.
+        if (live)
+            if (const std::optional<FileState> after = ReadFileState(s.Db))
+                RecordSound(*after);
     } catch (const std::exception &e) {
         job.reportFailure(e, QStringLiteral("The backup could not be made"),
                           QStringLiteral("Your database and any earlier backup file are unchanged."),

@@ -46,7 +46,9 @@ inline constexpr int kKeptSafetyCopies = 5;
 
 // Copies the database to `backupPath`, asking before an existing file is replaced. The copy
 // is made by the engine into a temporary file beside the backup, checked and synced, and only
-// then takes the backup's name; "Last Backup" records Today once it is in place. The database
+// then takes the backup's name. The copy gets the full check, unless the full check has found
+// the database sound in exactly its present state (KnownSound), when reading every page of the
+// copy back with its row counts is enough; "Last Backup" records Today once it is in place. The database
 // itself is refused as a backup file. The database stays open throughout.
 void Backup(Session &s, const QString &backupPath);
 

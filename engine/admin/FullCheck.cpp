@@ -20,11 +20,16 @@ namespace quill::DatabaseFiles {
 
 namespace {
 
+int StopWhenCancelled(void *cancel)
+{
+    return static_cast<const std::atomic_bool *>(cancel)->load() ? 1 : 0;
+}
+
 // A read-only connection of one thread, and its statements. Used by that thread alone, it
 // needs none of SQLite's locking around each call (a third of the time of a read otherwise).
 class Connection {
 public:
-    explicit Connection(const QString &path)
+    explicit Connection(const QString &path, const std::atomic_bool *cancel = nullptr)
     {
         const QByteArray p = QFile::encodeName(QFileInfo(path).absoluteFilePath());
         const int rc = sqlite3_open_v2(p.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -34,6 +39,8 @@ public:
             m_db = nullptr;
             throw DbError(QStringLiteral("The file could not be opened for its check"), {}, why, rc);
         }
+        if (cancel)
+            sqlite3_progress_handler(m_db, 10000, &StopWhenCancelled, const_cast<std::atomic_bool *>(cancel));
     }
     ~Connection() { sqlite3_close(m_db); }
     Connection(const Connection &) = delete;
@@ -476,14 +483,15 @@ bool Matches(const IndexPlan &index)
 }
 
 // Runs the jobs on two workers, each with a connection of its own.
-void RunOnTwoWorkers(const QString &path, const std::vector<std::function<void(const Connection &)>> &jobs)
+void RunOnTwoWorkers(const QString &path, const std::vector<std::function<void(const Connection &)>> &jobs,
+                     const std::atomic_bool *cancel)
 {
     std::atomic<size_t> nextJob{0};
     std::mutex errorLock;
     std::exception_ptr error;
     const auto work = [&] {
         try {
-            Connection c(path);
+            Connection c(path, cancel);
             for (size_t j = nextJob++; j < jobs.size(); j = nextJob++)
                 jobs[j](c);
         } catch (...) {
@@ -505,13 +513,11 @@ void RunOnTwoWorkers(const QString &path, const std::vector<std::function<void(c
         std::rethrow_exception(error);
 }
 
-} // namespace
-
-FullCheckResult FullCheck(const QString &path, int limit)
+FullCheckResult FullCheckOf(const QString &path, int limit, const std::atomic_bool *cancel)
 {
     const QString limitText = QString::number(std::max(1, limit));
     FullCheckResult result;
-    Connection main(path);
+    Connection main(path, cancel);
 
     std::vector<std::unique_ptr<TablePlan>> fast;
     QStringList bySqlite;
@@ -561,7 +567,9 @@ FullCheckResult FullCheck(const QString &path, int limit)
             });
         }
     }
-    RunOnTwoWorkers(path, jobs);
+    RunOnTwoWorkers(path, jobs, cancel);
+    if (cancel && cancel->load())
+        return result;
     if (pageFindings != QStringList{QStringLiteral("ok")}) {
         result.findings = pageFindings.mid(0, limit);
         return result;
@@ -586,6 +594,25 @@ FullCheckResult FullCheck(const QString &path, int limit)
     }
     if (result.findings.isEmpty())
         result.findings << QStringLiteral("ok");
+    return result;
+}
+
+} // namespace
+
+FullCheckResult FullCheck(const QString &path, int limit, const std::atomic_bool *cancel)
+{
+    FullCheckResult result;
+    try {
+        result = FullCheckOf(path, limit, cancel);
+    } catch (const DbError &) {
+        if (!(cancel && cancel->load()))
+            throw;
+    }
+    // A stop asked for makes whatever was found part-way (a read cut short) say nothing.
+    if (cancel && cancel->load()) {
+        result = FullCheckResult();
+        result.cancelled = true;
+    }
     return result;
 }
 

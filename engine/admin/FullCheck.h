@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <atomic>
 
 namespace quill::DatabaseFiles {
 
@@ -19,7 +20,9 @@ namespace quill::DatabaseFiles {
 struct FullCheckResult {
     QStringList findings;       // {"ok"} when sound
     QStringList checkedBySqlite; // the tables SQLite's own check was run on
+    bool cancelled = false;      // stopped by `cancel`: the findings say nothing
 };
-FullCheckResult FullCheck(const QString &path, int limit = 10);
+// `cancel`, when given and set, stops the check soon after (any thread may set it).
+FullCheckResult FullCheck(const QString &path, int limit = 10, const std::atomic_bool *cancel = nullptr);
 
 } // namespace quill::DatabaseFiles

@@ -1,4 +1,6 @@
 #include "engine/claims/ClaimOds.h"
+#include "engine/core/FileFailure.h"
+#include "engine/core/StoredKinds.h"
 #include "engine/core/PrintPreview.h"
 #include "engine/claims/ClaimRecord.h"
 #include "engine/claims/ClaimSpreadsheet.h"
@@ -580,13 +582,15 @@ public:
         const QFileInfo info(finalName);
         QTemporaryFile f(info.dir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".XXXXXX")));
         f.setAutoRemove(false);
+        errno = 0;
         if (!f.open()) {
-            m_error = f.errorString();
+            m_error = FileFailureReason(f, errno);
             return false;
         }
         m_temps << f.fileName();
+        errno = 0;
         if (f.write(bytes) != bytes.size() || !f.flush()) {
-            m_error = f.errorString();
+            m_error = FileFailureReason(f, errno);
             return false;
         }
         // On disk before the rename, so a crash cannot leave an empty file under the final name.
@@ -628,6 +632,7 @@ private:
 ScheduleResult ExportClaimSchedule(Session &s, const ClaimPeriods &periods, const QDate &start, const QDate &end,
                                    const ScheduleReviewer &reviewer)
 {
+    RefuseWrongKindsInSpan(s.Db, QStringLiteral("The claim schedule"), start, end, true);
     Prompter &p = *s.prompter;
     ScheduleResult result;
     const QDate today = s.currentDate();

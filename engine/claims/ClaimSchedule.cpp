@@ -1,5 +1,6 @@
 #include "engine/claims/ClaimSchedule.h"
 #include "engine/claims/ClaimRecord.h"
+#include "engine/core/StoredKinds.h"
 #include "engine/core/PrintPreview.h"
 #include "engine/claims/TaxStatus.h"
 #include "engine/core/Dates.h"
@@ -168,6 +169,7 @@ void PrintClaimPages(Session &s, PrintSurface &surface, const ClaimPeriods &peri
 
 void PrintClaim(Session &s, QObject *window, const ClaimPeriods &periods, const QDate &start, const QDate &end)
 {
+    RefuseWrongKindsInSpan(s.Db, QStringLiteral("The claim"), start, end, true);
     std::unique_ptr<PrintSurface> surface = s.printChooser ? s.printChooser->choosePrinter(window) : nullptr;
     if (!surface) {
         s.prompter->message(ScheduleText::Abandoned, Prompter::Icon::Exclamation);
@@ -189,6 +191,7 @@ void PrintClaim(Session &s, QObject *window, const ClaimPeriods &periods, const 
 
 void PreviewClaim(Session &s, QObject *window, const ClaimPeriods &periods, const QDate &start, const QDate &end)
 {
+    RefuseWrongKindsInSpan(s.Db, QStringLiteral("The claim"), start, end, true);
     switch (PreviewPages(s, window, [&](PrintSurface &p) { PrintClaimPages(s, p, periods, start, end); })) {
     case PreviewOutcome::Shown:
         break;

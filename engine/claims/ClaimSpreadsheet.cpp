@@ -1,11 +1,14 @@
 #include "engine/claims/ClaimSpreadsheet.h"
 #include "engine/claims/ClaimRecord.h"
+#include "engine/core/FileFailure.h"
+#include "engine/core/StoredKinds.h"
 #include "engine/claims/TaxStatus.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Format.h"
 #include "engine/core/Session.h"
 #include "engine/donors/DonorNames.h"
 #include <QSaveFile>
+#include <cerrno>
 
 namespace quill {
 
@@ -312,6 +315,7 @@ struct PeriodRows {
 
 bool ExportClaimSpreadsheet(Session &s, const ClaimPeriods &periods, const QDate &start, const QDate &end)
 {
+    RefuseWrongKindsInSpan(s.Db, QStringLiteral("The claim spreadsheet"), start, end, true);
     Prompter &p = *s.prompter;
     SaveFileRequest request;
     request.title = SpreadsheetText::DialogTitle;
@@ -325,10 +329,15 @@ bool ExportClaimSpreadsheet(Session &s, const ClaimPeriods &periods, const QDate
     QSaveFile file(*path);
     // Unbuffered: the lines are gathered in large pieces already, and a failed write then
     // carries the system's reason.
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        p.message(QStringLiteral("Cannot open file for spreadsheet (Error number ") + QString::number(int(file.error()))
-                      + u')',
-                  Prompter::Icon::Exclamation);
+        // The system's reason in words; the error number only in the details.
+        p.detailedMessage(QStringLiteral("Cannot open file for spreadsheet ") + *path + QStringLiteral(" (")
+                              + FileFailureReason(file, errno)
+                              + QStringLiteral("). Nothing was saved: check that the folder exists and can be "
+                                               "written to, then try again."),
+                          QStringLiteral("Error number ") + QString::number(int(file.error())),
+                          Prompter::Icon::Exclamation);
         return false;
     }
 

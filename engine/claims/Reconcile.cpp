@@ -1,4 +1,5 @@
 #include "engine/claims/Reconcile.h"
+#include "engine/core/StoredKinds.h"
 #include "engine/core/PrintPreview.h"
 #include "engine/claims/ClaimLines.h"
 #include "engine/claims/ScheduleChecks.h"
@@ -259,6 +260,7 @@ QString ReconcileText::LeftOut(const ClaimMarked &leftOut, const ClaimMarked &pa
 
 bool ReconcileClaim(Session &s, QObject *window, const ClaimPeriods &periods, const QDate &start, const QDate &end)
 {
+    RefuseWrongKindsInSpan(s.Db, QStringLiteral("The reconciliation"), start, end, true);
     Prompter &p = *s.prompter;
     if (periods.PeriodCount() == 0) {
         // Marking by the date boxes alone would claim every donation between them.

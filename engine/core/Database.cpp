@@ -392,10 +392,34 @@ QSqlQuery &Database::cached(const QString &sql)
     return **it;
 }
 
+namespace {
+
+// A text with a half of a surrogate pair on its own (pasted from a broken source, or made by a
+// program) would be stored as bytes that are not UTF-8, and read back with the next letter
+// swallowed. Each such half becomes U+FFFD, the replacement character; the rest is kept.
+QVariant StorableText(const QVariant &v)
+{
+    if (v.typeId() != QMetaType::QString)
+        return v;
+    QString text = v.toString();
+    bool changed = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i; // a whole pair
+        } else if (text[i].isSurrogate()) {
+            text[i] = QChar::ReplacementCharacter;
+            changed = true;
+        }
+    }
+    return changed ? QVariant(text) : v;
+}
+
+} // namespace
+
 void Database::run(QSqlQuery &query, const QVariantList &binds)
 {
     for (int i = 0; i < binds.size(); ++i)
-        query.bindValue(i, binds[i]);
+        query.bindValue(i, StorableText(binds[i]));
     if (!query.exec())
         throw DbError(QStringLiteral("A database operation failed"), query.lastQuery(),
                       query.lastError().text(), resultCode(query.lastError()));

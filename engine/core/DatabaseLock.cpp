@@ -3,7 +3,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace quill {
 
@@ -26,14 +31,53 @@ QString DatabaseLock::LockPath(const QString &databasePath)
     return databasePath + QStringLiteral(".lock");
 }
 
-QString DatabaseLock::FileKeyLockPath(const QString &databasePath)
+namespace {
+
+// The process holding an flock() of the file (from the kernel's table of locks), or 0.
+qint64 FlockHolder(const struct stat &st)
 {
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF": the device in hex, the file number.
+    const QString key = QStringLiteral("%1:%2:%3")
+                            .arg(qulonglong(major(st.st_dev)), 2, 16, QLatin1Char('0'))
+                            .arg(qulonglong(minor(st.st_dev)), 2, 16, QLatin1Char('0'))
+                            .arg(qulonglong(st.st_ino));
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() >= 6 && f[1] == "FLOCK" && QString::fromLatin1(f[5]) == key && f[0] != "->")
+            return f[4].toLongLong();
+    }
+    return 0;
+}
+
+} // namespace
+
+DatabaseLock::Outcome DatabaseLock::takeOnFile()
+{
+    if (m_fileLock >= 0)
+        return Outcome::Locked;
+    const QByteArray path = QFile::encodeName(m_path);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // A file not made yet is locked once it is (tryLock again); a file that cannot be read is
+    // refused when it is opened, with its own message. The lock beside it stands either way.
+    if (fd < 0)
+        return Outcome::Locked;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        m_fileLock = fd;
+        return Outcome::Locked;
+    }
+    const int err = errno;
     struct stat st {};
-    if (::stat(QFile::encodeName(databasePath).constData(), &st) != 0)
-        return {};
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("quillmere-%1-%2.lock")
-                                               .arg(qulonglong(st.st_dev), 0, 16)
-                                               .arg(qulonglong(st.st_ino), 0, 16));
+    const bool known = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (err != EWOULDBLOCK)
+        return Outcome::Locked; // a file system without such locks: the lock beside the file stands
+    m_pid = known ? FlockHolder(st) : 0;
+    m_host.clear();
+    m_app.clear();
+    return Outcome::HeldByOther;
 }
 
 DatabaseLock::Outcome DatabaseLock::take(std::unique_ptr<QLockFile> &lock, const QString &path)
@@ -64,12 +108,8 @@ DatabaseLock::Outcome DatabaseLock::take(std::unique_ptr<QLockFile> &lock, const
 DatabaseLock::Outcome DatabaseLock::tryLock()
 {
     Outcome o = take(m_beside, LockPath(m_path));
-    if (o == Outcome::Locked) {
-        const QString keyed = FileKeyLockPath(m_path);
-        // Without a temporary folder to write in, the lock beside the file still stands.
-        if (!keyed.isEmpty() && take(m_keyed, keyed) == Outcome::HeldByOther)
-            o = Outcome::HeldByOther;
-    }
+    if (o == Outcome::Locked)
+        o = takeOnFile();
     if (o != Outcome::Locked)
         unlock();
     return o;
@@ -77,9 +117,9 @@ DatabaseLock::Outcome DatabaseLock::tryLock()
 
 void DatabaseLock::unlock()
 {
-    if (m_keyed)
-        m_keyed->unlock();
-    m_keyed.reset();
+    if (m_fileLock >= 0)
+        ::close(m_fileLock); // the flock() goes with the descriptor
+    m_fileLock = -1;
     if (m_beside)
         m_beside->unlock();
     m_beside.reset();
@@ -88,10 +128,14 @@ void DatabaseLock::unlock()
 QString DatabaseLock::heldText() const
 {
     const QString shown = QDir::toNativeSeparators(m_path);
-    if (m_pid > 0)
+    if (m_pid > 0 && !m_app.isEmpty())
         return QStringLiteral("The database %1 is in use by another copy of Quillmere (process %2, \"%3\", on %4). "
                               "Close that copy first.")
             .arg(shown).arg(m_pid).arg(m_app, m_host);
+    if (m_pid > 0)
+        return QStringLiteral("The database %1 is in use by another copy of Quillmere (process %2). "
+                              "Close that copy first.")
+            .arg(shown).arg(m_pid);
     return QStringLiteral("The database %1 is in use by another copy of Quillmere. Close that copy first.").arg(shown);
 }
 

@@ -1,4 +1,5 @@
 #include "engine/core/PainterPrintSurface.h"
+#include "engine/core/PdfFile.h"
 #include "engine/core/ShownPath.h"
 #include <QDir>
 #include <QFileInfo>
@@ -7,7 +8,7 @@
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
 #include <QPen>
-#include <QSaveFile>
+#include <QFile>
 #include <cmath>
 
 namespace quill {
@@ -115,8 +116,10 @@ void PainterPrintSurface::drawLine(double x1, double y1, double x2, double y2)
 
 void PainterPrintSurface::breakPage()
 {
-    if (!m_target->device().newPage())
-        throw PrintError(QStringLiteral("The printer could not start a new page."));
+    if (!m_target->device().newPage()) {
+        const QString why = m_target->refusal();
+        throw PrintError(why.isEmpty() ? QStringLiteral("The printer could not start a new page.") : why);
+    }
     m_painter.setFont(m_font);
 }
 
@@ -148,33 +151,35 @@ public:
 
     void beginDocument(QPainter &painter) override
     {
-        const QString shown = ShownPath(m_path);
-        m_file = std::make_unique<QSaveFile>(m_path);
-        if (!m_file->open(QIODevice::WriteOnly)) {
+        m_making = std::make_unique<PdfFileInMaking>(m_path); // throws PrintError
+        m_file = std::make_unique<QFile>(m_making->tempPath());
+        // Unbuffered: the first write the disk refuses leaves its error on the file.
+        if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
             const QString why = m_file->errorString();
-            m_file.reset();
-            throw PrintError(QStringLiteral("The file %1 cannot be written: %2").arg(shown, why));
+            discard();
+            throw PrintError(QStringLiteral("The file %1 cannot be written: %2").arg(ShownPath(m_path), why));
         }
         m_writer = std::make_unique<QPdfWriter>(m_file.get());
         configure(*m_writer);
         if (!painter.begin(m_writer.get())) {
             discard();
-            throw PrintError(QStringLiteral("The file %1 cannot be written.").arg(shown));
+            throw PrintError(QStringLiteral("The file %1 cannot be written.").arg(ShownPath(m_path)));
         }
     }
 
     void finishDocument(QPainter &painter) override
     {
-        const QString shown = ShownPath(m_path);
+        // The PDF writer does not say when a write fails: the file does.
         const bool ended = painter.end();
         m_writer.reset();
-        const bool written = ended && m_file->commit();
-        const QString why = m_file->errorString();
-        if (!written) {
-            discard();
-            throw PrintError(QStringLiteral("The file %1 could not be written: %2").arg(shown, why));
-        }
+        const QString why = !ended ? QStringLiteral("the document could not be finished")
+                            : m_file->error() != QFileDevice::NoError ? m_file->errorString()
+                                                                       : QString();
+        const qint64 written = m_file->pos();
+        m_file->close();
         m_file.reset();
+        std::unique_ptr<PdfFileInMaking> making = std::move(m_making);
+        making->place(why, written); // throws PrintError, the temporary file gone
     }
 
     void abortDocument(QPainter &painter) override
@@ -182,6 +187,15 @@ public:
         if (painter.isActive())
             painter.end();
         discard();
+    }
+
+    QString refusal() const override
+    {
+        if (!m_making)
+            return {};
+        return m_making->failureText(m_file && m_file->error() != QFileDevice::NoError
+                                         ? m_file->errorString()
+                                         : QStringLiteral("the PDF writer could not start a new page"));
     }
 
 private:
@@ -196,15 +210,15 @@ private:
     void discard()
     {
         m_writer.reset();
-        if (m_file)
-            m_file->cancelWriting();
         m_file.reset();
+        m_making.reset();
     }
 
     QString m_path;
     QPageLayout m_layout;
     std::unique_ptr<QPdfWriter> m_measure;
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<PdfFileInMaking> m_making;
+    std::unique_ptr<QFile> m_file;
     std::unique_ptr<QPdfWriter> m_writer;
 };
 

@@ -24,6 +24,9 @@ public:
     virtual void finishDocument(QPainter &painter) = 0;
     // Ends the painter and discards the document. Does not throw.
     virtual void abortDocument(QPainter &painter) = 0;
+    // Why the device refused to go on (a new page), in words for the user; empty when it
+    // does not know.
+    virtual QString refusal() const { return {}; }
 };
 
 // A print surface that paints with QPainter: twips are mapped to device units over the whole
@@ -63,7 +66,8 @@ private:
 
 // A surface that writes one PDF file at path (A4 portrait unless told), in the manner of a
 // 600 dpi printer. Each document is written under a temporary name beside the target and
-// put in place only when EndDoc succeeds, so an aborted or failed job leaves whatever was
+// put in place only when EndDoc succeeds and the file has been checked whole (see
+// PdfFileInMaking), so an aborted or failed job, or a disk that fills up, leaves whatever was
 // at path before (or nothing) and never half a file.
 std::unique_ptr<PainterPrintSurface> CreatePdfPrintSurface(
     const QString &path, const QPageSize &pageSize = QPageSize(QPageSize::A4),

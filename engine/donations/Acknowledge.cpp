@@ -1,4 +1,5 @@
 #include "engine/donations/Acknowledge.h"
+#include "engine/core/StoredKinds.h"
 #include "engine/core/Database.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Format.h"
@@ -130,6 +131,7 @@ bool AcknowledgeDonations(Session &s, const QList<qint32> &donations)
         s.prompter->message(AcknowledgeText::NoneSelected);
         return false;
     }
+    RefuseWrongKindsInDonations(s.Db, QStringLiteral("The acknowledgements"), donations);
     if (s.prompter->yes(AcknowledgeText::Question)) {
         SaveFileRequest request;
         request.title = AcknowledgeText::DialogTitle;

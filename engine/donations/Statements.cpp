@@ -1,4 +1,5 @@
 #include "engine/donations/Statements.h"
+#include "engine/core/StoredKinds.h"
 #include "engine/core/Database.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Money.h"
@@ -137,6 +138,7 @@ StatementOutcome WriteStatements(Session &s, const QString &taxYearEndedText, co
         s.prompter->message(StatementText::NoDonors);
         return StatementOutcome::Refused;
     }
+    RefuseWrongKindsOfDonors(s.Db, QStringLiteral("The statements"), donors, TaxYearStart(*end), *end);
 
     SaveFileRequest request;
     request.title = StatementText::DialogTitle;

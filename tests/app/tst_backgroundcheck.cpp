@@ -1,6 +1,7 @@
 // The check of the whole file once the main window is up: a register whose [Donations] pages
 // are overwritten starts and shows its donors as before; the check, on a thread of its own,
-// then tells the user plainly what the damage means and what to do, and changes nothing.
+// then tells the user plainly what the damage means and what to do, and changes nothing. Amounts
+// and dates stored as something else are told of the same way.
 #include "tests/support/DamagedRegister.h"
 #include "tests/support/DatabaseSnapshot.h"
 #include "tests/support/TestSession.h"
@@ -8,8 +9,10 @@
 #include "app/shell/Startup.h"
 #include "app/shell/frmMain.h"
 #include "app/shell/frmWelcome.h"
-#include "engine/core/FileCheck.h"
+#include "engine/admin/FileCheck.h"
+#include "engine/core/Database.h"
 #include "engine/core/Session.h"
+#include "engine/core/StoredKinds.h"
 #include <QListView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -49,18 +52,28 @@ private slots:
 void tst_BackgroundCheck::checkOnceTheMainWindowIsUp_data()
 {
     QTest::addColumn<bool>("damaged");
-    QTest::newRow("a sound register") << false;
-    QTest::newRow("a register with its donations overwritten") << true;
+    QTest::addColumn<bool>("wrongKind");
+    QTest::newRow("a sound register") << false << false;
+    QTest::newRow("a register with its donations overwritten") << true << false;
+    QTest::newRow("a register with text in an amount") << false << true;
 }
 
 void tst_BackgroundCheck::checkOnceTheMainWindowIsUp()
 {
     QFETCH(bool, damaged);
+    QFETCH(bool, wrongKind);
     QTemporaryDir dir;
     const QString path = dir.filePath(Session::kDatabaseName);
     MakeRegister(path);
     if (damaged)
         DamageDonations(path);
+    const std::vector<WrongKind> found{{"Donations", "3001", "Amount", "ten pounds"}};
+    if (wrongKind) {
+        Database db;
+        db.open(path);
+        db.exec(QStringLiteral("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Amount], "
+                               "[Tax Recoverable]) VALUES (3001, 1, '2004-06-12', 'ten pounds', 0)"));
+    }
     const QByteArray before = FileHash(path);
     const QByteArray rowsBefore = damaged ? QByteArray() : ContentChecksum(path);
 
@@ -92,6 +105,10 @@ void tst_BackgroundCheck::checkOnceTheMainWindowIsUp()
         if (damaged) {
             QCOMPARE(prompter.texts, QStringList{DamagedFileText(s.DatabasePath)});
             QVERIFY(!prompter.details.first().isEmpty()); // the engine's findings, for the details
+        } else if (wrongKind) {
+            // Which row, and the list offered (declined here).
+            QCOMPARE(prompter.texts, QStringList{WrongKindText::Found(found) + QStringLiteral("\r\n\r\n")
+                                                 + WrongKindText::ShowThem});
         } else {
             QCOMPARE(prompter.texts, QStringList());
         }

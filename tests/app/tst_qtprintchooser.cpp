@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include "tests/support/Files.h"
+#include "tests/support/SmallDisk.h"
+#include <QFileInfo>
+#include <sys/stat.h>
 
 using namespace quill;
 using namespace quill::test;
@@ -29,6 +32,23 @@ std::unique_ptr<QPrinter> pdfPrinter(const QString &path, bool fullPage)
     return printer;
 }
 
+// Pages enough that the PDF takes many blocks of the disk.
+void PrintLongReport(PrintSurface &p)
+{
+    for (int page = 1; page <= 12; ++page) {
+        for (int line = 0; line < 50; ++line)
+            p.Print({QStringLiteral("Page %1 line %2: Smith, Mr J R  01/06/2005  General Fund").arg(page).arg(line),
+                     line * 1.25});
+        p.NewPage();
+    }
+}
+
+mode_t ModeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(0);
+}
+
 } // namespace
 
 class TestQtPrintChooser : public QObject {
@@ -37,6 +57,10 @@ private slots:
     void printsWholePagesFromTheCorner_data();
     void printsWholePagesFromTheCorner();
     void abortedJobLeavesTheFileAsItWas();
+    void fullDiskKeepsTheEarlierFile_data();
+    void fullDiskKeepsTheEarlierFile();
+    void printedFileHasTheUsersFileMode_data();
+    void printedFileHasTheUsersFileMode();
 };
 
 void TestQtPrintChooser::printsWholePagesFromTheCorner_data()
@@ -98,6 +122,72 @@ void TestQtPrintChooser::abortedJobLeavesTheFileAsItWas()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("last month's schedule"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"schedule.pdf"});
+}
+
+void TestQtPrintChooser::fullDiskKeepsTheEarlierFile_data()
+{
+    // How much of the new PDF the disk has room for, beside the earlier file.
+    QTest::addColumn<double>("room");
+    for (double room : {0.05, 0.25, 0.5, 0.75, 0.9, 0.97})
+        QTest::newRow(qPrintable(QStringLiteral("room for %1% of it").arg(room * 100))) << room;
+}
+
+// "Print to File (PDF)" on a disk that fills during the write: the job is reported as failed in
+// plain words, and the earlier file of that name is left as it was, with nothing beside it.
+void TestQtPrintChooser::fullDiskKeepsTheEarlierFile()
+{
+    QFETCH(double, room);
+    qint64 size = 0;
+    {
+        QTemporaryDir dir;
+        auto p = PrinterSurface(pdfPrinter(dir.filePath("measure.pdf"), true));
+        PrintLongReport(*p);
+        p->EndDoc();
+        size = QFileInfo(dir.filePath("measure.pdf")).size();
+    }
+    QVERIFY2(size > 8 * 4096, qPrintable(QString::number(size)));
+    SmallDisk disk(4096 + qint64(size * room) / 4096 * 4096);
+    QUILL_REQUIRE_SMALL_DISK(disk);
+    const QString path = disk.path() + "/schedule.pdf";
+    WriteFile(path, "last month's schedule");
+
+    auto p = PrinterSurface(pdfPrinter(path, true));
+    QString error;
+    try {
+        PrintLongReport(*p); // the disk may fill at a new page
+        p->EndDoc();
+    } catch (const PrintError &e) {
+        error = e.message();
+    }
+    QVERIFY2(error.startsWith("The PDF file " + QDir::toNativeSeparators(path) + " could not be written whole"),
+             qPrintable(error));
+    QVERIFY2(error.contains("not enough space on the disk"), qPrintable(error));
+    QCOMPARE(ReadFile(path), QByteArray("last month's schedule"));
+    QCOMPARE(FilesIn(disk.path()), QStringList{"schedule.pdf"});
+}
+
+void TestQtPrintChooser::printedFileHasTheUsersFileMode_data()
+{
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("umask 022") << 022 << 0644;
+    QTest::newRow("umask 002") << 002 << 0664;
+    QTest::newRow("umask 077") << 077 << 0600;
+}
+
+// A printed PDF is made as any other file the user saves: the umask decides who may read it.
+void TestQtPrintChooser::printedFileHasTheUsersFileMode()
+{
+    QFETCH(int, umask);
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("statement.pdf");
+    const mode_t oldMask = ::umask(mode_t(umask));
+    auto p = PrinterSurface(pdfPrinter(path, true));
+    p->Print({"Statement"});
+    p->EndDoc();
+    ::umask(oldMask);
+    QCOMPARE(ModeOf(path), mode_t(mode));
 }
 
 QTEST_MAIN(TestQtPrintChooser)

@@ -87,11 +87,13 @@ int RunChild(const QString &folder)
 }
 
 // Runs the child in `folder` (as another user when `asUser` is given) to its end; its output.
-QString RunChildStart(const QString &folder, const QString &asUser = {})
+QString RunChildStart(const QString &folder, const QString &asUser = {}, const QString &tempFolder = {})
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kChildVariable), folder);
+    if (!tempFolder.isEmpty())
+        env.insert(QStringLiteral("TMPDIR"), tempFolder);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     if (asUser.isEmpty()) {
@@ -384,6 +386,8 @@ void tst_Startup::secondCopyThroughAnotherNameIsRefused_data()
     QTest::newRow("the same folder") << "same";
     QTest::newRow("a symbolic link in another folder") << "symlink";
     QTest::newRow("a hard link in another folder") << "hardlink";
+    // Each user may have a temporary folder of their own: the lock must not live there.
+    QTest::newRow("a hard link, another temporary folder") << "hardlink-own-temp";
 }
 
 void tst_Startup::secondCopyThroughAnotherNameIsRefused()
@@ -394,7 +398,11 @@ void tst_Startup::secondCopyThroughAnotherNameIsRefused()
     QVERIFY(QDir().mkpath(home) && QDir().mkpath(other));
     const QString database = home + QStringLiteral("/quillbook.mdb");
     MakeNamedDatabase(database);
-    QString folder = other;
+    QString folder = other, tempFolder;
+    if (name == QLatin1String("hardlink-own-temp")) {
+        tempFolder = work.filePath(QStringLiteral("temp"));
+        QVERIFY(QDir().mkpath(tempFolder));
+    }
     if (name == QLatin1String("same"))
         folder = home;
     else if (name == QLatin1String("symlink"))
@@ -413,14 +421,14 @@ void tst_Startup::secondCopyThroughAnotherNameIsRefused()
         QCOMPARE(first.run(), Startup::Result::Run);
 
         // The second: another process, reaching the same file by another name.
-        const QString said = RunChildStart(folder);
+        const QString said = RunChildStart(folder, {}, tempFolder);
         QVERIFY2(said.contains(QStringLiteral("result: refused")), qPrintable(said));
         QVERIFY2(said.contains(QStringLiteral("in use by another copy of Quillmere (process %1")
                                    .arg(QCoreApplication::applicationPid())),
                  qPrintable(said));
     }
     // Once the first copy has gone, the second starts.
-    const QString said = RunChildStart(folder);
+    const QString said = RunChildStart(folder, {}, tempFolder);
     QVERIFY2(said.contains(QStringLiteral("result: run")), qPrintable(said));
 }
 

@@ -1,8 +1,10 @@
 // The claim schedule as .ods: the row checks and the time limit, the file as LibreOffice shows
 // it, the zip container, a claim split into several files, an empty claim and a folder that
 // cannot be written to.
+#include "tests/support/DatabaseSnapshot.h"
 #include "tests/support/Files.h"
 #include "tests/support/ScriptedSeams.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSession.h"
 #include "engine/claims/ClaimOds.h"
 #include "engine/claims/ClaimSpreadsheet.h"
@@ -270,6 +272,7 @@ private slots:
     void emptyClaimWritesNothing();
     void failingRowsAreReviewedThenLeftOut();
     void unwritableFolderLeavesNothing();
+    void fullDiskSaysWhy();
     void problemsPrintAndSave();
 };
 
@@ -733,6 +736,44 @@ void TestClaimOds::unwritableFolderLeavesNothing()
     const QString path = disk.filePath("claim.ods");
     files.answer(path);
     expectFailure(path, "Read-only file system");
+    QCOMPARE(ExportClaimSchedule(t.s, periods, QDate(2000, 4, 6), kToday, kNoFailures).outcome,
+             ScheduleOutcome::Failed);
+    QVERIFY(t.prompter.done());
+    QVERIFY(QDir(disk.path()).isEmpty());
+}
+
+// A disk that takes part of the schedule and then fills: the reason is said in words, never
+// "Unknown error", and nothing is left on the disk.
+void TestClaimOds::fullDiskSaysWhy()
+{
+    TestSession t(kToday);
+    claimFixture(t);
+    for (int n = 100; n < 1100; ++n)
+        addDonation(t, n, 2, QDate(2014, 9, 1).addDays(n % 150), QString::number(n) + ".25");
+    const ClaimPeriods periods = companyPeriods(t);
+    ScriptedFileChooser files;
+    t.s.fileChooser = &files;
+    qint64 size = 0;
+    {
+        QTemporaryDir dir;
+        files.answer(dir.filePath("claim.ods"));
+        quill::test::AnsweringPrompter said; // the message that it was written
+        t.s.prompter = &said;
+        QCOMPARE(ExportClaimSchedule(t.s, periods, QDate(2000, 4, 6), kToday, kNoFailures).outcome,
+                 ScheduleOutcome::Written);
+        t.s.prompter = &t.prompter;
+        size = QFileInfo(dir.filePath("claim.ods")).size();
+    }
+    // Room for one block of it.
+    QVERIFY2(size > 2 * 4096, qPrintable(QString::number(size)));
+    quill::test::SmallDisk disk(4096);
+    QUILL_REQUIRE_SMALL_DISK(disk);
+    const QString path = disk.path() + "/claim.ods";
+    files.answer(path);
+    t.prompter.expect("The schedule could not be written to " + path
+                          + " (there is not enough space on the disk). Nothing was saved: check that the disk has "
+                            "room and that the folder can be written to, then try again.",
+                      Answer::Ok, Buttons::Ok, Icon::Exclamation);
     QCOMPARE(ExportClaimSchedule(t.s, periods, QDate(2000, 4, 6), kToday, kNoFailures).outcome,
              ScheduleOutcome::Failed);
     QVERIFY(t.prompter.done());

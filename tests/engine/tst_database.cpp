@@ -36,6 +36,8 @@ private slots:
     void errorsSpeakPlainlyWithDetailsApart();
     void textComparesWithoutCase();
     void accentedLettersCompareWithoutCase();
+    void loneSurrogatesAreStoredAsReplacementCharacters_data();
+    void loneSurrogatesAreStoredAsReplacementCharacters();
 };
 
 void TestDatabase::refusesWhatItCannotUse_data()
@@ -333,6 +335,35 @@ void TestDatabase::accentedLettersCompareWithoutCase()
 
     QVERIFY(db.scalar("SELECT casefold(NULL)").isNull());
     QCOMPARE(db.scalar("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%casefold%'").toInt(), 0);
+}
+
+void TestDatabase::loneSurrogatesAreStoredAsReplacementCharacters_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    const QChar high(0xD800), low(0xDC01), fffd(QChar::ReplacementCharacter);
+    QTest::newRow("a high half, a letter, a low half")
+        << QString(high) + u'x' + low << QString(fffd) + u'x' + fffd;
+    QTest::newRow("a high half at the end") << QStringLiteral("Zo") + high << QStringLiteral("Zo") + fffd;
+    QTest::newRow("the halves the wrong way round") << QString(low) + high << QString(fffd) + fffd;
+    QTest::newRow("two high halves, then a low one")
+        << QString(high) + high + low << QString(fffd) + high + low;
+    QTest::newRow("a whole pair is kept") << QStringLiteral("Zo\U0001F600e") << QStringLiteral("Zo\U0001F600e");
+}
+
+// Typed text with half of a surrogate pair on its own: each half becomes U+FFFD, the letters
+// around it are kept, and what is stored is UTF-8 that any reader takes.
+void TestDatabase::loneSurrogatesAreStoredAsReplacementCharacters()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    TestSession t;
+    Database &db = t.s.Db;
+    SetParameter(db, QStringLiteral("Charity name"), typed);
+    QCOMPARE(GetParameter(db, QStringLiteral("Charity name")), stored);
+    const QByteArray bytes = QByteArray::fromHex(
+        db.scalar("SELECT hex([Value]) FROM [Parameters] WHERE [Name] = 'Charity name'").toByteArray());
+    QCOMPARE(bytes, stored.toUtf8());
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -6,7 +6,7 @@
 #include "tests/support/TestSession.h"
 #include "engine/admin/BackupRestore.h"
 #include "engine/core/Database.h"
-#include "engine/core/FileCheck.h"
+#include "engine/admin/FileCheck.h"
 #include "engine/core/Session.h"
 #include <QDir>
 #include <QFile>
@@ -20,9 +20,12 @@ class TestFileCheck : public QObject {
     Q_OBJECT
 private slots:
     void soundFilePasses();
+    void damagedDonationsAreFound_data();
     void damagedDonationsAreFound();
     void stoppedCheckTellsNothing();
+    void backupNeverReplacesAGoodBackupWithADamagedCopy_data();
     void backupNeverReplacesAGoodBackupWithADamagedCopy();
+    void backupAfterACleanCheck();
 };
 
 void TestFileCheck::soundFilePasses()
@@ -35,12 +38,33 @@ void TestFileCheck::soundFilePasses()
     QCOMPARE(r.problems, QStringList());
 }
 
+namespace {
+
+void Damage(const QString &path, const QString &how)
+{
+    if (how == QLatin1String("pages"))
+        DamageDonations(path);
+    else
+        FlipBitInADonation(path);
+}
+
+} // namespace
+
+void TestFileCheck::damagedDonationsAreFound_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("pages overwritten") << "pages";
+    // Every page still well-formed: SQLite's quick check passes it.
+    QTest::newRow("one bit flipped in a record") << "bit";
+}
+
 void TestFileCheck::damagedDonationsAreFound()
 {
+    QFETCH(QString, how);
     QTemporaryDir dir;
     const QString path = dir.filePath(Session::kDatabaseName);
     MakeRegister(path);
-    DamageDonations(path);
+    Damage(path, how);
     const QByteArray before = FileHash(path);
     {
         // It opens as at start-up, and its donors can be listed: nothing shows the damage yet.
@@ -71,13 +95,28 @@ void TestFileCheck::stoppedCheckTellsNothing()
     QVERIFY(r.problems.isEmpty());
 }
 
+void TestFileCheck::backupNeverReplacesAGoodBackupWithADamagedCopy_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("checkedBefore");
+    QTest::newRow("pages overwritten") << "pages" << false;
+    QTest::newRow("one bit flipped in a record") << "bit" << false;
+    // The file was found sound, then changed on the disk: that result no longer holds.
+    QTest::newRow("a bit flipped after a clean check") << "bit" << true;
+}
+
 void TestFileCheck::backupNeverReplacesAGoodBackupWithADamagedCopy()
 {
+    QFETCH(QString, how);
+    QFETCH(bool, checkedBefore);
     QTemporaryDir dir;
     const QString path = dir.filePath(Session::kDatabaseName), backup = dir.filePath(Session::kBackupName);
     MakeRegister(path);
     QVERIFY(QFile::copy(path, backup)); // the last good backup
-    DamageDonations(path);
+    if (checkedBefore)
+        QVERIFY(CheckWholeFile(path).problems.isEmpty());
+    QTest::qWait(20); // a change of the file shows in its time of change
+    Damage(path, how);
     const QByteArray goodBackup = FileHash(backup), damaged = FileHash(path);
 
     AnsweringPrompter prompter; // Yes to replacing the backup
@@ -98,6 +137,30 @@ void TestFileCheck::backupNeverReplacesAGoodBackupWithADamagedCopy()
     QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     names.sort();
     QCOMPARE(names, (QStringList{Session::kBackupName, Session::kDatabaseName}));
+}
+
+// A file the check has just found sound, unchanged since: the backup is made and checked, and
+// a second backup of the unchanged file is as good.
+void TestFileCheck::backupAfterACleanCheck()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(Session::kDatabaseName), backup = dir.filePath(Session::kBackupName);
+    MakeRegister(path);
+    QVERIFY(CheckWholeFile(path).problems.isEmpty());
+
+    AnsweringPrompter prompter;
+    FixedClock clock(QDate(2005, 3, 7));
+    Session s;
+    s.prompter = &prompter;
+    s.clock = &clock;
+    s.WorkingDirectory = dir.path();
+    s.ExecutableDirectory = QStringLiteral(QUILL_BIN_DIR);
+    s.DatabasePath = path;
+    s.Db.open(path);
+    Backup(s, backup);
+    QCOMPARE(prompter.texts().last(), BackupText::Completed);
+    s.Db.close();
+    QVERIFY(CheckWholeFile(backup).problems.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestFileCheck)

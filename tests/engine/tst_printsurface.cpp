@@ -5,12 +5,15 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include "tests/support/Files.h"
+#include "tests/support/SmallDisk.h"
+#include <sys/stat.h>
 
 using namespace quill;
 using namespace quill::test;
@@ -48,6 +51,8 @@ private slots:
     void abortedJobLeavesNoFile_data();
     void abortedJobLeavesNoFile();
     void unwritableTargetIsReported();
+    void fullDiskKeepsTheEarlierFile_data();
+    void fullDiskKeepsTheEarlierFile();
 };
 
 void TestPrintSurface::printItems_data()
@@ -312,6 +317,72 @@ void TestPrintSurface::unwritableTargetIsReported()
     QVERIFY_THROWS_EXCEPTION(PrintError, p->Print({"Regular donations"}));
     QVERIFY(!p->DocumentOpen());
     QVERIFY(!QFile::exists(dir.filePath("no such folder")));
+}
+
+// Pages enough that the PDF takes many blocks of the disk.
+static void PrintLongReport(PrintSurface &p)
+{
+    for (int page = 1; page <= 12; ++page) {
+        for (int line = 0; line < 50; ++line)
+            p.Print({QStringLiteral("Page %1 line %2: Smith, Mr J R  01/06/2005  General Fund").arg(page).arg(line),
+                     line * 1.25});
+        p.NewPage();
+    }
+}
+
+void TestPrintSurface::fullDiskKeepsTheEarlierFile_data()
+{
+    // How much of the new PDF the disk has room for, beside the earlier file.
+    QTest::addColumn<double>("room");
+    for (double room : {0.05, 0.25, 0.5, 0.75, 0.9, 0.97})
+        QTest::newRow(qPrintable(QStringLiteral("room for %1% of it").arg(room * 100))) << room;
+    QTest::newRow("room for all of it") << 3.0;
+}
+
+// The disk fills while the PDF is written: the job is reported as failed, in plain words, and
+// the earlier file of that name is left as it was, with nothing beside it. With room enough, the
+// PDF is put in place whole, with the mode of the file it replaced.
+void TestPrintSurface::fullDiskKeepsTheEarlierFile()
+{
+    QFETCH(double, room);
+    qint64 size = 0;
+    {
+        QTemporaryDir dir;
+        auto p = CreatePdfPrintSurface(dir.filePath("measure.pdf"));
+        PrintLongReport(*p);
+        p->EndDoc();
+        size = QFileInfo(dir.filePath("measure.pdf")).size();
+    }
+    QVERIFY2(size > 8 * 4096, qPrintable(QString::number(size)));
+    SmallDisk disk(4096 + qint64(size * room) / 4096 * 4096);
+    QUILL_REQUIRE_SMALL_DISK(disk);
+    const QString path = disk.path() + "/listing.pdf";
+    WriteFile(path, "the listing printed yesterday");
+    ::chmod(QFile::encodeName(path).constData(), 0640);
+
+    const mode_t oldMask = ::umask(022);
+    auto p = CreatePdfPrintSurface(path);
+    QString error;
+    try {
+        PrintLongReport(*p); // the disk may fill at a new page
+        p->EndDoc();
+    } catch (const PrintError &e) {
+        error = e.message();
+    }
+    ::umask(oldMask);
+    if (room > 1) {
+        QCOMPARE(error, QString());
+        QVERIFY(RunTool("pdfinfo", {path}).contains(QRegularExpression("Pages:\\s+12\\n")));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0640)); // the mode of the file it replaced
+    } else {
+        QVERIFY2(error.startsWith("The PDF file " + QDir::toNativeSeparators(path) + " could not be written whole"),
+                 qPrintable(error));
+        QVERIFY2(error.contains("not enough space on the disk"), qPrintable(error));
+        QCOMPARE(ReadFile(path), QByteArray("the listing printed yesterday"));
+    }
+    QCOMPARE(FilesIn(disk.path()), QStringList{"listing.pdf"});
 }
 
 QTEST_MAIN(TestPrintSurface)

@@ -1,6 +1,8 @@
 // Reconciling a claim: the three questions and what each answer does, the marking by the two
 // date boxes in one step, and the detailed listing (order, page breaks, footers, a printer
 // failing part-way, which leaves the claim unmarked).
+#include "tests/support/Files.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSession.h"
 #include "engine/claims/Reconcile.h"
 #include "engine/claims/TaxStatus.h"
@@ -156,6 +158,7 @@ private slots:
     void listingOrderAndHeader();
     void listingPageBreaks();
     void listingFailingPartWayMarksNothing();
+    void listingOnAFullDiskMarksNothing();
 };
 
 void TestReconcile::questions_data()
@@ -370,6 +373,27 @@ void TestReconcile::listingFailingPartWayMarksNothing()
     QVERIFY(aborted);
     QVERIFY(t.prompter.done()); // "Do you wish to reconcile?" was never asked
     QCOMPARE(claimedDays(t.s.Db, "[Donations]"), (QMap<int, QString>{{1, ""}, {2, ""}}));
+}
+
+// The full listing printed to a PDF file on a disk that fills up: the listing is unreadable, so
+// the claim is not marked, and no part of the file is left.
+void TestReconcile::listingOnAFullDiskMarksNothing()
+{
+    TestSession t(kToday);
+    fixture(t);
+    for (int n = 1; n <= 400; ++n)
+        addDonation(t, n, 1, QDate(2005, 6, 1).addDays(n % 200), "10.00", "2.82");
+    quill::test::SmallDisk disk(16 * 1024);
+    QUILL_REQUIRE_SMALL_DISK(disk);
+    OwnChooser chooser;
+    chooser.make = [&] { return CreatePdfPrintSurface(disk.path() + "/listing.pdf"); };
+    t.s.printChooser = &chooser;
+    t.prompter.expect(ReconcileText::Printed, Answer::Yes).expect(ReconcileText::FullList, Answer::Yes);
+
+    QVERIFY_THROWS_EXCEPTION(PrintError, ReconcileClaim(t.s, nullptr, trustPeriods2005(), QDate(2000, 4, 6), kToday));
+    QVERIFY(t.prompter.done()); // "Do you wish to reconcile?" was never asked
+    QCOMPARE(t.s.Db.scalar("SELECT count(*) FROM [Donations] WHERE [Claimed?] <> 0").toInt(), 0);
+    QCOMPARE(quill::test::FilesIn(disk.path()), QStringList());
 }
 
 QTEST_MAIN(TestReconcile)

@@ -7,6 +7,7 @@
 // one operation on a sample register with a prompter answering Yes, and kill it with SIGKILL
 // at a random moment.
 #include "tests/support/DatabaseSnapshot.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSession.h"
 #include "engine/admin/BackupRestore.h"
 #include "engine/admin/DatabaseFiles.h"
@@ -38,6 +39,7 @@ using quill::test::AnsweringPrompter;
 using quill::test::ContentChecksum;
 using quill::test::FileHash;
 using quill::test::FilesIn;
+using quill::test::SmallDisk;
 using quill::test::WriteFile;
 using quill::test::TestSession;
 using Icon = Prompter::Icon;
@@ -162,33 +164,6 @@ bool isTemporaryCopy(const QString &name)
             return true;
     return false;
 }
-
-// A tmpfs of a given size mounted on a fresh folder, for the full-disk tests.
-class SmallDisk {
-public:
-    explicit SmallDisk(qint64 bytes)
-    {
-        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
-        if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, options.constData()) == 0)
-            m_mounted = true;
-        else
-            m_errno = errno;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
-    }
-    bool mounted() const { return m_mounted; }
-    bool notPermitted() const { return m_errno == EPERM || m_errno == EACCES; }
-    QString error() const { return QString::fromLocal8Bit(std::strerror(m_errno)); }
-    QString path() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-    int m_errno = 0;
-};
 
 } // namespace
 
@@ -561,13 +536,7 @@ void TestReliability::fullDisk()
     const qint64 sampleSize = QFileInfo(m_sample).size();
     // Room for the database and a little, not for a second copy of it.
     SmallDisk disk(op == QLatin1String("backup") ? sampleSize / 3 : sampleSize + sampleSize / 4);
-    if (!disk.mounted()) {
-        if (disk.notPermitted())
-            QSKIP(qPrintable(QStringLiteral("mounting a small tmpfs is not permitted here (%1); the full-disk test needs "
-                                            "root with the right to mount (CAP_SYS_ADMIN)")
-                                 .arg(disk.error())));
-        QFAIL(qPrintable(QStringLiteral("cannot mount a tmpfs: ") + disk.error()));
-    }
+    QUILL_REQUIRE_SMALL_DISK(disk);
 
     QTemporaryDir home;
     const QString dir = op == QLatin1String("backup") ? home.path() : disk.path();

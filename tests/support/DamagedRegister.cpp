@@ -28,24 +28,37 @@ void MakeRegister(const QString &path)
     t.commit();
 }
 
-void DamageDonations(const QString &path)
+namespace {
+
+// The leaf pages of [Donations] and the page size.
+QList<qint64> DonationLeafPages(const QString &path, int &pageSize)
 {
     QList<qint64> pages;
-    int pageSize = 0;
     {
         QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("pages"));
         raw.setDatabaseName(path);
-        QVERIFY(raw.open());
+        if (!raw.open())
+            qFatal("cannot open %s", qPrintable(path));
         QSqlQuery q(raw);
-        QVERIFY(q.exec(QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'Donations' AND pagetype = 'leaf'")));
+        q.exec(QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'Donations' AND pagetype = 'leaf'"));
         while (q.next())
             pages << q.value(0).toLongLong();
-        QVERIFY(q.exec(QStringLiteral("PRAGMA page_size")) && q.next());
+        q.exec(QStringLiteral("PRAGMA page_size"));
+        q.next();
         pageSize = q.value(0).toInt();
         q = QSqlQuery();
         raw.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("pages"));
+    return pages;
+}
+
+} // namespace
+
+void DamageDonations(const QString &path)
+{
+    int pageSize = 0;
+    const QList<qint64> pages = DonationLeafPages(path, pageSize);
     QVERIFY(pages.size() > 10);
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadWrite));
@@ -53,6 +66,25 @@ void DamageDonations(const QString &path)
         QVERIFY(f.seek((page - 1) * pageSize));
         QCOMPARE(f.write(QByteArray(pageSize, char(0xA5))), qint64(pageSize));
     }
+}
+
+void FlipBitInADonation(const QString &path)
+{
+    int pageSize = 0;
+    const QList<qint64> pages = DonationLeafPages(path, pageSize);
+    QVERIFY(!pages.isEmpty() && pageSize > 0);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    const qint64 at = (pages.first() - 1) * pageSize;
+    QVERIFY(f.seek(at));
+    QByteArray page = f.read(pageSize);
+    // The amount and the tax as SQLite stores them in the record's body: 100000 in three bytes,
+    // then 28205 in two.
+    const qsizetype amount = page.indexOf(QByteArray("\x01\x86\xA0\x6E\x2D", 5));
+    QVERIFY(amount >= 0);
+    page[amount + 2] = char(0xA1);
+    QVERIFY(f.seek(at));
+    QCOMPARE(f.write(page), qint64(pageSize));
 }
 
 } // namespace quill::test
