@@ -212,7 +212,8 @@ frmViewDonations::frmViewDonations(Session &s, QWidget *parent)
         box->setReadOnly(true);
         box->setAlignment(Qt::AlignRight);
         box->setFont(ListFont());
-        box->setFixedWidth(QFontMetrics(ListFont()).horizontalAdvance(QString(14, u'0')));
+        // Room for a total of hundreds of millions, whole, inside the box's frame.
+        box->setFixedWidth(QFontMetrics(ListFont()).horizontalAdvance(QString(18, u'0')));
     }
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(cmdPrint);
@@ -363,8 +364,8 @@ void frmViewDonations::RefreshDonations(bool dataChanged)
     const bool any = !keys.numbers.empty();
     m_donations->setNumbers(std::move(keys.numbers));
     if (any) {
-        txtTotal->setText(FormatFixed(keys.total.format(), QString(9, u'@')));
-        txtTotalTax->setText(FormatFixed(keys.tax.format(), QString(9, u'@')));
+        txtTotal->setText(keys.total.format());
+        txtTotalTax->setText(keys.tax.format());
         RefreshSummary();
     }
     m_listed = sql;

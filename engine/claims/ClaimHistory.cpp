@@ -1,5 +1,6 @@
 #include "engine/claims/ClaimHistory.h"
 #include "engine/core/Dates.h"
+#include "engine/core/Format.h"
 #include "engine/core/Session.h"
 #include <QSqlQuery>
 #include <algorithm>
@@ -13,7 +14,7 @@ QString Claim::AsString(const QString &dateFormat) const
     // up with the others.
     const QString day =
         DateClaimed.isValid() ? date(DateClaimed) : QString(FormatDate(QDate(2000, 1, 1), dateFormat).size(), u' ');
-    return day + TotalAmount.format().rightJustified(12) + date(MinDate).rightJustified(16) +
+    return day + RightFigure(TotalAmount.format(), 12) + date(MinDate).rightJustified(16) +
            date(MaxDate).rightJustified(16);
 }
 
