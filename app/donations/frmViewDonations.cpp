@@ -271,18 +271,15 @@ frmViewDonations::frmViewDonations(Session &s, QWidget *parent)
         if (!m_bulkSelection)
             m_window->runCommand([this] { RefreshDonations(); });
     });
-    connect(optAllDonors, &QRadioButton::clicked, this,
-            [this] { m_window->runCommand([this] { RefreshDonations(); }); });
+    OnChosen(optAllDonors, [this] { m_window->runCommand([this] { RefreshDonations(); }); });
     // Choosing "Selected" applies it at once too, as the other options do: the list never shows
     // one choice while the buttons show another.
-    connect(optSelectedDonors, &QRadioButton::clicked, this,
-            [this] { m_window->runCommand([this] { RefreshDonations(); }); });
+    OnChosen(optSelectedDonors, [this] { m_window->runCommand([this] { RefreshDonations(); }); });
     const std::pair<QRadioButton *, ClaimFilter> claims[] = {{optAllDonations, ClaimFilter::All},
                                                              {optClaimed, ClaimFilter::Claimed},
                                                              {optUnclaimed, ClaimFilter::Unclaimed}};
     for (const auto &[button, claim] : claims)
-        connect(button, &QRadioButton::clicked, this,
-                [this, claim = claim] { m_window->runCommand([this, claim] { claimChosen(claim); }); });
+        OnChosen(button, [this, claim = claim] { m_window->runCommand([this, claim] { claimChosen(claim); }); });
     m_window->lostFocus(txtStartDate, [this] { startDateLostFocus(); });
     m_window->lostFocus(txtEndDate, [this] { endDateLostFocus(); });
     m_window->command(cmdOK, [this] {
@@ -294,8 +291,8 @@ frmViewDonations::frmViewDonations(Session &s, QWidget *parent)
     m_window->command(cmdExit, [this] { accept(); });
 
     // The window's load.
-    optAllDonors->setChecked(true);
-    optUnclaimed->setChecked(true);
+    SetOption(optAllDonors);
+    SetOption(optUnclaimed);
     const QString firstKeys[4] = {QStringLiteral("Donor name"), QStringLiteral("Date"), QStringLiteral("Fund"),
                                   QStringLiteral("Reference")};
     for (int i = 0; i < 4; ++i)
