@@ -9,6 +9,7 @@ packages=(
   sqlite3 libsqlite3-dev libzip-dev fonts-liberation poppler-utils xvfb xauth
   libreoffice-calc-nogui
   librsvg2-bin dpkg-dev desktop-file-utils appstream file
+  at-spi2-core python3-pyatspi dbus-daemon
 )
 
 missing=()
