@@ -111,6 +111,9 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
     // right rather than being cut.
     for (QLabel *total : {lblTotalDonation, lblTotalTax})
         total->setMaximumWidth(QWIDGETSIZE_MAX);
+    // A blank between a caption and its total, however wide the total.
+    for (QLabel *caption : {totalLabel, taxLabel})
+        caption->setContentsMargins(0, 0, QFontMetrics(FixedPitchListFont()).horizontalAdvance(u'0'), 0);
     // A total is read as the figure it shows; its caption is its description.
     lblTotalDonation->setAccessibleDescription(QStringLiteral("TOTAL DONATION"));
     lblTotalTax->setAccessibleDescription(QStringLiteral("TOTAL TAX"));

@@ -133,6 +133,8 @@ frmViewDonations::frmViewDonations(Session &s, QWidget *parent)
     lstSummary->setSelectionMode(QAbstractItemView::SingleSelection);
     m_summaryLines = new QStringListModel(this);
     lstSummary->setModel(m_summaryLines);
+    // A whole summary line (the name, then two figures of up to 99,999,999.99) fits.
+    lstSummary->setMinimumWidth(QFontMetrics(ListFont()).horizontalAdvance(QString(26 + 14 + 14 + 2, u'0')));
     auto *summaryHead = new QHBoxLayout;
     summaryHead->addWidget(lblSummary);
     summaryHead->addStretch();
