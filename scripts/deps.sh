@@ -10,6 +10,7 @@ packages=(
   libreoffice-calc-nogui
   librsvg2-bin dpkg-dev desktop-file-utils appstream file
   clang libclang-rt-14-dev
+  at-spi2-core python3-pyatspi dbus-daemon
 )
 
 missing=()

@@ -1,4 +1,5 @@
 #include "app/base/Controls.h"
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -9,6 +10,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTextDocument>
 
 namespace quill {
 
@@ -16,10 +19,38 @@ namespace {
 
 // Qt names a choice-only combo box by its current entry on Linux (it expects the screen
 // reader to find the label through the "labelled by" relation). A box named by its label,
-// with the entry as its value, is what every other box does and what a reader expects.
-class LabelledChoiceAccessible : public QAccessibleWidget {
+// with the entry as its value, is what every other box does and what a reader expects. The
+// accessibility bus carries no text value for a combo box, so the entry is also the box's
+// (read-only) text, where a screen reader looks for what a combo box shows.
+class LabelledChoiceAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit LabelledChoiceAccessible(QComboBox *box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    // The text: the entry shown, which cannot be selected or edited.
+    void selection(int, int *start, int *end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override { return entry().mid(start, end < 0 ? -1 : end - start); }
+    int characterCount() const override { return int(entry().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int *start, int *end) const override
+    {
+        *start = *end = offset;
+        return {};
+    }
 
     QString text(QAccessible::Text t) const override
     {
@@ -53,16 +84,58 @@ public:
 
 private:
     QComboBox *box() const { return static_cast<QComboBox *>(widget()); }
+    QString entry() const { return box()->currentText(); }
 };
 
-QAccessibleInterface *LabelledChoiceFactory(const QString &className, QObject *object)
+// A label without a buddy, read as it shows its text now: "&" included (Qt's own reading
+// drops it, as it would an access key), and the new text once the window changes it.
+class ShownTextLabelAccessible : public QAccessibleWidget {
+public:
+    explicit ShownTextLabelAccessible(QLabel *label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name || !widget()->accessibleName().isEmpty())
+            return QAccessibleWidget::text(t);
+        QString shown = label()->text();
+        // Given a buddy after it was first read: its "&" marks an access key after all.
+        if (label()->buddy())
+            shown = PlainText(shown);
+        if (label()->textFormat() == Qt::RichText ||
+            (label()->textFormat() == Qt::AutoText && Qt::mightBeRichText(shown))) {
+            QTextDocument doc;
+            doc.setHtml(shown);
+            return doc.toPlainText();
+        }
+        return shown;
+    }
+
+private:
+    QLabel *label() const { return static_cast<QLabel *>(widget()); }
+};
+
+QAccessibleInterface *ReadableControlsFactory(const QString &className, QObject *object)
 {
     if (className == QLatin1String("QComboBox")) {
         auto *box = qobject_cast<QComboBox *>(object);
         if (box && !box->isEditable())
             return new LabelledChoiceAccessible(box);
     }
+    if (className == QLatin1String("QLabel")) {
+        auto *label = qobject_cast<QLabel *>(object);
+        if (label && !label->buddy() && label->pixmap().isNull())
+            return new ShownTextLabelAccessible(label);
+    }
     return nullptr;
+}
+
+void InstallFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(ReadableControlsFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
 }
 
 class KeyboardPopup : public QObject {
@@ -126,12 +199,14 @@ QLabel *NamedLabel(QWidget *parent, const QString &name, const QString &text, QW
 {
     auto *l = new QLabel(text, parent);
     l->setObjectName(name);
-    // Only a label with a buddy reads "&" as an access key; any other shows its text as it is.
-    l->setAccessibleName(buddy ? PlainText(text) : text);
+    // Only a label with a buddy reads "&" as an access key; any other shows its text as it is
+    // and is read as it shows it, whatever the window later puts there.
     if (buddy) {
+        l->setAccessibleName(PlainText(text));
         l->setBuddy(buddy);
         buddy->setAccessibleName(PlainText(text));
     }
+    InstallFactory();
     return l;
 }
 
@@ -145,11 +220,7 @@ QCheckBox *NamedCheckBox(QWidget *parent, const QString &name, const QString &te
 
 QComboBox *NamedChoice(QWidget *parent, const QString &name, const QString &label)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(LabelledChoiceFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    InstallFactory();
     auto *c = new QComboBox(parent);
     c->setObjectName(name);
     c->setAccessibleName(PlainText(label));
@@ -162,6 +233,20 @@ QListWidget *NamedList(QWidget *parent, const QString &name, const QString &labe
     l->setObjectName(name);
     l->setAccessibleName(PlainText(label));
     return l;
+}
+
+void OnChosen(QAbstractButton *option, const std::function<void()> &chosen)
+{
+    QObject::connect(option, &QAbstractButton::toggled, option, [chosen](bool on) {
+        if (on)
+            chosen();
+    });
+}
+
+void SetOption(QAbstractButton *option, bool on)
+{
+    const QSignalBlocker quiet(option);
+    option->setChecked(on);
 }
 
 void SetTip(QWidget *control, const QString &tip)

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
+#include <functional>
 
+class QAbstractButton;
 class QAbstractItemView;
 class QCheckBox;
 class QComboBox;
@@ -27,16 +29,26 @@ QPushButton *NamedButton(QWidget *parent, const QString &name, const QString &te
 QLineEdit *NamedBox(QWidget *parent, const QString &name, const QString &label);
 
 // A label; with a buddy, its access key moves the focus to the buddy, and the buddy is named
-// by the label. Without one, "&" is shown as it is (a path, a legal notice).
+// by the label. Without one, "&" is shown as it is (a path, a legal notice), and a screen
+// reader reads what the label shows now: a label whose text the window changes (a total, a
+// heading) is read with its new text, never the one it was made with.
 QLabel *NamedLabel(QWidget *parent, const QString &name, const QString &text, QWidget *buddy = nullptr);
 
 QCheckBox *NamedCheckBox(QWidget *parent, const QString &name, const QString &text);
 
 // A drop-down list that only offers its entries. A screen reader names it by its label, as
-// any other box, not by the entry chosen (Qt's own reading of a combo box on Linux).
+// any other box, not by the entry chosen (Qt's own reading of a combo box on Linux); the
+// entry chosen is its value and its text.
 QComboBox *NamedChoice(QWidget *parent, const QString &name, const QString &label);
 
 QListWidget *NamedList(QWidget *parent, const QString &name, const QString &label);
+
+// Runs `chosen` whenever the option button is turned on, whatever turned it on: a click, an
+// arrow key, or a screen reader's "Toggle" action (a click alone misses the last). The program
+// turns a button on itself with SetOption, which runs nothing.
+void OnChosen(QAbstractButton *option, const std::function<void()> &chosen);
+// Turns the option button on without running what OnChosen connected.
+void SetOption(QAbstractButton *option, bool on = true);
 
 // A control's tooltip, which is also what a screen reader gives as its description.
 void SetTip(QWidget *control, const QString &tip);

@@ -107,8 +107,16 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
     // What the four-year time limit takes from the claim: empty when nothing.
     lblTimeLimit = NamedLabel(this, QStringLiteral("lblTimeLimit"), QString());
     lblTimeLimit->setWordWrap(true);
-    lblTotalDonation->setAccessibleName(QStringLiteral("TOTAL DONATION"));
-    lblTotalTax->setAccessibleName(QStringLiteral("TOTAL TAX"));
+    // A total stands under its column, and one wider than the column reaches out to the
+    // right rather than being cut.
+    for (QLabel *total : {lblTotalDonation, lblTotalTax})
+        total->setMaximumWidth(QWIDGETSIZE_MAX);
+    // A blank between a caption and its total, however wide the total.
+    for (QLabel *caption : {totalLabel, taxLabel})
+        caption->setContentsMargins(0, 0, QFontMetrics(FixedPitchListFont()).horizontalAdvance(u'0'), 0);
+    // A total is read as the figure it shows; its caption is its description.
+    lblTotalDonation->setAccessibleDescription(QStringLiteral("TOTAL DONATION"));
+    lblTotalTax->setAccessibleDescription(QStringLiteral("TOTAL TAX"));
 
     lblIndividualDonationsHeading =
         NamedLabel(this, QStringLiteral("lblIndividualDonationsHeading"), ClaimText::IndividualDesign);

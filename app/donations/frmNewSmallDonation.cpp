@@ -48,7 +48,9 @@ frmNewSmallDonation::frmNewSmallDonation(Session &s, QWidget *parent)
     // Typing stops at the column's width; a pasted text is cut to it as well.
     txtDetails->setMaxLength(kSmallDetailsWidth);
     txtDetails->setMinimumWidth(fontMetrics().averageCharWidth() * 40);
-    txtFund->setMaxLength(kSmallFundWidth);
+    // A fund is typed and matched by its whole name, as in every other window; the row keeps
+    // the part its column holds.
+    txtFund->setMaxLength(32);
     txtAmount->setAlignment(Qt::AlignRight);
     SetTip(txtDateFrom, QStringLiteral("Enter the date of the earliest donation in this group"));
     SetTip(txtDateTo, QStringLiteral("Enter the date of the last donation in this group"));
@@ -109,7 +111,7 @@ void frmNewSmallDonation::load()
     if (!Inserting) {
         if (const std::optional<SmallDonation> row = ReadSmallDonation(m_s.Db, Number)) {
             txtDetails->setText(row->details);
-            txtFund->setText(row->fund);
+            txtFund->setText(SmallDonationFundShown(m_s.Db, row->fund));
             txtDateFrom->setText(FormatDate(row->dateFrom, m_s.DefaultDateFormat));
             txtDateTo->setText(FormatDate(row->dateTo, m_s.DefaultDateFormat));
             txtAmount->setText(row->amount.format());

@@ -28,7 +28,8 @@ frmStatements::frmStatements(Session &s, QWidget *parent)
 
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus->setAccessibleName(QStringLiteral("Status"));
+    // Read as what it says ("Complete"); what it is, as its description.
+    lblStatus->setAccessibleDescription(QStringLiteral("Status"));
 
     lstDonors = new QListView(this);
     lstDonors->setObjectName(QStringLiteral("lstDonors"));

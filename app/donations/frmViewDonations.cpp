@@ -133,6 +133,8 @@ frmViewDonations::frmViewDonations(Session &s, QWidget *parent)
     lstSummary->setSelectionMode(QAbstractItemView::SingleSelection);
     m_summaryLines = new QStringListModel(this);
     lstSummary->setModel(m_summaryLines);
+    // A whole summary line (the name, then two figures of up to 99,999,999.99) fits.
+    lstSummary->setMinimumWidth(QFontMetrics(ListFont()).horizontalAdvance(QString(26 + 14 + 14 + 2, u'0')));
     auto *summaryHead = new QHBoxLayout;
     summaryHead->addWidget(lblSummary);
     summaryHead->addStretch();
@@ -212,7 +214,8 @@ frmViewDonations::frmViewDonations(Session &s, QWidget *parent)
         box->setReadOnly(true);
         box->setAlignment(Qt::AlignRight);
         box->setFont(ListFont());
-        box->setFixedWidth(QFontMetrics(ListFont()).horizontalAdvance(QString(14, u'0')));
+        // Room for a total of hundreds of millions, whole, inside the box's frame.
+        box->setFixedWidth(QFontMetrics(ListFont()).horizontalAdvance(QString(18, u'0')));
     }
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(cmdPrint);
@@ -270,18 +273,15 @@ frmViewDonations::frmViewDonations(Session &s, QWidget *parent)
         if (!m_bulkSelection)
             m_window->runCommand([this] { RefreshDonations(); });
     });
-    connect(optAllDonors, &QRadioButton::clicked, this,
-            [this] { m_window->runCommand([this] { RefreshDonations(); }); });
+    OnChosen(optAllDonors, [this] { m_window->runCommand([this] { RefreshDonations(); }); });
     // Choosing "Selected" applies it at once too, as the other options do: the list never shows
     // one choice while the buttons show another.
-    connect(optSelectedDonors, &QRadioButton::clicked, this,
-            [this] { m_window->runCommand([this] { RefreshDonations(); }); });
+    OnChosen(optSelectedDonors, [this] { m_window->runCommand([this] { RefreshDonations(); }); });
     const std::pair<QRadioButton *, ClaimFilter> claims[] = {{optAllDonations, ClaimFilter::All},
                                                              {optClaimed, ClaimFilter::Claimed},
                                                              {optUnclaimed, ClaimFilter::Unclaimed}};
     for (const auto &[button, claim] : claims)
-        connect(button, &QRadioButton::clicked, this,
-                [this, claim = claim] { m_window->runCommand([this, claim] { claimChosen(claim); }); });
+        OnChosen(button, [this, claim = claim] { m_window->runCommand([this, claim] { claimChosen(claim); }); });
     m_window->lostFocus(txtStartDate, [this] { startDateLostFocus(); });
     m_window->lostFocus(txtEndDate, [this] { endDateLostFocus(); });
     m_window->command(cmdOK, [this] {
@@ -293,8 +293,8 @@ frmViewDonations::frmViewDonations(Session &s, QWidget *parent)
     m_window->command(cmdExit, [this] { accept(); });
 
     // The window's load.
-    optAllDonors->setChecked(true);
-    optUnclaimed->setChecked(true);
+    SetOption(optAllDonors);
+    SetOption(optUnclaimed);
     const QString firstKeys[4] = {QStringLiteral("Donor name"), QStringLiteral("Date"), QStringLiteral("Fund"),
                                   QStringLiteral("Reference")};
     for (int i = 0; i < 4; ++i)
@@ -363,8 +363,8 @@ void frmViewDonations::RefreshDonations(bool dataChanged)
     const bool any = !keys.numbers.empty();
     m_donations->setNumbers(std::move(keys.numbers));
     if (any) {
-        txtTotal->setText(FormatFixed(keys.total.format(), QString(9, u'@')));
-        txtTotalTax->setText(FormatFixed(keys.tax.format(), QString(9, u'@')));
+        txtTotal->setText(keys.total.format());
+        txtTotalTax->setText(keys.tax.format());
         RefreshSummary();
     }
     m_listed = sql;

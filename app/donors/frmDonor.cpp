@@ -160,9 +160,12 @@ frmDonor::frmDonor(Session &s, QWidget *parent)
     m_window->command(cmdCancel, [this] { cancelClicked(); });
     m_window->command(cmdExit, [this] { exitClicked(); });
     m_window->helpCommand(cmdHelp);
+    OnChosen(optContinuing, [this] { m_window->run([this] { optContinuingClicked(); }); });
+    OnChosen(optNone, [this] { m_window->run([this] { optNoneClicked(); }); });
+    OnChosen(optOneOff, [this] { m_window->run([this] { optOneOffClicked(); }); });
+    // Continuing chosen again while it is on (a form cleared by Save for the next donor of a
+    // series) turns nothing on, so only a click says it was chosen.
     connect(optContinuing, &QRadioButton::clicked, this, [this] { m_window->run([this] { optContinuingClicked(); }); });
-    connect(optNone, &QRadioButton::clicked, this, [this] { m_window->run([this] { optNoneClicked(); }); });
-    connect(optOneOff, &QRadioButton::clicked, this, [this] { m_window->run([this] { optOneOffClicked(); }); });
 
     adjustSize();
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -272,9 +275,10 @@ DeclarationKind frmDonor::selectedKind() const
 
 void frmDonor::selectKind(DeclarationKind kind)
 {
-    (kind == DeclarationKind::OneOff ? optOneOff : kind == DeclarationKind::Continuing ? optContinuing : optNone)
-        ->setChecked(true);
     m_kind = kind;
+    SetOption(kind == DeclarationKind::OneOff       ? optOneOff
+              : kind == DeclarationKind::Continuing ? optContinuing
+                                                    : optNone);
 }
 
 void frmDonor::SetDeclarationDates(bool on)
@@ -294,8 +298,11 @@ void frmDonor::SetDeclarationDates(bool on)
 
 void frmDonor::optContinuingClicked()
 {
-    // Choosing the kind already selected keeps the dates typed.
-    if (m_kind != DeclarationKind::Continuing)
+    // Choosing the kind already selected keeps the dates typed; on a form that Save cleared
+    // for the next donor, it fills them as the first choice does.
+    const bool cleared =
+        txtDeclarationDate->text().isEmpty() && txtStartDate->text().isEmpty() && txtEndDate->text().isEmpty();
+    if (m_kind != DeclarationKind::Continuing || cleared)
         SetDeclarationDates(true);
     m_kind = DeclarationKind::Continuing;
 }

@@ -167,7 +167,7 @@ void frmNewOneOff::fundLostFocus()
 {
     // This window gives an empty fund the fixed name, not the default fund option.
     if (txtFund->text().isEmpty())
-        txtFund->setText(QStringLiteral("General"));
+        txtFund->setText(kOneOffBlankFund);
     txtFund->setText(CheckFund(m_s, this, txtFund->text()));
 }
 

@@ -19,6 +19,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace quill {
@@ -171,8 +172,9 @@ frmDoRegularDonations::frmDoRegularDonations(Session &s, QWidget *parent)
     layout->addLayout(details);
     layout->addLayout(buttons);
 
+    // Ticked or cleared by any means (a click, Space, a screen reader's "Toggle"), the list follows.
     for (QCheckBox *c : {chkAnnual, chkQuarterly, chkMonthly, chkWeekly})
-        connect(c, &QCheckBox::clicked, this, [this] { m_window->runCommand([this] { FillPlanList(); }); });
+        connect(c, &QCheckBox::toggled, this, [this] { m_window->runCommand([this] { FillPlanList(); }); });
     // A line picked with the mouse or the arrow keys.
     connect(lstRegularDonations->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (!m_filling)
@@ -197,8 +199,10 @@ frmDoRegularDonations::frmDoRegularDonations(Session &s, QWidget *parent)
 
 void frmDoRegularDonations::activated()
 {
-    for (QCheckBox *c : {chkAnnual, chkQuarterly, chkMonthly, chkWeekly})
+    for (QCheckBox *c : {chkAnnual, chkQuarterly, chkMonthly, chkWeekly}) {
+        const QSignalBlocker quiet(c); // one fill below, not one per box
         c->setChecked(true);
+    }
     FillPlanList();
     ClearPaymentFields();
 }

@@ -68,14 +68,14 @@ frmRegularDonations::frmRegularDonations(Session &s, QWidget *parent)
         o->setObjectName(QLatin1String(name));
         o->setAccessibleName(PlainText(text));
         frequencies->addWidget(o);
-        connect(o, &QRadioButton::clicked, this, [this, code] { m_window->runCommand([this, code] { frequencyClicked(code); }); });
+        OnChosen(o, [this, code] { m_window->runCommand([this, code] { frequencyClicked(code); }); });
         return o;
     };
     optWeekly = option("optWeekly", QStringLiteral("&Weekly"), IntervalCode::Weekly);
     optMonthly = option("optMonthly", QStringLiteral("&Monthly"), IntervalCode::Monthly);
     optQuarterly = option("optQuarterly", QStringLiteral("&Quarterly"), IntervalCode::Quarterly);
     optAnnually = option("optAnnually", QStringLiteral("Annua&lly"), IntervalCode::Yearly);
-    optMonthly->setChecked(true);
+    SetOption(optMonthly);
 
     cmdSave = NamedButton(this, QStringLiteral("cmdSave"), QStringLiteral("&Save"));
     cmdCancel = NamedButton(this, QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"));
@@ -141,10 +141,10 @@ void frmRegularDonations::showForm(const PlanSetupForm &f)
     txtFirstPayment->setText(f.firstPayment);
     txtNumberOfPayments->setText(f.numberOfPayments);
     txtFinalPayment->setText(f.finalPayment);
-    optWeekly->setChecked(f.intervalCode == IntervalCode::Weekly);
-    optMonthly->setChecked(f.intervalCode == IntervalCode::Monthly);
-    optQuarterly->setChecked(f.intervalCode == IntervalCode::Quarterly);
-    optAnnually->setChecked(f.intervalCode == IntervalCode::Yearly);
+    SetOption(optWeekly, f.intervalCode == IntervalCode::Weekly);
+    SetOption(optMonthly, f.intervalCode == IntervalCode::Monthly);
+    SetOption(optQuarterly, f.intervalCode == IntervalCode::Quarterly);
+    SetOption(optAnnually, f.intervalCode == IntervalCode::Yearly);
 }
 
 void frmRegularDonations::donorClicked()

@@ -1,6 +1,7 @@
 #include "engine/claims/ClaimHistory.h"
 #include "engine/claims/ClaimRecord.h"
 #include "engine/core/Dates.h"
+#include "engine/core/Format.h"
 #include "engine/core/Session.h"
 #include <QSqlQuery>
 #include <algorithm>
@@ -14,7 +15,7 @@ QString Claim::AsString(const QString &dateFormat) const
     // up with the others.
     const QString day =
         DateClaimed.isValid() ? date(DateClaimed) : QString(FormatDate(QDate(2000, 1, 1), dateFormat).size(), u' ');
-    return day + TotalAmount.format().rightJustified(12) + date(MinDate).rightJustified(16) +
+    return day + RightFigure(TotalAmount.format(), 12) + date(MinDate).rightJustified(16) +
            date(MaxDate).rightJustified(16) +
            (Number > 0 ? QStringLiteral("  claim ") + QString::number(Number) : QString());
 }

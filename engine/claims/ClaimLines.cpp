@@ -5,10 +5,11 @@
 
 namespace quill {
 
-// Figures are never cut: a total too long for its column pushes the line out instead.
+// Figures are never cut: a total too long for its column pushes the line out instead, one
+// blank apart from what comes before it.
 static QString Right(const QString &text, int width)
 {
-    return text.rightJustified(width, u' ');
+    return RightFigure(text, width);
 }
 
 static QString Left(const QString &text, int width)

@@ -33,6 +33,12 @@ QString PadTo(const QString &text, int width)
     return n >= width ? text : text + QString(width - n, u' ');
 }
 
+QString RightFigure(const QString &figure, int width)
+{
+    const qsizetype n = CharCount(figure);
+    return n < width ? QString(width - n, u' ') + figure : u' ' + figure;
+}
+
 QString FormatFixed(const QString &text, const QString &pattern)
 {
     if (pattern.startsWith(u'!')) {

@@ -15,6 +15,11 @@ namespace quill {
 QString FormatFixed(const QString &text, const QString &pattern);
 QString FormatFixed(qint64 number, const QString &pattern);
 
+// A figure (a sum of money) right-aligned in a column of `width` characters. A figure is never
+// cut: one as long as its column or longer keeps one blank before it and pushes what follows
+// along the line, so two figures can never run together.
+QString RightFigure(const QString &figure, int width);
+
 // Whole numbers typed by a person, range-checked before anything narrows them.
 std::optional<qint32> ParseInt32(const QString &text, qint32 min = INT32_MIN, qint32 max = INT32_MAX);
 std::optional<qint16> ParseInt16(const QString &text, qint16 min = INT16_MIN, qint16 max = INT16_MAX);

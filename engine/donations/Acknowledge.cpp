@@ -74,8 +74,7 @@ QString AcknowledgeLine(Session &s, qint32 donation)
             FormatFixed(Text(q, 5), QStringLiteral("!@@@@@@@@@@@@@@")) +
             FormatFixed(Text(q, 6), QStringLiteral("!@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@"))
             // An amount is never cut: a cut figure would read as another amount.
-            + amount.format().rightJustified(12, u' ') +
-            (IsYes(q.value(8)) ? QStringLiteral("  Yes") : QStringLiteral("  No"));
+            + RightFigure(amount.format(), 12) + (IsYes(q.value(8)) ? QStringLiteral("  Yes") : QStringLiteral("  No"));
     }
     q.finish();
     return line;

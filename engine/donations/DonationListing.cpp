@@ -7,6 +7,7 @@
 #include "engine/core/Session.h"
 #include "engine/donors/DonorNames.h"
 #include <QSqlRecord>
+#include <optional>
 
 namespace quill {
 
@@ -26,12 +27,50 @@ void PrintAt(PrintSurface &p, double x, const QString &text, bool endLine = fals
     p.Print({text}, endLine);
 }
 
-// A figure in 12 characters, ending at x.
+// A figure ending at x, whole.
 void PrintEndingAt(PrintSurface &p, double x, const Money &m)
 {
-    const QString text = FormatFixed(m.format(), QString(12, u'@'));
+    const QString text = m.format();
     p.SetCurrentX(x - p.TextWidth(text));
     p.Print({text}, false);
+}
+
+constexpr double kListFontSize = 10;
+// A line whose tax figure would run into its amount is printed smaller, down to this size;
+// a figure too long even then goes on a line of its own.
+constexpr double kSmallestFontSize = 6;
+constexpr double kFigureGap = 100;
+
+// The font size of a line whose tax figure ends `room` twips after its amount: the list's
+// own size when the figure fits, else the largest half point size at which it does.
+// False when it fits at no size: the tax then goes on the next line.
+bool FitLineFont(PrintSurface &p, const Money &tax, double room)
+{
+    const QString text = tax.format();
+    for (double size = kListFontSize; size >= kSmallestFontSize; size -= 0.5) {
+        p.SetFontSize(size);
+        if (p.TextWidth(text) <= room - kFigureGap)
+            return true;
+    }
+    p.SetFontSize(kListFontSize);
+    return false;
+}
+
+// The amount ending at amountEnd and the tax at taxEnd, neither cut nor run together; ends
+// the line and returns to the list's font size.
+void PrintFigures(PrintSurface &p, double amountEnd, const Money &amount, double taxEnd,
+                  const std::optional<Money> &tax, const std::function<void()> &after = {})
+{
+    PrintEndingAt(p, amountEnd, amount);
+    if (tax) {
+        if (p.TextWidth(tax->format()) > taxEnd - amountEnd - kFigureGap)
+            p.Print();
+        PrintEndingAt(p, taxEnd, *tax);
+    }
+    if (after)
+        after();
+    p.Print();
+    p.SetFontSize(kListFontSize);
 }
 
 // A text cut, a character at a time, until it ends before the next column: a long name or
@@ -111,19 +150,18 @@ void PrintSummary(Session &s, PrintSurface &p, const ListingTitle &title, Summar
     for (const SummaryLine &line : lines) {
         if (PageFull(p))
             ContinueOnNewPage(s, p, title);
-        PrintAt(p, kFundX, FitTo(p, line.label, kSummaryAmountEnd - kFundX - p.TextWidth(QString(12, u'0'))));
-        PrintEndingAt(p, kSummaryAmountEnd, line.total);
-        PrintEndingAt(p, kSummaryTaxEnd, line.tax);
-        p.Print();
+        FitLineFont(p, line.tax, kSummaryTaxEnd - kSummaryAmountEnd);
+        PrintAt(p, kFundX,
+                FitTo(p, line.label, kSummaryAmountEnd - kFundX - p.TextWidth(line.total.format()) - kFigureGap));
+        PrintFigures(p, kSummaryAmountEnd, line.total, kSummaryTaxEnd, line.tax);
         total += line.total;
         tax += line.tax;
     }
     if (PageFull(p))
         ContinueOnNewPage(s, p, title);
+    FitLineFont(p, tax, kSummaryTaxEnd - kSummaryAmountEnd);
     PrintAt(p, kFundX, QStringLiteral("TOTAL"));
-    PrintEndingAt(p, kSummaryAmountEnd, total);
-    PrintEndingAt(p, kSummaryTaxEnd, tax);
-    p.Print();
+    PrintFigures(p, kSummaryAmountEnd, total, kSummaryTaxEnd, tax);
 }
 
 } // namespace
@@ -182,21 +220,23 @@ bool PrintDonationListingPages(Session &s, PrintSurface &p, const QString &sql, 
             const Money amount = Money::fromDb(q.value(6), QStringLiteral("Donations"), key, QStringLiteral("Amount"));
             const Money rowTax =
                 Money::fromDb(q.value(7), QStringLiteral("Donations"), key, QStringLiteral("Tax Recoverable"));
+            const bool withTax = rowTax > Money();
+            if (withTax)
+                FitLineFont(p, rowTax, kTaxEnd - kAmountEnd);
             const QString name = FormatFixed(FormatDonorName(text(0), text(1), text(2)), u'!' + QString(26, u'@'));
             PrintAt(p, kLeft, FitTo(p, name, kDateX - kLeft - 100));
             PrintAt(p, kDateX,
                     FormatFixed(FormatDate(DateFromDb(q.value(3)), s.DefaultDateFormat), u'!' + QString(12, u'@')));
             if (!text(4).isEmpty())
                 PrintAt(p, kReferenceX, FitTo(p, text(4), kFundX - kReferenceX - 100));
-            const QString amountText = FormatFixed(amount.format(), QString(12, u'@'));
-            PrintAt(p, kFundX, FitTo(p, text(5), kAmountEnd - p.TextWidth(amountText.trimmed()) - kFundX - 100));
-            PrintEndingAt(p, kAmountEnd, amount);
-            if (rowTax > Money()) {
-                PrintEndingAt(p, kTaxEnd, rowTax);
-                PrintAt(p, kClaimedX, IsYes(q.value(8)) ? QStringLiteral("Yes") : QStringLiteral("No"));
+            PrintAt(p, kFundX, FitTo(p, text(5), kAmountEnd - p.TextWidth(amount.format()) - kFundX - 100));
+            const QString claimed = IsYes(q.value(8)) ? QStringLiteral("Yes") : QStringLiteral("No");
+            PrintFigures(p, kAmountEnd, amount, kTaxEnd, withTax ? std::optional<Money>(rowTax) : std::nullopt, [&] {
+                if (withTax)
+                    PrintAt(p, kClaimedX, claimed);
+            });
+            if (withTax)
                 tax += rowTax;
-            }
-            p.Print();
             total += amount;
         } while (q.next());
         q.finish();
@@ -206,10 +246,9 @@ bool PrintDonationListingPages(Session &s, PrintSurface &p, const QString &sql, 
             PrintListHeader(s, p, title);
             p.SetFontSize(10);
         }
+        FitLineFont(p, tax, kTaxEnd - kAmountEnd);
         PrintAt(p, kFundX, QStringLiteral("TOTAL"));
-        PrintEndingAt(p, kAmountEnd, total);
-        PrintEndingAt(p, kTaxEnd, tax);
-        p.Print();
+        PrintFigures(p, kAmountEnd, total, kTaxEnd, tax);
 
         p.NewPage();
         PrintListHeader(s, p, title);

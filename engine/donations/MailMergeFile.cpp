@@ -18,6 +18,9 @@ bool MailMergeFile::open()
         m_error = m_file.errorString();
         return false;
     }
+    // The byte-order mark tells a word processor's mail merge and a spreadsheet that the file
+    // is UTF-8; without it they read "Ó Briain" in the desktop's old character set.
+    m_buffer.write("\xEF\xBB\xBF", 3);
     for (int i = 0; i < m_header.size(); ++i)
         field(m_header[i], i + 1 == m_header.size());
     return true;

@@ -7,7 +7,8 @@
 namespace quill {
 
 // A mail-merge data file being written: a header line of field names, then lines of fields,
-// each field quoted (a quote inside doubled), CR LF line ends, UTF-8. Written through a
+// each field quoted (a quote inside doubled), CR LF line ends, UTF-8 with a byte-order mark
+// (so programs that guess a character set read it as UTF-8). Written through a
 // temporary file that replaces the target only when every byte is on disk, so a failure (a
 // full disk, a folder that cannot be written to) leaves whatever was there before and says why.
 class MailMergeFile {

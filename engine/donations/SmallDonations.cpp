@@ -162,6 +162,19 @@ std::optional<SmallDonation> ReadSmallDonation(Database &db, qint32 number)
     return RowFrom(q);
 }
 
+QString SmallDonationFundShown(Database &db, const QString &stored)
+{
+    if (CharCount(stored) != kSmallFundWidth)
+        return stored;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT [Fund Name] FROM [Funds] WHERE casefold(substr([Fund Name], 1, ?)) "
+                                         "= casefold(?) ORDER BY length([Fund Name]) LIMIT 2"),
+                          {kSmallFundWidth, stored});
+    QStringList funds;
+    while (q.next())
+        funds << q.value(0).toString();
+    return funds.size() == 1 ? funds.front() : stored;
+}
+
 QString SmallDonationLineText(const SmallDonation &row, const QString &dateFormat)
 {
     return PadTo(row.details, 40) + PadTo(row.fund, 16) + FormatDate(row.dateFrom, dateFormat) + QStringLiteral("  ") +

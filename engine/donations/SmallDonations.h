@@ -78,6 +78,12 @@ std::optional<qint32> SaveSmallDonation(Session &s, const SmallDonationEntry &en
 // One row, or nothing when there is no such row.
 std::optional<SmallDonation> ReadSmallDonation(Database &db, qint32 number);
 
+// The fund an amended row's fund box shows. [Fund] keeps only the first kSmallFundWidth
+// characters of a fund's name, so a longer fund comes back as a name no fund has: the one
+// fund whose name begins with it is shown whole (a box is matched by whole names). Anything
+// else is shown as it is stored.
+QString SmallDonationFundShown(Database &db, const QString &stored);
+
 // The list of aggregated donations, in number order, each line with its number.
 struct SmallDonationLine {
     QString text;

@@ -163,9 +163,8 @@ QString DonationLineText(Database &db, qint32 donation, const QString &dateForma
     const QString line = FormatFixed(FormatDonorName(text(0), text(1), text(2)), u'!' + QString(26, u'@')) + decl +
                          FormatFixed(FormatDate(date, dateFormat), u'!' + QString(12, u'@')) +
                          (reference.isEmpty() ? QString(13, u' ') : FormatFixed(reference, u'!' + QString(13, u'@'))) +
-                         FormatFixed(text(9), u'!' + QString(17, u'@')) +
-                         FormatFixed(amount.format(), QString(12, u'@')) +
-                         (tax > Money() ? FormatFixed(tax.format(), QString(12, u'@')) : QString(12, u' ')) + claimed;
+                         FormatFixed(text(9), u'!' + QString(17, u'@')) + RightFigure(amount.format(), 12) +
+                         (tax > Money() ? RightFigure(tax.format(), 12) : QString(12, u' ')) + claimed;
     q.finish();
     return line;
 }
@@ -198,8 +197,8 @@ std::vector<SummaryLine> SummaryLines(Database &db, SummaryKind kind)
 
 QString SummaryLineText(const SummaryLine &line)
 {
-    return FormatFixed(line.label, u'!' + QString(26, u'@')) + FormatFixed(line.total.format(), QString(12, u'@')) +
-           FormatFixed(line.tax.format(), QString(12, u'@'));
+    return FormatFixed(line.label, u'!' + QString(26, u'@')) + RightFigure(line.total.format(), 12) +
+           RightFigure(line.tax.format(), 12);
 }
 
 QString SummaryCaption(SummaryKind kind)

@@ -117,6 +117,13 @@ std::optional<qint32> SaveOneOff(Session &s, OneOffForm &form)
         p.message(QStringLiteral("Amount must be greater than 0.00"), Icon::Exclamation);
         return std::nullopt;
     }
+    // A fund box the user never visited is still empty: asked as batch entry asks, with the
+    // fund this window gives an empty box.
+    if (form.fund.trimmed().isEmpty()) {
+        if (!p.yes(QStringLiteral("Warning - fund is blank. Use ") + kOneOffBlankFund + u'?', Icon::None))
+            return std::nullopt;
+        form.fund = kOneOffBlankFund;
+    }
 
     if (form.reference.isEmpty()) {
         const qint32 number = NextDonorNumber(db);

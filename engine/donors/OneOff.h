@@ -23,7 +23,8 @@ bool DonorFieldsChanged(const DonorRecord &stored, const OneOffForm &form);
 void ShowDonorRecord(const DonorRecord &stored, OneOffForm &form);
 
 // Save of the one-off window: the checks and questions in order, the new one-off donor (or
-// the accepted changes to the donor's details) and the donation. Returns the donation's
+// the accepted changes to the donor's details) and the donation. An empty fund is asked
+// about before anything is written. Returns the donation's
 // number, or nothing when a check or the user stopped it. form is updated as the window
 // shows it afterwards: the reference of a new donor, the stored details after a refused
 // change, the donation fields emptied after a save.
@@ -38,5 +39,7 @@ QString DonationDateText(Session &s, const QString &text);
 QString DonationAmountText(Session &s, const QString &text);
 
 inline const QString kOneOffCaption = QStringLiteral("One-off donation");
+// The fund this window gives an empty fund box (a fixed name, not the default fund option).
+inline const QString kOneOffBlankFund = QStringLiteral("General");
 
 } // namespace quill

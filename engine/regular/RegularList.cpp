@@ -73,10 +73,15 @@ void PrintPlanLine(Session &s, PrintSurface &p, const ListedPlan &l)
     PrintAt(p, 2900, FrequencyWord(plan.interval));
     PrintAt(p, 4100, FormatFixed(FormatDate(plan.next, s.DefaultDateFormat), QStringLiteral("!@@@@@@@@@@@@")));
     PrintAt(p, 5500, FormatFixed(plan.reference, QStringLiteral("!@@@@@@@@@@@@")));
-    PrintAt(p, 6900, FormatFixed(plan.fund, QStringLiteral("!@@@@@@@@@@@@@@@@@@")));
-    // Amounts end at one edge whatever their width; a long amount is never cut.
-    const QString amount = plan.amount.format().rightJustified(12, u' ');
-    PrintAt(p, 9100 - p.TextWidth(amount), amount);
+    // Amounts end at one edge whatever their width; a long amount is never cut, and the fund
+    // before it gives way, a character at a time, so neither is drawn over the other.
+    const QString amount = plan.amount.format();
+    const double amountX = 9100 - p.TextWidth(amount);
+    QString fund = FormatFixed(plan.fund, QStringLiteral("!@@@@@@@@@@@@@@@@@@")).trimmed();
+    while (!fund.isEmpty() && 6900 + p.TextWidth(fund) > amountX - 100)
+        fund.chop(1);
+    PrintAt(p, 6900, fund.trimmed());
+    PrintAt(p, amountX, amount);
     const QString last =
         plan.last.isValid() ? FormatDate(plan.last, s.DefaultDateFormat) : QStringLiteral("----------");
     PrintAt(p, 9200, FormatFixed(last, QStringLiteral("!@@@@@@@@@@@@")));

@@ -87,7 +87,7 @@ QString PlanLineText(const Session &s, const Plan &plan, const QString &donorNam
     line += FormatFixed(FormatDate(plan.next, s.DefaultDateFormat), QStringLiteral("!@@@@@@@@@@@@"));
     line += FormatFixed(plan.reference, QStringLiteral("!@@@@@@@@@@@@"));
     line += FormatFixed(plan.fund, QStringLiteral("!@@@@@@@@@@@@@@@@@@"));
-    line += RightIn(plan.amount.format(), 12);
+    line += RightFigure(plan.amount.format(), 12);
     if (IsFinalPayment(plan.next, plan.last))
         line += RegularText::FinalPayment;
     return line;

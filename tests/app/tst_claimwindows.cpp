@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -201,6 +202,7 @@ private slots:
     void taxStatus_data();
     void taxStatus();
     void claimOpensWithItsPeriods();
+    void claimTotalsWholeAndRead();
     void dateBoxes_data();
     void dateBoxes();
     void printAndSpreadsheetUseTheBoxes();
@@ -464,6 +466,39 @@ void TestClaimWindows::claimOpensWithItsPeriods()
     QCOMPARE(help.topics, QStringList{"/Admin/Tax_Reclaim_Form"});
     Click(w.get(), "cmdExit");
     QVERIFY(!w->isVisible());
+    QVERIFY(t.prompter.done());
+}
+
+// Totals past a hundred million shown whole; the totals and the headings read by a screen
+// reader as they show, the headings also after they change.
+void TestClaimWindows::claimTotalsWholeAndRead()
+{
+    TestSession t;
+    ClaimFixture(t);
+    AddDonation(t, 6, 1, QDate(2004, 1, 2), "99,999,999.99", "24,999,999.99");
+    AddDonation(t, 7, 2, QDate(2003, 11, 2), "99,999,999.99", "24,999,999.99");
+    auto w = OpenClaim(t);
+    const auto read = [&](const char *name) {
+        return QAccessible::queryAccessibleInterface(Child<QLabel>(w.get(), name))->text(QAccessible::Name);
+    };
+    QCOMPARE(LabelText(w.get(), "lblTotalDonation"), QStringLiteral("200,000,199.98"));
+    QCOMPARE(LabelText(w.get(), "lblTotalTax"), QStringLiteral("50,000,056.39"));
+    for (const char *name : {"lblTotalDonation", "lblTotalTax"}) {
+        auto *total = Child<QLabel>(w.get(), name);
+        QVERIFY2(total->fontMetrics().horizontalAdvance(total->text()) <= total->contentsRect().width(), name);
+        QCOMPARE(read(name), total->text());
+    }
+    QCOMPARE(Child<QLabel>(w.get(), "lblTotalDonation")->accessibleDescription(), QStringLiteral("TOTAL DONATION"));
+    QCOMPARE(read("lblIndividualDonationsHeading"), QStringLiteral("No individual donations to show"));
+    ChoosePeriod(w.get(), 3);
+    QCOMPARE(read("lblIndividualDonationsHeading"),
+             QStringLiteral("Individual donations between 06/04/2003 and 05/04/2004"));
+    for (const QString &line : Lines(w.get(), "lstIndividualDonations"))
+        if (line.startsWith("Jones"))
+            QVERIFY2(line.contains(" 99,999,999.99 24,999,999.99"), qPrintable(line));
+    // A picture to look at: QUILL_SCREENSHOTS=<folder> writes it there.
+    if (const QString dir = qEnvironmentVariable("QUILL_SCREENSHOTS"); !dir.isEmpty())
+        QVERIFY(w->grab().save(dir + QStringLiteral("/claim-large-totals.png")));
     QVERIFY(t.prompter.done());
 }
 

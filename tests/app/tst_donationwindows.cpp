@@ -100,6 +100,7 @@ private slots:
     void batchSaveAndClose();
     void viewSelectsAndTotals();
     void viewRebuildsOnlyOnChange();
+    void viewTotalsWhole();
     void viewAmendsAndDeletes();
     void viewPrints();
 };
@@ -249,8 +250,8 @@ void TestDonationWindows::viewSelectsAndTotals()
     // Opened on unclaimed donations of every donor, by surname: Jones, then Smith.
     QCOMPARE(Numbers(donations), (QList<int>{11, 10}));
     QVERIFY(Lines(donations).at(0).startsWith("Jones, Mr B               N    01/06/2004  J1"));
-    QCOMPARE(Box(&w, "txtTotal")->text(), QStringLiteral("    30.00"));
-    QCOMPARE(Box(&w, "txtTotalTax")->text(), QStringLiteral("     2.82"));
+    QCOMPARE(Box(&w, "txtTotal")->text(), QStringLiteral("30.00"));
+    QCOMPARE(Box(&w, "txtTotalTax")->text(), QStringLiteral("2.82"));
     QCOMPARE(Child<QLabel>(&w, "lblSummary")->text(), QStringLiteral("Summary by: Donor"));
     QCOMPARE(Lines(summary).size(), 2);
     QCOMPARE(Box(&w, "txtStartDate")->text(), QStringLiteral("06/04/2000"));
@@ -297,6 +298,27 @@ void TestDonationWindows::viewSelectsAndTotals()
     Item(&w, "mnuInvertSelection")->trigger();
     QVERIFY(w.SelectionSql().contains("IN (2) "));
     QVERIFY(t.prompter.done());
+}
+
+// Totals past a hundred million are shown whole, inside their boxes.
+void TestDonationWindows::viewTotalsWhole()
+{
+    TestSession t;
+    SetUp(t);
+    t.s.Db.exec("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Fund], [Amount], "
+                "[Tax Recoverable], [Claimed?], [Acknowledged?]) VALUES "
+                "(20, 1, '2004-07-01', 2005, 'General', 999999999900, 249999999900, 0, 0), "
+                "(21, 2, '2004-07-02', 2005, 'General', 999999999900, 249999999900, 0, 0)");
+    frmViewDonations w(t.s);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(Box(&w, "txtTotal")->text(), QStringLiteral("200,000,029.98"));
+    QCOMPARE(Box(&w, "txtTotalTax")->text(), QStringLiteral("50,000,002.80"));
+    for (const char *name : {"txtTotal", "txtTotalTax"}) {
+        QLineEdit *box = Box(&w, name);
+        QVERIFY2(box->fontMetrics().horizontalAdvance(box->text()) + 8 <= box->width(), name);
+    }
+    Picture(&w, "donation-view-large-totals");
 }
 
 void TestDonationWindows::viewRebuildsOnlyOnChange()
@@ -362,7 +384,7 @@ void TestDonationWindows::viewAmendsAndDeletes()
     QCOMPARE(t.s.Db.scalar("SELECT [Tax Recoverable] FROM [Donations] WHERE [Donation Number] = 10").toLongLong(),
              282100);
     QVERIFY(Lines(donations).at(1).contains("100.00       28.21 No"));
-    QCOMPARE(Box(&w, "txtTotal")->text(), QStringLiteral("   120.00"));
+    QCOMPARE(Box(&w, "txtTotal")->text(), QStringLiteral("120.00"));
 
     // Delete Jones's donation after the question.
     donations->setCurrentIndex(LineOf(donations, 11));

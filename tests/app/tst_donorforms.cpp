@@ -112,6 +112,13 @@ void tst_DonorForms::insertingControlsAndSave()
     QVERIFY(!abroad->isChecked());
     QVERIFY(Box(&w, "txtSurname")->text().isEmpty());
     QVERIFY(Option(&w, "optContinuing")->isChecked());
+    // The next donor of a series: Continuing chosen again on the cleared form fills the dates
+    // as the first choice did.
+    QVERIFY(Box(&w, "txtStartDate")->text().isEmpty());
+    QTest::mouseClick(Option(&w, "optContinuing"), Qt::LeftButton);
+    QCOMPARE(Box(&w, "txtStartDate")->text(), QStringLiteral("6/4/2000"));
+    QCOMPARE(Box(&w, "txtDeclarationDate")->text(), QStringLiteral("07/03/2005"));
+    QVERIFY(Box(&w, "txtDeclarationDate")->isEnabled());
 
     // A taken reference typed and left gets the proposed number back.
     t.prompter.expect("This donor number is already in use", Answer::Ok, Buttons::Ok, Icon::Exclamation,

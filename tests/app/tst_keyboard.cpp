@@ -2,38 +2,10 @@
 // menu entry (none used twice in one window or menu), every box named by its label as a
 // screen reader reads it, a list's tooltip also its description, and Tab in the order the
 // controls are laid out (a choice of radio buttons is one stop).
+#include "tests/support/EveryWindow.h"
 #include "tests/support/TestSession.h"
 #include "tests/support/WindowTest.h"
-#include "app/admin/frmAbout.h"
-#include "app/admin/frmBackRest.h"
-#include "app/admin/frmFunds.h"
 #include "app/base/Controls.h"
-#include "app/base/HelpWindow.h"
-#include "app/claims/frmCleanUpTax.h"
-#include "app/claims/frmOldTaxClaims.h"
-#include "app/claims/frmTaxRate.h"
-#include "app/claims/frmUnReconcile.h"
-#include "app/claims/frmTaxStatus.h"
-#include "app/claims/frmScheduleChecks.h"
-#include "app/claims/frmViewTaxNew.h"
-#include "app/donations/frmAmendDonation.h"
-#include "app/donations/frmDonation.h"
-#include "app/donations/frmViewDonations.h"
-#include "app/core/frmInitialise.h"
-#include "app/core/frmOptions.h"
-#include "app/donors/frmDonor.h"
-#include "app/donors/frmFindDonor.h"
-#include "app/donors/frmNewOneOff.h"
-#include "app/donations/frmAcknowledge.h"
-#include "app/donations/frmNewSmallDonation.h"
-#include "app/donations/frmStatements.h"
-#include "app/donations/frmViewSmallDonations.h"
-#include "app/regular/frmAmendRegularDonation.h"
-#include "app/regular/frmDoRegularDonations.h"
-#include "app/regular/frmRegularDonations.h"
-#include "app/shell/frmMain.h"
-#include "app/shell/frmWelcome.h"
-#include "engine/core/Settings.h"
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
@@ -53,8 +25,6 @@ using namespace quill;
 using namespace quill::test;
 
 namespace {
-
-using MakeWindow = std::function<QWidget *(Session &)>;
 
 // The access key of a text ("&Add Fund" gives A), or nothing.
 QString AccessKey(const QString &text)
@@ -115,82 +85,15 @@ private slots:
 void TestKeyboard::everyWindow_data()
 {
     QTest::addColumn<MakeWindow>("make");
-    QTest::newRow("charity details") << MakeWindow([](Session &s) { return new frmInitialise(s); });
-    QTest::newRow("options") << MakeWindow([](Session &s) { return new frmOptions(s); });
-    QTest::newRow("funds") << MakeWindow([](Session &s) { return new frmFunds(s); });
-    QTest::newRow("backup and restore") << MakeWindow([](Session &s) { return new frmBackRest(s); });
-    QTest::newRow("about") << MakeWindow([](Session &s) { return new frmAbout(s); });
-    QTest::newRow("welcome") << MakeWindow([](Session &s) { return new frmWelcome(s); });
-    QTest::newRow("tax rate") << MakeWindow([](Session &s) {
-        s.Db.exec(QStringLiteral("INSERT INTO [Tax Rates] ([Year Ended], [Tax Rate]) VALUES (2005, 22)"));
-        return new frmTaxRate(s);
-    });
-    QTest::newRow("tax status") << MakeWindow([](Session &s) { return new frmTaxStatus(s); });
-    QTest::newRow("claim") << MakeWindow([](Session &s) {
-        SetParameter(s.Db, Param::TaxStatus, QStringLiteral("Trust"));
-        return new frmViewTaxNew(s);
-    });
-    QTest::newRow("claim schedule checks") << MakeWindow([](Session &s) {
-        static ScheduleReview review;
-        review.failingRows = 1;
-        review.goodRows = 2;
-        review.aggregatedGiftLimit = Money::fromPounds(20);
-        review.problems = {{QStringLiteral("Smith, J (donor 1)"), QDate(2005, 1, 2), Money::fromPounds(5),
-                            ScheduleRule::Postcode}};
-        return new frmScheduleChecks(s, review);
-    });
-    QTest::newRow("old tax claims") << MakeWindow([](Session &s) { return new frmOldTaxClaims(s); });
-    QTest::newRow("unreconcile") << MakeWindow([](Session &s) {
-        s.Db.exec(QStringLiteral("UPDATE [Donations] SET [Claimed?] = -1, [Date Claimed] = '2005-01-01'"));
-        return new frmUnReconcile(s);
-    });
-    QTest::newRow("clean up tax") << MakeWindow([](Session &s) { return new frmCleanUpTax(s); });
-    QTest::newRow("new donor") << MakeWindow([](Session &s) { return new frmDonor(s); });
-    QTest::newRow("editing a donor") << MakeWindow([](Session &s) {
-        auto *w = new frmDonor(s);
-        w->InsertingDonor = false;
-        w->SelectedDonor = 1;
-        return w;
-    });
-    QTest::newRow("find donor") << MakeWindow([](Session &s) { return new frmFindDonor(s); });
-    QTest::newRow("one-off donation") << MakeWindow([](Session &s) { return new frmNewOneOff(s); });
-    QTest::newRow("main") << MakeWindow([](Session &s) { return new frmMain(s); });
-    QTest::newRow("new aggregated donation") << MakeWindow([](Session &s) { return new frmNewSmallDonation(s); });
-    QTest::newRow("aggregated donations") << MakeWindow([](Session &s) { return new frmViewSmallDonations(s); });
-    QTest::newRow("acknowledge") << MakeWindow([](Session &s) { return new frmAcknowledge(s); });
-    QTest::newRow("annual statements") << MakeWindow([](Session &s) { return new frmStatements(s); });
-    QTest::newRow("regular donations") << MakeWindow([](Session &s) { return new frmDoRegularDonations(s); });
-    QTest::newRow("regular donation set-up") << MakeWindow([](Session &s) { return new frmRegularDonations(s); });
-    QTest::newRow("amend regular donation") << MakeWindow([](Session &s) {
-        s.Db.exec(QStringLiteral("INSERT INTO [Regular Donations] ([RD Reference], [Donor Number], [Next Payment], "
-                                 "[Interval], [Amount]) VALUES (1, 1, '2005-03-15', 'm', 100000)"));
-        auto *w = new frmAmendRegularDonation(s);
-        w->setPlan(1);
-        return w;
-    });
-    QTest::newRow("batch entry") << MakeWindow([](Session &s) { return new frmDonation(s); });
-    QTest::newRow("view donations") << MakeWindow([](Session &s) { return new frmViewDonations(s); });
-    QTest::newRow("amend donation") << MakeWindow([](Session &s) {
-        s.Db.exec(QStringLiteral("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], "
-                                 "[Fund], [Amount], [Tax Recoverable], [Claimed?], [Acknowledged?]) "
-                                 "VALUES (1, 1, '2004-05-01', 2005, 'Roof', 10000, 0, 0, 0)"));
-        auto *w = new frmAmendDonation(s);
-        w->setRS(*LoadDonation(s.Db, 1));
-        return w;
-    });
-    QTest::newRow("help") << MakeWindow([](Session &) {
-        auto *h = new HelpWindow;
-        h->showTopic(QStringLiteral("/Admin/Funds"));
-        return h;
-    });
+    for (const WindowRow &row : EveryWindow())
+        QTest::newRow(row.tag) << row.make;
 }
 
 void TestKeyboard::everyWindow()
 {
     QFETCH(MakeWindow, make);
     TestSession t;
-    t.addDonor(1, QStringLiteral("Smith"));
-    t.s.Db.exec(QStringLiteral("INSERT INTO [Funds] ([Fund Name]) VALUES ('Roof')"));
+    EveryWindowRegister(t);
     std::unique_ptr<QWidget> window(make(t.s));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));

@@ -13,7 +13,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 using namespace quill;
 using namespace quill::test;
@@ -67,6 +69,7 @@ class TestSmallDonationWindows : public QObject {
 private slots:
     void enterFromTheMenuAndStayForTheNext();
     void listAmendAndDelete();
+    void fundTypedWhole();
 };
 
 void TestSmallDonationWindows::enterFromTheMenuAndStayForTheNext()
@@ -216,6 +219,50 @@ void TestSmallDonationWindows::listAmendAndDelete()
     QCOMPARE(help.topics, QStringList{"/Donations/View_Aggregated_Donations"});
     QVERIFY(!ReadSmallDonation(t.s.Db, 1));
     QCOMPARE(ReadSmallDonation(t.s.Db, 2)->amount, Money::fromPounds(20));
+}
+
+// A fund longer than the row keeps is typed and matched whole: no "Unrecognised Fund" window,
+// the row keeps the first 16 characters, and amending shows the fund whole again.
+void TestSmallDonationWindows::fundTypedWhole()
+{
+    TestSession t;
+    t.setRate(2005, 22);
+    t.s.Db.exec("INSERT INTO [Funds] ([Fund Name]) VALUES ('Bell Restoration Fund')");
+    QStringList modals; // any window the boxes open, put away at once
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget(); modal && !qobject_cast<frmNewSmallDonation *>(modal)) {
+            modals << modal->windowTitle();
+            modal->hide();
+        }
+    });
+    watch.start(20);
+    {
+        frmNewSmallDonation w(t.s);
+        w.Inserting = true;
+        w.Number = -1;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        Type(&w, "txtDetails", QStringLiteral("Tower tours"));
+        Type(&w, "txtFund", QStringLiteral("bell restoration fund"));
+        QCOMPARE(Box(&w, "txtFund")->text(), QStringLiteral("Bell Restoration Fund"));
+        Type(&w, "txtDateFrom", QStringLiteral("1/3/05"));
+        Type(&w, "txtDateTo", QStringLiteral("6/3/05"));
+        Type(&w, "txtAmount", QStringLiteral("40"));
+        Click(&w, "cmdOK");
+    }
+    QCOMPARE(modals, QStringList());
+    QVERIFY(t.prompter.done());
+    QCOMPARE(ReadSmallDonation(t.s.Db, 1)->fund, QStringLiteral("Bell Restoration"));
+
+    frmNewSmallDonation amend(t.s);
+    amend.Inserting = false;
+    amend.Number = 1;
+    amend.show();
+    QVERIFY(QTest::qWaitForWindowActive(&amend));
+    QCOMPARE(Box(&amend, "txtFund")->text(), QStringLiteral("Bell Restoration Fund"));
+    Type(&amend, "txtFund", QStringLiteral("Bell Restoration Fund"));
+    QCOMPARE(modals, QStringList());
 }
 
 QTEST_MAIN(TestSmallDonationWindows)

@@ -83,13 +83,14 @@ std::optional<Text> FindOn(const RecordingPrintSurface &r, int page, const QStri
     return std::nullopt;
 }
 
-// Where a text stands: "x,y" (its right edge when it is a padded figure: "end x,y").
+// Where a text stands: "x,y" (its right edge when it is a figure: "end x,y").
 QString At(const RecordingPrintSurface &r, int page, const QString &text)
 {
     const auto t = FindOn(r, page, text);
     if (!t)
         return "missing";
-    if (t->text.startsWith(' '))
+    static const QRegularExpression figure("^-?[0-9,]+\\.[0-9]{2}$");
+    if (t->text.startsWith(' ') || figure.match(t->text).hasMatch())
         return QString("end %1,%2")
             .arg(t->x + RecordingPrintSurface::CharWidth(t->fontSize) * t->text.size())
             .arg(t->y);

@@ -21,12 +21,13 @@ using Answer = Prompter::Answer;
 
 namespace {
 
-const QByteArray kAckHeader =
-    "\"Title\",\"Surname\",\"FirstNames\",\"Salutation\",\"Address1\",\"Address2\",\"Address3\",\"Town\",\"Postcode\","
-    "\"Date\",\"Amount\",\"Fund\"\r\n";
-const QByteArray kStatementHeader =
-    "\"Title\",\"Surname\",\"FirstNames\",\"Salutation\",\"Address1\",\"Address2\",\"Address3\",\"Town\",\"Postcode\","
-    "\"TaxYearEnded\",\"Amount\",\"Tax\"\r\n";
+// Both files begin with UTF-8's byte-order mark, then their header line.
+const QByteArray kAckHeader = "\xEF\xBB\xBF\"Title\",\"Surname\",\"FirstNames\",\"Salutation\",\"Address1\","
+                              "\"Address2\",\"Address3\",\"Town\",\"Postcode\","
+                              "\"Date\",\"Amount\",\"Fund\"\r\n";
+const QByteArray kStatementHeader = "\xEF\xBB\xBF\"Title\",\"Surname\",\"FirstNames\",\"Salutation\",\"Address1\","
+                                    "\"Address2\",\"Address3\",\"Town\",\"Postcode\","
+                                    "\"TaxYearEnded\",\"Amount\",\"Tax\"\r\n";
 
 void Donor(TestSession &t, qint32 n, const QString &title, const QString &surname, const QString &first,
            const QString &salutation, const QVariant &line1, const QVariant &line2, const QVariant &line3,

@@ -61,12 +61,16 @@ void TestOneOff::firstSaveMakesDonor42()
                  .format(),
              QString("28.21"));
 
-    // A second save straight after: no question about a new donor.
+    // A second save straight after: no question about a new donor. The fund box, emptied by
+    // the first save and never visited, is asked about as batch entry asks; Yes gives the
+    // fund this window gives an empty box.
     f.date = "02/02/2005";
     f.amount = "10";
+    t.prompter.expect("Warning - fund is blank. Use General?", Answer::Yes, Buttons::YesNo, Icon::None);
     QVERIFY(SaveOneOff(t.s, f));
     QVERIFY(t.prompter.done());
     QCOMPARE(t.s.Db.scalar("SELECT count(*) FROM [Donations] WHERE [Donor Number] = 42").toInt(), 2);
+    QCOMPARE(t.s.Db.scalar("SELECT count(*) FROM [Donations] WHERE [Fund] = 'General'").toInt(), 2);
     QCOMPARE(t.s.Db.scalar("SELECT count(*) FROM [Donors]").toInt(), 2);
 }
 
@@ -84,6 +88,9 @@ void TestOneOff::refusals_data()
     QTest::newRow("zero") << "amount" << "0.00" << "Amount must be greater than 0.00";
     QTest::newRow("negative") << "amount" << "-5" << "Amount must be greater than 0.00";
     QTest::newRow("new donor refused") << "" << "" << "OK to add new donor number 000001?";
+    QTest::newRow("blank fund, No") << "fund"
+                                    << ""
+                                    << "Warning - fund is blank. Use General?";
 }
 
 void TestOneOff::refusals()
@@ -101,6 +108,8 @@ void TestOneOff::refusals()
         f.date = value;
     else if (field == "amount")
         f.amount = value;
+    else if (field == "fund")
+        f.fund = value;
     const QByteArray before = ContentChecksum(t.s.Db);
     t.prompter.expect(message, message.endsWith('?') ? Answer::No : Answer::Ok);
     QVERIFY(!SaveOneOff(t.s, f));

@@ -130,12 +130,28 @@ void TestRegularList::titleHeadingsAndColumns()
     // One line per plan by next payment; unknown codes and unlimited plans as the list shows them.
     const QStringList page = r.textsOnPage(1);
     const QStringList lines = page.mid(page.indexOf("Last payment") + 1);
-    QCOMPARE(lines, (QStringList{"Smith, Mr J            ", "Annual    ", "15-Mar-2005 ", "SO          ",
-                                 "Building Fund     ", "1,234,567.89", "----------  ",
-                                 "Jones, Mrs M A         ", "????????? ", "20-Mar-2005 ", "SO          ",
-                                 "Building Fund     ", "        5.00", "----------  ",
-                                 "Jones, Mrs M A         ", "Monthly   ", "01-Apr-2005 ", "            ",
-                                 "Building Fund     ", "       12.50", "01-Sep-2005 "}));
+    // A fund gives way to a long amount rather than run into it.
+    QCOMPARE(lines, (QStringList{"Smith, Mr J            ",
+                                 "Annual    ",
+                                 "15-Mar-2005 ",
+                                 "SO          ",
+                                 "Building",
+                                 "1,234,567.89",
+                                 "----------  ",
+                                 "Jones, Mrs M A         ",
+                                 "????????? ",
+                                 "20-Mar-2005 ",
+                                 "SO          ",
+                                 "Building Fund",
+                                 "5.00",
+                                 "----------  ",
+                                 "Jones, Mrs M A         ",
+                                 "Monthly   ",
+                                 "01-Apr-2005 ",
+                                 "            ",
+                                 "Building Fund",
+                                 "12.50",
+                                 "01-Sep-2005 "}));
     // Line after line below the headings; every amount ends at 9100, whatever its width.
     const auto &all = r.texts();
     const size_t firstLine = all.size() - 21;
