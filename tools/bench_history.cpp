@@ -102,13 +102,14 @@ void reconcileRecordSection(Context &c)
     reset.open(path);
     Raw raw(path);
     raw.exec("PRAGMA cache_size=-65536");
-    const QByteArray sql = QStringLiteral("BEGIN; UPDATE [Donations] SET [Claimed?] = -1, [Date Claimed] = '2026-12-15' "
-                                          "WHERE [Claim Number] = %1 AND [Claimed?] = 0; UPDATE [Small Donations] SET "
-                                          "[Claimed?] = -1, [Date Claimed] = '2026-12-15' WHERE [Claim Number] = %1 "
-                                          "AND [Claimed?] = 0; UPDATE [Claims] SET [State] = 'reconciled' WHERE "
-                                          "[Claim Number] = %1; COMMIT")
-                               .arg(number)
-                               .toUtf8();
+    const QByteArray sql =
+        QStringLiteral("BEGIN; UPDATE [Donations] SET [Claimed?] = -1, [Date Claimed] = '2026-12-15' "
+                       "WHERE [Claim Number] = %1 AND [Claimed?] = 0; UPDATE [Small Donations] SET "
+                       "[Claimed?] = -1, [Date Claimed] = '2026-12-15' WHERE [Claim Number] = %1 "
+                       "AND [Claimed?] = 0; UPDATE [Claims] SET [State] = 'reconciled' WHERE "
+                       "[Claim Number] = %1; COMMIT")
+            .arg(number)
+            .toUtf8();
     ClaimMarked marked;
     qint64 baseMarked = 0;
     const Timed t = Alternate(
@@ -127,7 +128,8 @@ void reconcileRecordSection(Context &c)
     Report(QStringLiteral("Reconcile a recorded claim: %1 donations and %2 aggregated marked")
                .arg(marked.donations)
                .arg(marked.aggregated),
-           t, QStringLiteral("plain SQLite, the program's page cache: the same UPDATEs by claim number"), Goal{1000, 0});
+           t, QStringLiteral("plain SQLite, the program's page cache: the same UPDATEs by claim number"),
+           Goal{1000, 0});
     QFile::remove(path);
 }
 

@@ -143,8 +143,8 @@ void acknowledgeSection(Context &c)
     Report(QStringLiteral("Acknowledge: OK on %1 (file %2 kB + marking)").arg(n).arg(bytes / 1000),
            {StatsOf(okOurs), StatsOf(okBase)},
            QStringLiteral("plain SQLite: the rows read and written as quoted fields, one UPDATE"));
-    Report(QStringLiteral("Acknowledge: list refilled afterwards (empty)"), {StatsOf(refreshOurs), StatsOf(refreshBase)},
-           listed + QStringLiteral(" (the same list, now empty)"));
+    Report(QStringLiteral("Acknowledge: list refilled afterwards (empty)"),
+           {StatsOf(refreshOurs), StatsOf(refreshBase)}, listed + QStringLiteral(" (the same list, now empty)"));
     QFile::remove(path);
 }
 

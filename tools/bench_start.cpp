@@ -119,7 +119,6 @@ void ShowPlainWindow(sqlite3 *raw, QMainWindow &w)
     view->viewport()->removeEventFilter(&painted);
 }
 
-
 void welcomeClickSection(Context &c)
 {
     const QString dir = CopyInFolder(c, QStringLiteral("welcome"));

@@ -67,7 +67,8 @@ public:
 
     QString refusal() const override
     {
-        return m_making ? m_making->failureText(QStringLiteral("the PDF writer could not start a new page")) : QString();
+        return m_making ? m_making->failureText(QStringLiteral("the PDF writer could not start a new page"))
+                        : QString();
     }
 
 private:

@@ -37,13 +37,14 @@ frmScheduleChecks::frmScheduleChecks(Session &s, const ScheduleReview &review, Q
                    review.failingRows == 0
                        ? QStringLiteral("Every row of the claim passes the tax authority's checks.") + mended
                        : rows(review.failingRows) +
-                       (review.failingRows == 1 ? QStringLiteral(" of the claim fails") : QStringLiteral(" of the claim fail")) +
-                       QStringLiteral(" the tax authority's checks (") + rows(review.goodRows) +
-                       (review.goodRows == 1 ? QStringLiteral(" passes") : QStringLiteral(" pass")) +
-                       QStringLiteral(
-                           "). Its online service refuses a whole schedule for one such row. Correct them and "
-                           "try again, or write the schedule without them and send them in a later claim.") +
-                       mended);
+                             (review.failingRows == 1 ? QStringLiteral(" of the claim fails")
+                                                      : QStringLiteral(" of the claim fail")) +
+                             QStringLiteral(" the tax authority's checks (") + rows(review.goodRows) +
+                             (review.goodRows == 1 ? QStringLiteral(" passes") : QStringLiteral(" pass")) +
+                             QStringLiteral(
+                                 "). Its online service refuses a whole schedule for one such row. Correct them and "
+                                 "try again, or write the schedule without them and send them in a later claim.") +
+                             mended);
     lblSummary->setWordWrap(true);
     lblAggregatedLimit =
         NamedLabel(this, QStringLiteral("lblAggregatedLimit"),
@@ -81,9 +82,9 @@ frmScheduleChecks::frmScheduleChecks(Session &s, const ScheduleReview &review, Q
     cmdPrint = NamedButton(this, QStringLiteral("cmdPrint"), QStringLiteral("&Print list"));
     cmdPreview = NamedButton(this, QStringLiteral("cmdPreview"), QStringLiteral("Pre&view list"));
     cmdSave = NamedButton(this, QStringLiteral("cmdSave"), QStringLiteral("&Save list..."));
-    cmdWrite = NamedButton(this, QStringLiteral("cmdWrite"), review.failingRows == 0
-                                                                 ? QStringLiteral("&Write the schedule")
-                                                                 : QStringLiteral("&Write without them"));
+    cmdWrite = NamedButton(this, QStringLiteral("cmdWrite"),
+                           review.failingRows == 0 ? QStringLiteral("&Write the schedule")
+                                                   : QStringLiteral("&Write without them"));
     cmdCancel = NamedButton(this, QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"));
     cmdHelp = NamedButton(this, QStringLiteral("cmdHelp"), QStringLiteral("&Help"));
     for (QPushButton *b : {cmdPrint, cmdPreview, cmdSave, cmdWrite, cmdCancel, cmdHelp})

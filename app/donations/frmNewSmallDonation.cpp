@@ -69,7 +69,8 @@ frmNewSmallDonation::frmNewSmallDonation(Session &s, QWidget *parent)
     // gifts inside a total.
     auto *lblGiftLimit = NamedLabel(this, QStringLiteral("lblGiftLimit"), QString());
     lblGiftLimit->setWordWrap(true);
-    m_window->run([this, lblGiftLimit] { lblGiftLimit->setText(AggregatedGiftLimitNote(AggregatedGiftLimit(m_s.Db))); });
+    m_window->run(
+        [this, lblGiftLimit] { lblGiftLimit->setText(AggregatedGiftLimitNote(AggregatedGiftLimit(m_s.Db))); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);

@@ -30,7 +30,6 @@ std::vector<QDate> OldClaimDays(Database &db)
     return days;
 }
 
-
 std::vector<ClaimDay> OldClaimLines(Database &db)
 {
     std::vector<ClaimDay> lines;
@@ -99,8 +98,7 @@ std::vector<Claim> LoadClaims(Database &db)
     // that day and claim, or takes its own place among them.
     for (const Claim &c : s) {
         auto at = std::find_if(d.begin(), d.end(), [&](const Claim &x) {
-            return Earlier(c.DateClaimed, x.DateClaimed) ||
-                   (x.DateClaimed == c.DateClaimed && x.Number >= c.Number);
+            return Earlier(c.DateClaimed, x.DateClaimed) || (x.DateClaimed == c.DateClaimed && x.Number >= c.Number);
         });
         if (at != d.end() && at->DateClaimed == c.DateClaimed && at->Number == c.Number) {
             at->MinDate = Smaller(at->MinDate, c.MinDate);

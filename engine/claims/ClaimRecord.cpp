@@ -110,8 +110,8 @@ RecordedClaim RecordClaim(Database &db, const ClaimContent &content, const QDate
         for (qint32 d : content.leftOutAggregated)
             db.run(drop, {d, number});
     }
-    QSqlQuery file =
-        db.prepare(QStringLiteral("INSERT INTO [Claim Files] ([Claim Number], [File Name], [SHA-256]) VALUES (?, ?, ?)"));
+    QSqlQuery file = db.prepare(
+        QStringLiteral("INSERT INTO [Claim Files] ([Claim Number], [File Name], [SHA-256]) VALUES (?, ?, ?)"));
     for (const ClaimFile &f : content.files)
         db.run(file, {number, f.name.left(255), f.sha256});
 
@@ -187,9 +187,10 @@ std::optional<ClaimRecord> LoadClaimRecord(Database &db, qint32 number)
 std::vector<ClaimFile> ClaimFiles(Database &db, qint32 number)
 {
     std::vector<ClaimFile> out;
-    QSqlQuery q = db.exec(
-        QStringLiteral("SELECT [File Name], [SHA-256] FROM [Claim Files] WHERE [Claim Number] = ? ORDER BY rowid"),
-        {number});
+    QSqlQuery q =
+        db.exec(QStringLiteral(
+                    "SELECT [File Name], [SHA-256] FROM [Claim Files] WHERE [Claim Number] = ? ORDER BY rowid"),
+                {number});
     while (q.next())
         out.push_back({q.value(0).toString(), q.value(1).toString()});
     return out;
@@ -239,13 +240,13 @@ ClaimMarked UnclaimedInSpan(Database &db, const ClaimSpan &span)
 {
     ClaimMarked n;
     const SqlClause w = WhereClause(span);
-    n.donations = db.scalar(QStringLiteral("SELECT count(*) FROM [Donors and Donations] ") + w.text, w.binds)
-                      .toLongLong();
+    n.donations =
+        db.scalar(QStringLiteral("SELECT count(*) FROM [Donors and Donations] ") + w.text, w.binds).toLongLong();
     const SqlClause a = SmallDonationsDateClause(span);
-    n.aggregated =
-        db.scalar(QStringLiteral("SELECT count(*) FROM [Small Donations] ") + a.text + QStringLiteral("AND [Claimed?] = 0"),
-                  a.binds)
-            .toLongLong();
+    n.aggregated = db.scalar(QStringLiteral("SELECT count(*) FROM [Small Donations] ") + a.text +
+                                 QStringLiteral("AND [Claimed?] = 0"),
+                             a.binds)
+                       .toLongLong();
     return n;
 }
 

@@ -328,9 +328,9 @@ std::vector<ClaimDonorLine> ClaimDonorLines(Database &db, const ClaimSpan &span)
                     "SELECT [Title], [Surname], [First Names], [Postcode], sum([Amount]) AS Total, "
                     "sum([Tax Recoverable]) AS TotalTax, max([Date]) AS MaxDate FROM [Donors and Donations] ") +
                     w.text +
-                    QStringLiteral(
-                        "GROUP BY casefold([Title]), casefold([Surname]), casefold([First Names]), casefold([Postcode]) "
-                        "ORDER BY [Surname], [First Names]"),
+                    QStringLiteral("GROUP BY casefold([Title]), casefold([Surname]), casefold([First Names]), "
+                                   "casefold([Postcode]) "
+                                   "ORDER BY [Surname], [First Names]"),
                 w.binds);
     while (q.next())
         out.push_back({Text(q.value(0)), Text(q.value(1)), Text(q.value(2)), Text(q.value(3)),

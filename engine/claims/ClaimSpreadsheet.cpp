@@ -332,10 +332,10 @@ bool ExportClaimSpreadsheet(Session &s, const ClaimPeriods &periods, const QDate
     errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         // The system's reason in words; the error number only in the details.
-        p.detailedMessage(QStringLiteral("Cannot open file for spreadsheet ") + *path + QStringLiteral(" (")
-                              + FileFailureReason(file, errno)
-                              + QStringLiteral("). Nothing was saved: check that the folder exists and can be "
-                                               "written to, then try again."),
+        p.detailedMessage(QStringLiteral("Cannot open file for spreadsheet ") + *path + QStringLiteral(" (") +
+                              FileFailureReason(file, errno) +
+                              QStringLiteral("). Nothing was saved: check that the folder exists and can be "
+                                             "written to, then try again."),
                           QStringLiteral("Error number ") + QString::number(int(file.error())),
                           Prompter::Icon::Exclamation);
         return false;

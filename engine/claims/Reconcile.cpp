@@ -210,8 +210,8 @@ void PreviewClaimListing(Session &s, QObject *window, const ClaimPeriods &period
 {
     const std::optional<ClaimRecord> claim = OpenClaimFor(s.Db, start, end);
     const std::optional<qint32> number = claim ? std::optional<qint32>(claim->number) : std::nullopt;
-    switch (PreviewPages(s, window,
-                         [&](PrintSurface &p) { PrintClaimListingPages(s, p, periods, start, end, number); })) {
+    switch (
+        PreviewPages(s, window, [&](PrintSurface &p) { PrintClaimListingPages(s, p, periods, start, end, number); })) {
     case PreviewOutcome::Shown:
         break;
     case PreviewOutcome::NothingToShow:
@@ -231,8 +231,8 @@ QString ReconcileText::Question(const std::optional<ClaimRecord> &claim, const Q
                                           "between them that can be claimed will be marked as claimed.");
     QString held = Plural(claim->donations, QStringLiteral("donation"), QStringLiteral("donations"));
     if (claim->aggregated > 0)
-        held += QStringLiteral(" and ") +
-                Plural(claim->aggregated, QStringLiteral("aggregated donation"), QStringLiteral("aggregated donations"));
+        held += QStringLiteral(" and ") + Plural(claim->aggregated, QStringLiteral("aggregated donation"),
+                                                 QStringLiteral("aggregated donations"));
     return Reconcile + QStringLiteral("\n\nThe claim written on ") + FormatDate(claim->madeOn, dateFormat) +
            QStringLiteral(" (claim ") + QString::number(claim->number) + QStringLiteral(") holds ") + held +
            QStringLiteral(", ") + claim->amount.format() + QStringLiteral(" in all: these will be marked as claimed.");
@@ -245,7 +245,8 @@ QString ReconcileText::LeftOut(const ClaimMarked &leftOut, const ClaimMarked &pa
         if (n.donations > 0)
             parts << Plural(n.donations, QStringLiteral("donation"), QStringLiteral("donations"));
         if (n.aggregated > 0)
-            parts << Plural(n.aggregated, QStringLiteral("aggregated donation"), QStringLiteral("aggregated donations"));
+            parts << Plural(n.aggregated, QStringLiteral("aggregated donation"),
+                            QStringLiteral("aggregated donations"));
         return parts.join(QStringLiteral(" and "));
     };
     QStringList out;

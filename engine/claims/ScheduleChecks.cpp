@@ -97,8 +97,8 @@ QStringList MendScheduleRow(ScheduleRow &row)
         notes << ScheduleNote::TitleBlank + row.title;
         row.title.clear();
     }
-    const QString read = QStringList{row.title, row.firstName, row.lastName}.join(u' ').simplified() +
-                         QStringLiteral(", ") + row.house;
+    const QString read =
+        QStringList{row.title, row.firstName, row.lastName}.join(u' ').simplified() + QStringLiteral(", ") + row.house;
     const QString served = QStringList{ServiceText(row.title), ServiceText(row.firstName), ServiceText(row.lastName)}
                                .join(u' ')
                                .simplified() +

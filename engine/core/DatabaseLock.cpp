@@ -135,7 +135,8 @@ QString DatabaseLock::heldText() const
     if (m_pid > 0)
         return QStringLiteral("The database %1 is in use by another copy of Quillmere (process %2). "
                               "Close that copy first.")
-            .arg(shown).arg(m_pid);
+            .arg(shown)
+            .arg(m_pid);
     return QStringLiteral("The database %1 is in use by another copy of Quillmere. Close that copy first.").arg(shown);
 }
 

@@ -174,7 +174,7 @@ public:
         m_writer.reset();
         const QString why = !ended ? QStringLiteral("the document could not be finished")
                             : m_file->error() != QFileDevice::NoError ? m_file->errorString()
-                                                                       : QString();
+                                                                      : QString();
         const qint64 written = m_file->pos();
         m_file->close();
         m_file.reset();

@@ -142,10 +142,14 @@ const std::vector<IndexDef> &Indexes()
         // here: without it SQLite does not count the index as covering a query that tests it.
         // A claim query must say "[Claimed?] = 0" in so many words (not NOT [Claimed?], not a
         // bound value) for SQLite to know it may use them.
-        {"Unclaimed donations by date", "Donations",
-         {"Date", "Donor Number", "Amount", "Tax Recoverable", "Claimed?"}, "\"Claimed?\" = 0"},
-        {"Unclaimed donations by tax year", "Donations",
-         {"Tax Year", "Date", "Donor Number", "Amount", "Tax Recoverable", "Claimed?"}, "\"Claimed?\" = 0"},
+        {"Unclaimed donations by date",
+         "Donations",
+         {"Date", "Donor Number", "Amount", "Tax Recoverable", "Claimed?"},
+         "\"Claimed?\" = 0"},
+        {"Unclaimed donations by tax year",
+         "Donations",
+         {"Tax Year", "Date", "Donor Number", "Amount", "Tax Recoverable", "Claimed?"},
+         "\"Claimed?\" = 0"},
         // Likewise for donations without a tax figure (a million rows on a large register).
         {"Donations without tax", "Donations", {"Tax Recoverable"}, "\"Tax Recoverable\" IS NULL"},
 

@@ -207,8 +207,7 @@ void TellOfWrongKinds(Prompter &p, const std::vector<WrongKind> &found)
     if (found.empty())
         return;
     if (p.ask(WrongKindText::Found(found) + QStringLiteral("\r\n\r\n") + WrongKindText::ShowThem,
-              Prompter::Buttons::YesNo, Prompter::Icon::Exclamation)
-        == Prompter::Answer::Yes)
+              Prompter::Buttons::YesNo, Prompter::Icon::Exclamation) == Prompter::Answer::Yes)
         p.message(WrongKindText::List(found), Prompter::Icon::Information);
 }
 

@@ -265,8 +265,8 @@ void CheckDatabase(Session &s)
     if (!db.field(kDonors, QStringLiteral("Outside UK?")))
         AddOutsideUkField(db);
     // Nor is this one: a file without claim records keeps its day-based claim history.
-    if (!db.hasTable(QStringLiteral("Claims")) || !db.field(kDonations, QStringLiteral("Claim Number"))
-        || !db.field(QStringLiteral("Small Donations"), QStringLiteral("Claim Number")))
+    if (!db.hasTable(QStringLiteral("Claims")) || !db.field(kDonations, QStringLiteral("Claim Number")) ||
+        !db.field(QStringLiteral("Small Donations"), QStringLiteral("Claim Number")))
         AddClaimRecords(db);
     // After the upgrades: some indexes name the fields they add.
     CreateMissingIndexes(db);

@@ -107,8 +107,8 @@ void tst_BackgroundCheck::checkOnceTheMainWindowIsUp()
             QVERIFY(!prompter.details.first().isEmpty()); // the engine's findings, for the details
         } else if (wrongKind) {
             // Which row, and the list offered (declined here).
-            QCOMPARE(prompter.texts, QStringList{WrongKindText::Found(found) + QStringLiteral("\r\n\r\n")
-                                                 + WrongKindText::ShowThem});
+            QCOMPARE(prompter.texts,
+                     QStringList{WrongKindText::Found(found) + QStringLiteral("\r\n\r\n") + WrongKindText::ShowThem});
         } else {
             QCOMPARE(prompter.texts, QStringList());
         }

@@ -290,12 +290,12 @@ void TestClaimOds::mends_data()
                                          << QStringList{ScheduleNote::PostcodeCapitals + "AB1 2CD"} << QStringList();
     QTest::newRow("title too long") << donorRow("Revds", "J", "S", "1", "A1 1AA", d, "1.00")
                                     << QStringList{ScheduleNote::TitleBlank + "Revds"} << QStringList();
-    QTest::newRow("accented names")
-        << donorRow("Ms", QString::fromUtf8("Siân"), QString::fromUtf8("Ó Briain"), QString::fromUtf8("Tŷ Gwyn"),
-                    "CF1 1AA", d, "1.00")
-        << QStringList{ScheduleNote::Stripped + "Ms Sin Briain, T Gwyn"} << QStringList();
+    QTest::newRow("accented names") << donorRow("Ms", QString::fromUtf8("Siân"), QString::fromUtf8("Ó Briain"),
+                                                QString::fromUtf8("Tŷ Gwyn"), "CF1 1AA", d, "1.00")
+                                    << QStringList{ScheduleNote::Stripped + "Ms Sin Briain, T Gwyn"} << QStringList();
     QTest::newRow("long description") << aggregatedRow("Plate collection, quarter to 30/06/2024", d, "5.00")
-                                      << QStringList{ScheduleNote::DescriptionCut + "Plate collection, quarter to 30/06/"}
+                                      << QStringList{ScheduleNote::DescriptionCut +
+                                                     "Plate collection, quarter to 30/06/"}
                                       << QStringList();
     QTest::newRow("not a postcode") << donorRow("Mr", "J", "S", "1", "ab12", d, "1.00")
                                     << QStringList{ScheduleNote::PostcodeCapitals + "AB12"}
@@ -666,7 +666,8 @@ void TestClaimOds::failingRowsAreReviewedThenLeftOut()
     for (const ScheduleProblem &p : notes)
         noteTexts << p.rule;
     QVERIFY2(noteTexts.contains(ScheduleNote::PostcodeCapitals + "M99 2QD"), qPrintable(noteTexts.join('|')));
-    QVERIFY2(noteTexts.contains(ScheduleNote::Stripped + "Mrs Zo O'Brien, Rose Cottage"), qPrintable(noteTexts.join('|')));
+    QVERIFY2(noteTexts.contains(ScheduleNote::Stripped + "Mrs Zo O'Brien, Rose Cottage"),
+             qPrintable(noteTexts.join('|')));
     QCOMPARE(seen[0].mendedRows, 3); // Zoë O'Brien, Siân Évans, Anne Patel with a control character
 
     // Write without them: they are left out, and the message says so.
@@ -770,9 +771,9 @@ void TestClaimOds::fullDiskSaysWhy()
     QUILL_REQUIRE_SMALL_DISK(disk);
     const QString path = disk.path() + "/claim.ods";
     files.answer(path);
-    t.prompter.expect("The schedule could not be written to " + path
-                          + " (there is not enough space on the disk). Nothing was saved: check that the disk has "
-                            "room and that the folder can be written to, then try again.",
+    t.prompter.expect("The schedule could not be written to " + path +
+                          " (there is not enough space on the disk). Nothing was saved: check that the disk has "
+                          "room and that the folder can be written to, then try again.",
                       Answer::Ok, Buttons::Ok, Icon::Exclamation);
     QCOMPARE(ExportClaimSchedule(t.s, periods, QDate(2000, 4, 6), kToday, kNoFailures).outcome,
              ScheduleOutcome::Failed);

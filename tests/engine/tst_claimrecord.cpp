@@ -163,8 +163,8 @@ void TestClaimRecord::ordinaryPathLosesNoTax()
     QVERIFY(claim);
     QCOMPARE(claim->state, ClaimState::Prepared);
     QCOMPARE(claim->form, ClaimForm::Schedule);
-    const QSet<qint32> held = Numbers(t.s.Db, "SELECT [Donation Number] FROM [Donations] WHERE [Claim Number] = ?",
-                                      {claim->number});
+    const QSet<qint32> held =
+        Numbers(t.s.Db, "SELECT [Donation Number] FROM [Donations] WHERE [Claim Number] = ?", {claim->number});
     QCOMPARE(held.size(), before.size() - leftOut.size());
     QVERIFY(!held.intersects(leftOut));
     const std::vector<ClaimFile> files = ClaimFiles(t.s.Db, claim->number);
@@ -242,8 +242,7 @@ void TestClaimRecord::unReconcileUndoesOneClaim()
     ScriptedFileChooser files;
     files.answer(dir.filePath("a.ods"));
     t.s.fileChooser = &files;
-    QCOMPARE(ExportClaimSchedule(t.s, periods, SchemeStart(), QDate(2026, 4, 5), {}).outcome,
-             ScheduleOutcome::Written);
+    QCOMPARE(ExportClaimSchedule(t.s, periods, SchemeStart(), QDate(2026, 4, 5), {}).outcome, ScheduleOutcome::Written);
     QVERIFY(ReconcileClaim(t.s, nullptr, periods, SchemeStart(), QDate(2026, 4, 5)));
     MarkClaimed(t.s.Db, QDate(2026, 4, 6), kToday, kToday);
 
@@ -359,9 +358,8 @@ void TestClaimRecord::olderFileGainsClaimRecords()
     // A file of the previous version: no claim tables, no claim number on any row.
     for (const char *sql :
          {"DROP TABLE [Claims]", "DROP TABLE [Claim Files]", "DROP VIEW [Selected Donations]",
-          "DROP VIEW [Donors and Donations]",
-          "DROP INDEX [Donations by claim]", "DROP INDEX [Small Donations by claim]",
-          "ALTER TABLE [Donations] DROP COLUMN [Claim Number]",
+          "DROP VIEW [Donors and Donations]", "DROP INDEX [Donations by claim]",
+          "DROP INDEX [Small Donations by claim]", "ALTER TABLE [Donations] DROP COLUMN [Claim Number]",
           "ALTER TABLE [Small Donations] DROP COLUMN [Claim Number]"})
         t.s.Db.exec(sql);
     t.s.Db.exec("CREATE VIEW [Donors and Donations] AS SELECT [Donors].[Donor Number] AS [Donor Number], [Surname], "
@@ -372,8 +370,9 @@ void TestClaimRecord::olderFileGainsClaimRecords()
     QVERIFY(t.s.Db.hasTable("Claims"));
     QVERIFY(t.s.Db.field("Donations", "Claim Number").has_value());
     QVERIFY(t.s.Db.field("Small Donations", "Claim Number").has_value());
-    QCOMPARE(t.s.Db.scalar("SELECT [Claimed?] || ' ' || [Date Claimed] || ' ' || coalesce([Claim Number], 'none') "
-                           "FROM [Donors and Donations]")
+    QCOMPARE(t.s.Db
+                 .scalar("SELECT [Claimed?] || ' ' || [Date Claimed] || ' ' || coalesce([Claim Number], 'none') "
+                         "FROM [Donors and Donations]")
                  .toString(),
              QString("-1 2026-01-02 none"));
     // The day-based history still reads it, and the stock tool reads the new columns.

@@ -122,8 +122,10 @@ void TestClaims::saveRateRefuses_data()
     QTest::newRow("year not a number") << "twenty" << "20" << TaxRateText::YearNotNumber;
     QTest::newRow("year empty") << "" << "20" << TaxRateText::YearNotNumber;
     QTest::newRow("year 2000") << "2000" << "20" << TaxRateText::YearTooEarly;
-    QTest::newRow("year in exponent form") << "2.01e3" << "20" << TaxRateText::YearNotNumber;
-    QTest::newRow("rate in exponent form") << "2010" << "2e1" << TaxRateText::RateNotNumber;
+    QTest::newRow("year in exponent form") << "2.01e3"
+                                           << "20" << TaxRateText::YearNotNumber;
+    QTest::newRow("rate in exponent form") << "2010"
+                                           << "2e1" << TaxRateText::RateNotNumber;
     QTest::newRow("rate not a number") << "2010" << "a lot" << TaxRateText::RateNotNumber;
     QTest::newRow("rate 0") << "2010" << "0" << TaxRateText::RateNotPercentage;
     QTest::newRow("rate 101") << "2010" << "101" << TaxRateText::RateNotPercentage;

@@ -453,9 +453,9 @@ void TestClaimSpreadsheet::cancelAndFailures()
     // A folder that does not exist: said at once, nothing written, never "generated".
     files.answer(dir.filePath("no such folder/claim.xml"));
     // The system's reason in words, never a bare error number.
-    t.prompter.expect("Cannot open file for spreadsheet " + dir.filePath("no such folder/claim.xml")
-                          + " (No such file or directory). Nothing was saved: check that the folder exists and can "
-                            "be written to, then try again.",
+    t.prompter.expect("Cannot open file for spreadsheet " + dir.filePath("no such folder/claim.xml") +
+                          " (No such file or directory). Nothing was saved: check that the folder exists and can "
+                          "be written to, then try again.",
                       Answer::Ok, Buttons::Ok, Icon::Exclamation);
     QVERIFY(!ExportClaimSpreadsheet(t.s, periods, QDate(2000, 4, 6), t.s.Today));
     QVERIFY(t.prompter.done());

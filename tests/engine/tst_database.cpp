@@ -342,12 +342,10 @@ void TestDatabase::loneSurrogatesAreStoredAsReplacementCharacters_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
     const QChar high(0xD800), low(0xDC01), fffd(QChar::ReplacementCharacter);
-    QTest::newRow("a high half, a letter, a low half")
-        << QString(high) + u'x' + low << QString(fffd) + u'x' + fffd;
+    QTest::newRow("a high half, a letter, a low half") << QString(high) + u'x' + low << QString(fffd) + u'x' + fffd;
     QTest::newRow("a high half at the end") << QStringLiteral("Zo") + high << QStringLiteral("Zo") + fffd;
     QTest::newRow("the halves the wrong way round") << QString(low) + high << QString(fffd) + fffd;
-    QTest::newRow("two high halves, then a low one")
-        << QString(high) + high + low << QString(fffd) + high + low;
+    QTest::newRow("two high halves, then a low one") << QString(high) + high + low << QString(fffd) + high + low;
     QTest::newRow("a whole pair is kept") << QStringLiteral("Zo\U0001F600e") << QStringLiteral("Zo\U0001F600e");
 }
 

@@ -188,7 +188,8 @@ void TestReconcile::questions()
     TestSession t(kToday);
     fixture(t);
     addDonation(t, 1, 1, QDate(2005, 6, 1), "10.00", "2.82");
-    const QStringList questions{ReconcileText::Printed, ReconcileText::FullList, ReconcileText::Question(std::nullopt, t.s.DefaultDateFormat)};
+    const QStringList questions{ReconcileText::Printed, ReconcileText::FullList,
+                                ReconcileText::Question(std::nullopt, t.s.DefaultDateFormat)};
     for (int i = 0; i < answers.size(); ++i)
         t.prompter.expect(questions[i], answers[i] == "Yes" ? Answer::Yes : Answer::No, Prompter::Buttons::YesNo,
                           Prompter::Icon::None);

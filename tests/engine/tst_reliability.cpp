@@ -40,8 +40,8 @@ using quill::test::ContentChecksum;
 using quill::test::FileHash;
 using quill::test::FilesIn;
 using quill::test::SmallDisk;
-using quill::test::WriteFile;
 using quill::test::TestSession;
+using quill::test::WriteFile;
 using Icon = Prompter::Icon;
 
 namespace {

@@ -243,9 +243,9 @@ void GenerateSampleData(Database &db, const SampleOptions &o)
         const QDate to = std::min(q.addMonths(3).addDays(-1), today);
         const Money amount = Money::fromPence(r.between(8000, 90000));
         const QDate claimed = claimedOn(to);
-        db.run(insSmall, {++small, QStringLiteral("Plate collection to ") + FormatDate(to, kShortDateFormat),
-                          funds[0], DateToDb(q), DateToDb(to), amount.toDb(), YesNo(claimed.isValid()),
-                          DateToDb(claimed), TaxRecoverable(amount, rateFor(to)).toDb(), TaxYearOf(to)});
+        db.run(insSmall, {++small, QStringLiteral("Plate collection to ") + FormatDate(to, kShortDateFormat), funds[0],
+                          DateToDb(q), DateToDb(to), amount.toDb(), YesNo(claimed.isValid()), DateToDb(claimed),
+                          TaxRecoverable(amount, rateFor(to)).toDb(), TaxYearOf(to)});
     }
 
     // Standing orders for about one donor in twenty.
