@@ -5,6 +5,7 @@
 // plain dialog. Child modes: "program", "plain", and for the breakdown "engine" (the reads
 // alone) and "dialog" (a plain dialog alone).
 #include "tools/bench.h"
+#include "app/base/DonorList.h"
 #include "app/claims/frmViewTaxNew.h"
 #include "engine/claims/ClaimLines.h"
 #include "engine/claims/ClaimSelection.h"
@@ -59,10 +60,12 @@ void ShowAndWait(QWidget *w)
     w->removeEventFilter(&painted);
 }
 
-// What a program just started has on screen: a main window with a list.
+// What a program just started has on screen: a main window with its list of donors, in the
+// lists' own font (its first use in a process looks the font up).
 void MainWindowUp(QMainWindow &main)
 {
     auto *list = new QListView(&main);
+    list->setFont(ListFont());
     list->setModel(new QStringListModel(QStringList(50, QStringLiteral("1234 Surname, Mrs Anne")), list));
     main.setCentralWidget(list);
     main.resize(800, 600);
