@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include "tests/support/RecordedPrint.h"
 #include "tests/support/Files.h"
 #include "tests/support/SmallDisk.h"
 #include <QFileInfo>
@@ -30,17 +31,6 @@ std::unique_ptr<QPrinter> pdfPrinter(const QString &path, bool fullPage)
     printer->setPageMargins(QMarginsF(15, 20, 15, 20), QPageLayout::Millimeter);
     printer->setFullPage(fullPage);
     return printer;
-}
-
-// Pages enough that the PDF takes many blocks of the disk.
-void PrintLongReport(PrintSurface &p)
-{
-    for (int page = 1; page <= 12; ++page) {
-        for (int line = 0; line < 50; ++line)
-            p.Print({QStringLiteral("Page %1 line %2: Smith, Mr J R  01/06/2005  General Fund").arg(page).arg(line),
-                     line * 1.25});
-        p.NewPage();
-    }
 }
 
 mode_t ModeOf(const QString &path)

@@ -48,6 +48,21 @@ void Damage(const QString &path, const QString &how)
         FlipBitInADonation(path);
 }
 
+// The Backup command on the register at `path`, as the program runs it in `dir`.
+void BackUp(const QString &dir, const QString &path, const QString &backup, Prompter &prompter)
+{
+    FixedClock clock(QDate(2005, 3, 7));
+    Session s;
+    s.prompter = &prompter;
+    s.clock = &clock;
+    s.WorkingDirectory = dir;
+    s.ExecutableDirectory = QStringLiteral(QUILL_BIN_DIR);
+    s.DatabasePath = path;
+    s.Db.open(path);
+    Backup(s, backup);
+    s.Db.close();
+}
+
 } // namespace
 
 void TestFileCheck::damagedDonationsAreFound_data()
@@ -120,16 +135,7 @@ void TestFileCheck::backupNeverReplacesAGoodBackupWithADamagedCopy()
     const QByteArray goodBackup = FileHash(backup), damaged = FileHash(path);
 
     AnsweringPrompter prompter; // Yes to replacing the backup
-    FixedClock clock(QDate(2005, 3, 7));
-    Session s;
-    s.prompter = &prompter;
-    s.clock = &clock;
-    s.WorkingDirectory = dir.path();
-    s.ExecutableDirectory = QStringLiteral(QUILL_BIN_DIR);
-    s.DatabasePath = path;
-    s.Db.open(path);
-    Backup(s, backup);
-    s.Db.close();
+    BackUp(dir.path(), path, backup, prompter);
 
     QVERIFY2(!prompter.texts().contains(BackupText::Completed), qPrintable(prompter.texts().join(" | ")));
     QCOMPARE(FileHash(backup), goodBackup);
@@ -149,17 +155,8 @@ void TestFileCheck::backupAfterACleanCheck()
     QVERIFY(CheckWholeFile(path).problems.isEmpty());
 
     AnsweringPrompter prompter;
-    FixedClock clock(QDate(2005, 3, 7));
-    Session s;
-    s.prompter = &prompter;
-    s.clock = &clock;
-    s.WorkingDirectory = dir.path();
-    s.ExecutableDirectory = QStringLiteral(QUILL_BIN_DIR);
-    s.DatabasePath = path;
-    s.Db.open(path);
-    Backup(s, backup);
+    BackUp(dir.path(), path, backup, prompter);
     QCOMPARE(prompter.texts().last(), BackupText::Completed);
-    s.Db.close();
     QVERIFY(CheckWholeFile(backup).problems.isEmpty());
 }
 

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include "tests/support/RecordedPrint.h"
 #include "tests/support/Files.h"
 #include "tests/support/SmallDisk.h"
 #include <sys/stat.h>
@@ -317,17 +318,6 @@ void TestPrintSurface::unwritableTargetIsReported()
     QVERIFY_THROWS_EXCEPTION(PrintError, p->Print({"Regular donations"}));
     QVERIFY(!p->DocumentOpen());
     QVERIFY(!QFile::exists(dir.filePath("no such folder")));
-}
-
-// Pages enough that the PDF takes many blocks of the disk.
-static void PrintLongReport(PrintSurface &p)
-{
-    for (int page = 1; page <= 12; ++page) {
-        for (int line = 0; line < 50; ++line)
-            p.Print({QStringLiteral("Page %1 line %2: Smith, Mr J R  01/06/2005  General Fund").arg(page).arg(line),
-                     line * 1.25});
-        p.NewPage();
-    }
 }
 
 void TestPrintSurface::fullDiskKeepsTheEarlierFile_data()

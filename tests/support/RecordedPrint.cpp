@@ -89,4 +89,14 @@ void FillForReports(TestSession &t)
     tr.commit();
 }
 
+void PrintLongReport(PrintSurface &p)
+{
+    for (int page = 1; page <= 12; ++page) {
+        for (int line = 0; line < 50; ++line)
+            p.Print({QStringLiteral("Page %1 line %2: Smith, Mr J R  01/06/2005  General Fund").arg(page).arg(line),
+                     line * 1.25});
+        p.NewPage();
+    }
+}
+
 } // namespace quill::test

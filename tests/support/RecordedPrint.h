@@ -12,6 +12,9 @@ namespace quill::test {
 // these lists are equal, and QCOMPARE shows the first line that differs.
 QStringList DrawnPages(const RecordingPrintSurface &r);
 
+// Twelve full pages: a report whose PDF takes many blocks of a disk, for the full-disk tests.
+void PrintLongReport(PrintSurface &p);
+
 // A print dialog that always chooses a recording printer, and keeps what each job drew (the
 // report owns the surface and ends it with the job).
 class RecordingPrintChooser : public PrintChooser {
