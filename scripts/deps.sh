@@ -9,7 +9,7 @@ packages=(
   sqlite3 libsqlite3-dev libzip-dev fonts-liberation poppler-utils xvfb xauth
   libreoffice-calc-nogui
   librsvg2-bin dpkg-dev desktop-file-utils appstream file
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   at-spi2-core python3-pyatspi dbus-daemon
 )
 

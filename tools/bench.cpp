@@ -143,8 +143,9 @@ void addDonationSection(Context &c)
     const QDate first(2024, 4, 6);
     auto add = [&](int count) {
         for (int i = 0; i < count; ++i)
-            AddDonation(s, QString::number(1 + (i * 37) % c.donors), FormatDate(first.addDays(i % 900), kShortDateFormat),
-                        QStringLiteral("BENCH"), QStringLiteral("General"), QStringLiteral("25.00"));
+            AddDonation(s, QString::number(1 + (i * 37) % c.donors),
+                        FormatDate(first.addDays(i % 900), kShortDateFormat), QStringLiteral("BENCH"),
+                        QStringLiteral("General"), QStringLiteral("25.00"));
     };
     // The same rows in plain SQLite, one prepared INSERT: in one transaction, rolled back so that
     // every run adds to the same register, or each row committed on its own.
@@ -185,7 +186,8 @@ void addDonationSection(Context &c)
     s.Db.close();
     {
         Raw with(path), without(bare);
-        const Timed t = Alternate(c.runs, [&] { rawInsert(with, n, true); }, [&] { rawInsert(without, n, true); });
+        const Timed t = Alternate(
+            c.runs, [&] { rawInsert(with, n, true); }, [&] { rawInsert(without, n, true); });
         Report(QStringLiteral("Plain INSERT x %1 with every index").arg(n), t,
                QStringLiteral("the same without the two indexes of unclaimed donations"));
         std::printf("    the two indexes of unclaimed donations cost %.1f us per inserted donation (%.1f us with, "
@@ -204,8 +206,7 @@ void addDonationSection(Context &c)
         reset.open(path);
         const qint64 last = reset.scalar(QStringLiteral("SELECT MAX([Donation Number]) FROM [Donations]")).toLongLong();
         const Timed t = Alternate(
-            c.runs, [&] { add(m); },
-            [&] { rawInsert(raw, m, false); },
+            c.runs, [&] { add(m); }, [&] { rawInsert(raw, m, false); },
             [&] { reset.exec(QStringLiteral("DELETE FROM [Donations] WHERE [Donation Number] > ?"), {last}); });
         s.Db.close();
         reset.close();
@@ -281,8 +282,8 @@ int main(int argc, char **argv)
             GenerateSampleData(db, o);
         }
         QFile::rename(tmp, c.largeDb);
-        std::printf("Sample register of %d donors and %d donations made in %.1f s (%.0f MB)\n", c.donors,
-                    c.donations, t.elapsed() / 1000.0, QFileInfo(c.largeDb).size() / 1e6);
+        std::printf("Sample register of %d donors and %d donations made in %.1f s (%.0f MB)\n", c.donors, c.donations,
+                    t.elapsed() / 1000.0, QFileInfo(c.largeDb).size() / 1e6);
     } else {
         // A register made by an earlier version lacks indexes that the program adds at its
         // first start; without them every figure would be of a file the program never uses.
@@ -292,15 +293,17 @@ int main(int argc, char **argv)
         Session s;
         s.prompter = &silent;
         s.Db.open(c.largeDb);
-        const int indexesBefore = s.Db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index'")).toInt();
+        const int indexesBefore =
+            s.Db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index'")).toInt();
         CheckDatabase(s);
-        const int added =
-            s.Db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index'")).toInt() - indexesBefore;
+        const int added = s.Db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index'")).toInt() -
+                          indexesBefore;
         c.donors = s.Db.scalar(QStringLiteral("SELECT count(*) FROM [Donors]")).toInt();
         c.donations = s.Db.scalar(QStringLiteral("SELECT count(*) FROM [Donations]")).toInt();
         std::printf("Using %s: %d donors, %d donations%s\n", qPrintable(c.largeDb), c.donors, c.donations,
                     added > 0 ? qPrintable(QStringLiteral(" (brought up to date as the program's first start "
-                                                          "would: %1 indexes added)").arg(added))
+                                                          "would: %1 indexes added)")
+                                               .arg(added))
                               : "");
     }
 

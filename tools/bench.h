@@ -33,8 +33,8 @@ struct Context {
     QString templatePath; // empty.mdb
     int donors = 0;
     int donations = 0;
-    int runs = 5;           // runs of each measured side (--runs, never fewer than 5)
-    bool oneByOne = false;  // --one-by-one: also time inserts committed one at a time
+    int runs = 5;          // runs of each measured side (--runs, never fewer than 5)
+    bool oneByOne = false; // --one-by-one: also time inserts committed one at a time
 };
 
 struct Section {
@@ -106,5 +106,5 @@ int ClaimChild(QApplication &app, const QString &mode, const QString &path);
 
 #define QUILL_BENCH_CONCAT2(a, b) a##b
 #define QUILL_BENCH_CONCAT(a, b) QUILL_BENCH_CONCAT2(a, b)
-#define QUILL_BENCH_SECTION(name, fn) \
+#define QUILL_BENCH_SECTION(name, fn)                                                                                  \
     static quill::bench::Registrar QUILL_BENCH_CONCAT(quillBenchRegistrar, __LINE__)(name, fn)

@@ -28,7 +28,8 @@ public:
     void expectLast(const QString &text)
     {
         if (shown.isEmpty() || !shown.last().startsWith(text)) // a restore says more after it
-            qFatal("expected \"%s\", the operation said: %s", qPrintable(text), qPrintable(shown.join(QStringLiteral(" / "))));
+            qFatal("expected \"%s\", the operation said: %s", qPrintable(text),
+                   qPrintable(shown.join(QStringLiteral(" / "))));
         shown.clear();
     }
 };
@@ -191,8 +192,9 @@ void backupSection(Context &c)
             quick.push_back(TimeOnce([&] { b.exec(QStringLiteral("PRAGMA quick_check")); }));
         }
         Note(QStringLiteral("  full check of the backup (pages, and each index read against its table, two threads)%1")
-                 .arg(leftToSqlite.isEmpty() ? QString()
-                                             : QStringLiteral("; left to SQLite: ") + leftToSqlite.join(QStringLiteral(", "))),
+                 .arg(leftToSqlite.isEmpty()
+                          ? QString()
+                          : QStringLiteral("; left to SQLite: ") + leftToSqlite.join(QStringLiteral(", "))),
              StatsOf(ours));
         Note(QStringLiteral("  SQLite's integrity_check of the backup, default page cache"), StatsOf(full));
         Note(QStringLiteral("  SQLite's quick_check of the backup, default page cache"), StatsOf(quick));

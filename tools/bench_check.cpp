@@ -97,7 +97,8 @@ void checkSection(Context &c)
         std::printf("  (the check showed messages on a current file: %s)\n",
                     qPrintable(prompter.shown.join(QStringLiteral(" | "))));
     s.Db.close();
-    const Timed scanned = Alternate(c.runs, [&] { probes(true); }, [&] { probes(false); });
+    const Timed scanned = Alternate(
+        c.runs, [&] { probes(true); }, [&] { probes(false); });
     sqlite3_close(raw);
     QFile::remove(path);
 

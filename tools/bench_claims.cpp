@@ -34,7 +34,8 @@ QString ClaimRegister(Context &c, int donors)
         "INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Amount], [Tax Recoverable], "
         "[Claimed?], [Acknowledged?]) VALUES (?, ?, ?, 2026, 125000, 31250, 0, 0)"));
     for (int i = 1; i <= donors; ++i) {
-        db.run(donor, {i, QStringLiteral("Surname%1").arg(i, 6, 10, QChar(u'0')), QStringLiteral("%1 High Street").arg(i)});
+        db.run(donor,
+               {i, QStringLiteral("Surname%1").arg(i, 6, 10, QChar(u'0')), QStringLiteral("%1 High Street").arg(i)});
         db.run(gift, {i, i, DateToDb(QDate(2025, 5, 1).addDays(i % 300))});
     }
     t.commit();
@@ -69,15 +70,15 @@ void claimWindowSection(Context &c)
     const ClaimPeriods periods = ClaimPeriodsFor(QStringLiteral("Trust"), {}, kToday, quiet);
     const QDate start(2000, 4, 6);
 
-    QSqlQuery plan = s.Db.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT sum([Amount]) FROM [Donors and Donations] ")
-                                   + WhereClause(PeriodSpan(periods, 0, start, kToday)).text,
+    QSqlQuery plan = s.Db.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT sum([Amount]) FROM [Donors and Donations] ") +
+                                   WhereClause(PeriodSpan(periods, 0, start, kToday)).text,
                                WhereClause(PeriodSpan(periods, 0, start, kToday)).binds);
     std::printf("  plan of a period's sums:\n");
     while (plan.next())
         std::printf("    %s\n", qPrintable(plan.value(3).toString()));
 
-    const qint64 selected = s.Db.scalar(QStringLiteral("SELECT count(*) FROM [Donors and Donations] ")
-                                            + WhereClause(WholeClaimSpan(periods, start, kToday)).text,
+    const qint64 selected = s.Db.scalar(QStringLiteral("SELECT count(*) FROM [Donors and Donations] ") +
+                                            WhereClause(WholeClaimSpan(periods, start, kToday)).text,
                                         WhereClause(WholeClaimSpan(periods, start, kToday)).binds)
                                 .toLongLong();
 
@@ -101,7 +102,8 @@ void claimWindowSection(Context &c)
                           "in the claim")
                .arg(periods.PeriodCount())
                .arg(selected),
-           t, QStringLiteral("plain SQLite, default cache: the first and last date, then the bare sums per period"), Goal{200, 1.5});
+           t, QStringLiteral("plain SQLite, default cache: the first and last date, then the bare sums per period"),
+           Goal{200, 1.5});
 }
 
 void ratesSection(Context &c)
@@ -145,21 +147,24 @@ void spreadsheetSection(Context &c)
         // Baseline: the same grouped rows read by plain SQLite and written as the same number of
         // bytes of text (the program's file, written first, gives the number).
         Raw raw(path);
-        const Timed t = Alternate(c.runs, [&] {
-            ExportClaimSpreadsheet(s, periods, QDate(2000, 4, 6), kToday);
-            bytes = QFileInfo(file.path).size();
-        }, [&] {
-            raw.rows("SELECT [Title],[First Names],[Surname],[Address Line 1],[PostCode],max([Date]),sum([Amount]) "
-                     "FROM [Donations] d JOIN [Donors] o ON o.[Donor Number] = d.[Donor Number] "
-                     "WHERE [Claimed?] = 0 GROUP BY 1,2,3,4,5 ORDER BY 3,2,4",
-                     {});
-            QFile out(c.workDir + QStringLiteral("/plain.txt"));
-            out.open(QIODevice::WriteOnly);
-            const QByteArray chunk(65536, 'x');
-            for (qint64 done = 0; done < bytes; done += chunk.size())
-                out.write(chunk);
-            out.flush();
-        });
+        const Timed t = Alternate(
+            c.runs,
+            [&] {
+                ExportClaimSpreadsheet(s, periods, QDate(2000, 4, 6), kToday);
+                bytes = QFileInfo(file.path).size();
+            },
+            [&] {
+                raw.rows("SELECT [Title],[First Names],[Surname],[Address Line 1],[PostCode],max([Date]),sum([Amount]) "
+                         "FROM [Donations] d JOIN [Donors] o ON o.[Donor Number] = d.[Donor Number] "
+                         "WHERE [Claimed?] = 0 GROUP BY 1,2,3,4,5 ORDER BY 3,2,4",
+                         {});
+                QFile out(c.workDir + QStringLiteral("/plain.txt"));
+                out.open(QIODevice::WriteOnly);
+                const QByteArray chunk(65536, 'x');
+                for (qint64 done = 0; done < bytes; done += chunk.size())
+                    out.write(chunk);
+                out.flush();
+            });
         s.Db.close();
         Report(QStringLiteral("Claim spreadsheet, %1 rows (%2 MB)").arg(n).arg(bytes / 1e6, 0, 'f', 1), t,
                QStringLiteral("plain SQLite: the grouped rows read, the same number of bytes written"));
@@ -180,24 +185,27 @@ void scheduleSection(Context &c)
     const ClaimPeriods periods = ClaimPeriodsFor(QStringLiteral("Trust"), {}, kToday, quiet);
     const QString pdf = c.workDir + QStringLiteral("/schedule.pdf");
     // Baseline: the same number of lines of text painted straight on a PDF writer, 34 a page.
-    const Timed t = Alternate(c.runs, [&] {
-        auto surface = CreatePdfPrintSurface(pdf);
-        PrintClaimPages(s, *surface, periods, QDate(2000, 4, 6), kToday);
-    }, [&] {
-        QPdfWriter w(c.workDir + QStringLiteral("/plain.pdf"));
-        w.setResolution(600);
-        QPainter p(&w);
-        p.setFont(QFont(QStringLiteral("Arial"), 12));
-        for (int i = 0; i < n; ++i) {
-            if (i > 0 && i % 34 == 0)
-                w.newPage();
-            const int y = 1000 + (i % 34) * 150;
-            p.drawText(400, y, QStringLiteral("Surname%1, Anne Marie").arg(i));
-            p.drawText(2000, y, QStringLiteral("01/05/2025"));
-            p.drawText(3500, y, QStringLiteral("12.50"));
-        }
-        p.end();
-    });
+    const Timed t = Alternate(
+        c.runs,
+        [&] {
+            auto surface = CreatePdfPrintSurface(pdf);
+            PrintClaimPages(s, *surface, periods, QDate(2000, 4, 6), kToday);
+        },
+        [&] {
+            QPdfWriter w(c.workDir + QStringLiteral("/plain.pdf"));
+            w.setResolution(600);
+            QPainter p(&w);
+            p.setFont(QFont(QStringLiteral("Arial"), 12));
+            for (int i = 0; i < n; ++i) {
+                if (i > 0 && i % 34 == 0)
+                    w.newPage();
+                const int y = 1000 + (i % 34) * 150;
+                p.drawText(400, y, QStringLiteral("Surname%1, Anne Marie").arg(i));
+                p.drawText(2000, y, QStringLiteral("01/05/2025"));
+                p.drawText(3500, y, QStringLiteral("12.50"));
+            }
+            p.end();
+        });
     s.Db.close();
     Report(QStringLiteral("Printed claim schedule to PDF, %1 lines (%2 KB)").arg(n).arg(QFileInfo(pdf).size() / 1024),
            t, QStringLiteral("the same number of lines painted straight on a PDF writer, 34 a page"));

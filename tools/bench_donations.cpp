@@ -43,19 +43,20 @@ void viewSection(Context &c)
     // bare GROUP BY of each summary.
     Raw raw(path);
     const QByteArray ordered = QByteArray("SELECT * FROM [Donors] o JOIN [Donations] d ON o.[Donor Number] = "
-                                          "d.[Donor Number]")
-                               + kWhere + "ORDER BY o.[Surname],o.[First Names],d.[Date],d.[Fund]";
+                                          "d.[Donor Number]") +
+                               kWhere + "ORDER BY o.[Surname],o.[First Names],d.[Date],d.[Fund]";
     const QByteArray sums =
         QByteArray("SELECT sum(d.[Amount]), sum(d.[Tax Recoverable]) FROM [Donors] o JOIN [Donations] d ON "
-                   "o.[Donor Number] = d.[Donor Number]")
-        + kWhere;
+                   "o.[Donor Number] = d.[Donor Number]") +
+        kWhere;
     const QByteArray byFund = QByteArray("SELECT d.[Fund], sum(d.[Amount]), sum(d.[Tax Recoverable]) FROM [Donors] o "
-                                         "JOIN [Donations] d ON o.[Donor Number] = d.[Donor Number]")
-                              + kWhere + "GROUP BY d.[Fund]";
+                                         "JOIN [Donations] d ON o.[Donor Number] = d.[Donor Number]") +
+                              kWhere + "GROUP BY d.[Fund]";
     const QByteArray byDonor =
-        QByteArray("SELECT d.[Donor Number], o.[Title], o.[Surname], o.[First Names], sum(d.[Amount]), "
-                   "sum(d.[Tax Recoverable]) FROM [Donors] o JOIN [Donations] d ON o.[Donor Number] = d.[Donor Number]")
-        + kWhere + "GROUP BY d.[Donor Number]";
+        QByteArray(
+            "SELECT d.[Donor Number], o.[Title], o.[Surname], o.[First Names], sum(d.[Amount]), "
+            "sum(d.[Tax Recoverable]) FROM [Donors] o JOIN [Donations] d ON o.[Donor Number] = d.[Donor Number]") +
+        kWhere + "GROUP BY d.[Donor Number]";
 
     // Opening the view: the statement stored, the numbers read in order with the totals, and
     // the first screenful of 40 lines built.
@@ -74,7 +75,9 @@ void viewSection(Context &c)
             raw.rows(ordered.constData(), {});
             raw.rows(sums.constData(), {});
         });
-    Report(QStringLiteral("Donation view opened on all %1 donations of all donors (total %2)").arg(listed).arg(total.format()),
+    Report(QStringLiteral("Donation view opened on all %1 donations of all donors (total %2)")
+               .arg(listed)
+               .arg(total.format()),
            open, QStringLiteral("plain SQLite: the same selection in the same order, every column, and its sums"),
            Goal{0, 2.0});
     size_t funds = 0, donors = 0;
@@ -126,7 +129,7 @@ void batchSection(Context &c)
     const auto saveBatch = [&] {
         BatchRows rows;
         for (int i = 0; i < kBatchRows; ++i)
-            rows[size_t(i)] = {QString::number(1 + i * 997), QStringLiteral("x"), QStringLiteral("01/06/2025"),
+            rows[size_t(i)] = {QString::number(1 + i * 997), QStringLiteral("x"),       QStringLiteral("01/06/2025"),
                                QStringLiteral("B%1").arg(i), QStringLiteral("General"), QStringLiteral("25.00")};
         if (const int stored = SaveBatch(s, rows); stored != kBatchRows)
             qFatal("the batch stored %d rows", stored);

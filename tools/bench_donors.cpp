@@ -82,22 +82,23 @@ void donorsSection(Context &c)
 
     // A donor with 1,000 donations whose declaration moves back and forth: each change
     // re-prices every one of them, with no question (none is claimed).
-    const qint32 donor = qint32(s.Db.scalar(QStringLiteral("SELECT MAX([Donor Number]) + 1 FROM [Donors]")).toLongLong());
+    const qint32 donor =
+        qint32(s.Db.scalar(QStringLiteral("SELECT MAX([Donor Number]) + 1 FROM [Donors]")).toLongLong());
     const qint32 firstDonation =
         qint32(s.Db.scalar(QStringLiteral("SELECT MAX([Donation Number]) + 1 FROM [Donations]")).toLongLong());
     // The donor and its donations, made again after a deletion.
     auto ensureDonor = [&] {
         if (s.Db.scalar(QStringLiteral("SELECT count(*) FROM [Donors] WHERE [Donor Number] = ?"), {donor}).toInt() > 0)
             return;
-        s.Db.exec(QStringLiteral("INSERT INTO [Donors] ([Donor Number], [Surname], [PostCode]) VALUES (?, 'Bench', 'B1')"),
+        s.Db.exec(QStringLiteral(
+                      "INSERT INTO [Donors] ([Donor Number], [Surname], [PostCode]) VALUES (?, 'Bench', 'B1')"),
                   {donor});
         addThousand(s.Db, donor, firstDonation);
     };
     ensureDonor();
     bool on = false;
     int written = 0;
-    const QByteArray repriceSql =
-        "UPDATE [Donations] SET [Tax Recoverable] = ?1 WHERE [Donation Number] = ?2";
+    const QByteArray repriceSql = "UPDATE [Donations] SET [Tax Recoverable] = ?1 WHERE [Donation Number] = ?2";
     qint64 flip = 0;
     const Timed reprice = Alternate(
         c.runs,

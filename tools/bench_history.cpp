@@ -195,7 +195,8 @@ void cleanUpSection(Context &c)
             sqlite3_finalize(st);
             candidates = n;
             if (firstDonor >= 0) {
-                sqlite3_prepare_v2(raw.db, "SELECT [Title], [First Names], [Surname] FROM [Donors] WHERE [Donor Number] = ?",
+                sqlite3_prepare_v2(raw.db,
+                                   "SELECT [Title], [First Names], [Surname] FROM [Donors] WHERE [Donor Number] = ?",
                                    -1, &st, nullptr);
                 sqlite3_bind_int64(st, 1, firstDonor);
                 while (sqlite3_step(st) == SQLITE_ROW)
@@ -205,19 +206,23 @@ void cleanUpSection(Context &c)
             }
         };
     };
-    const Timed clear = Alternate(c.runs, [&] { ClearUnwarrantedTax(s); },
-                                  scan("SELECT d.[Donation Number], d.[Donor Number], d.[Date], d.[Amount] FROM "
-                                       "[Donations] AS d LEFT JOIN [Donors] AS o ON o.[Donor Number] = d.[Donor Number] "
-                                       "WHERE d.[Tax Recoverable] > 0 AND d.[Claimed?] = 0 AND (o.[Donor Number] IS NULL "
-                                       "OR NOT " + kCovered + ") ORDER BY d.[Donation Number]"));
+    const Timed clear = Alternate(
+        c.runs, [&] { ClearUnwarrantedTax(s); },
+        scan("SELECT d.[Donation Number], d.[Donor Number], d.[Date], d.[Amount] FROM "
+             "[Donations] AS d LEFT JOIN [Donors] AS o ON o.[Donor Number] = d.[Donor Number] "
+             "WHERE d.[Tax Recoverable] > 0 AND d.[Claimed?] = 0 AND (o.[Donor Number] IS NULL "
+             "OR NOT " +
+             kCovered + ") ORDER BY d.[Donation Number]"));
     const qint64 toClear = candidates;
-    const Timed calculate = Alternate(c.runs, [&] { CalculateMissingTax(s); },
-                                      scan("SELECT d.[Donation Number], d.[Donor Number], d.[Date], d.[Amount] FROM "
-                                           "[Donations] AS d JOIN [Donors] AS o ON o.[Donor Number] = d.[Donor Number] "
-                                           "WHERE d.[Tax Recoverable] = 0 AND d.[Claimed?] = 0 AND " + kCovered
-                                           + " ORDER BY d.[Donation Number]"));
+    const Timed calculate = Alternate(
+        c.runs, [&] { CalculateMissingTax(s); },
+        scan("SELECT d.[Donation Number], d.[Donor Number], d.[Date], d.[Amount] FROM "
+             "[Donations] AS d JOIN [Donors] AS o ON o.[Donor Number] = d.[Donor Number] "
+             "WHERE d.[Tax Recoverable] = 0 AND d.[Claimed?] = 0 AND " +
+             kCovered + " ORDER BY d.[Donation Number]"));
     s.Db.close();
-    Report(QStringLiteral("Clean up tax: scan to the first question (zero unwarranted tax), %1 candidates").arg(toClear),
+    Report(QStringLiteral("Clean up tax: scan to the first question (zero unwarranted tax), %1 candidates")
+               .arg(toClear),
            clear, QStringLiteral("plain SQLite: the same donations read, then the first one's donor"));
     Report(QStringLiteral("Clean up tax: scan to the first question (calculate missing tax), %1 candidates")
                .arg(candidates),

@@ -168,25 +168,30 @@ void statementsSection(Context &c)
     // Baseline: the year's grouped totals joined to the donors in one plain statement, written.
     Raw raw(c.largeDb);
     qint64 baseLines = 0;
-    const Timed t = Alternate(c.runs, [&] {
-        yes.shown = 0;
-        if (WriteStatements(s, QStringLiteral("05/04/2026"), donors, last) != StatementOutcome::Complete)
-            qFatal("statements failed");
-        messages = yes.shown;
-    }, [&] {
-        baseLines = writeRows(
-            raw,
-            QStringLiteral("SELECT o.[Title], o.[Surname], o.[First Names], o.[Salutation], o.[Address Line 1], "
-                           "o.[Address Line 2], o.[Address Line 3], o.[Town or County], o.[PostCode], '05/04/2026', "
-                           "t.a, t.x FROM [Donors] o JOIN (SELECT [Donor Number] AS n, sum([Amount]) AS a, "
-                           "sum([Tax Recoverable]) AS x FROM [Donations] WHERE [Date] >= '2025-04-06' AND [Date] <= "
-                           "'2026-04-05' GROUP BY [Donor Number]) t ON t.n = o.[Donor Number] WHERE o.[Donor Number] "
-                           "<= %1 AND o.[Declaration?] <> 0 AND t.a <> 0 ORDER BY o.[Donor Number]")
-                .arg(n)
-                .toUtf8()
-                .constData(),
-            c.workDir + QStringLiteral("/plain.csv"));
-    });
+    const Timed t = Alternate(
+        c.runs,
+        [&] {
+            yes.shown = 0;
+            if (WriteStatements(s, QStringLiteral("05/04/2026"), donors, last) != StatementOutcome::Complete)
+                qFatal("statements failed");
+            messages = yes.shown;
+        },
+        [&] {
+            baseLines =
+                writeRows(raw,
+                          QStringLiteral(
+                              "SELECT o.[Title], o.[Surname], o.[First Names], o.[Salutation], o.[Address Line 1], "
+                              "o.[Address Line 2], o.[Address Line 3], o.[Town or County], o.[PostCode], '05/04/2026', "
+                              "t.a, t.x FROM [Donors] o JOIN (SELECT [Donor Number] AS n, sum([Amount]) AS a, "
+                              "sum([Tax Recoverable]) AS x FROM [Donations] WHERE [Date] >= '2025-04-06' AND [Date] <= "
+                              "'2026-04-05' GROUP BY [Donor Number]) t ON t.n = o.[Donor Number] WHERE o.[Donor "
+                              "Number] "
+                              "<= %1 AND o.[Declaration?] <> 0 AND t.a <> 0 ORDER BY o.[Donor Number]")
+                              .arg(n)
+                              .toUtf8()
+                              .constData(),
+                          c.workDir + QStringLiteral("/plain.csv"));
+        });
     s.Db.close();
     qint64 lines = 0;
     {

@@ -50,8 +50,8 @@ void mainListSection(Context &c)
         };
         // Plain: the ordered numbers from the same index, then the lines that fit on screen read
         // by number, built as Qt strings in the same layout, and drawn.
-        const QByteArray keys = QByteArray("SELECT [Donor Number] FROM [Donors] ORDER BY ")
-                              + (order == QLatin1String("Surname") ? "[Surname],[First Names]" : "[Donor Number]");
+        const QByteArray keys = QByteArray("SELECT [Donor Number] FROM [Donors] ORDER BY ") +
+                                (order == QLatin1String("Surname") ? "[Surname],[First Names]" : "[Donor Number]");
         // By surname the list is in a reader's order (case, accents and punctuation set aside),
         // which no index holds: the same-work baseline reads the names from the same index and
         // sorts them by the same key; the byte-order query is reported beside it.
@@ -66,18 +66,23 @@ void mainListSection(Context &c)
                 sqlite3_finalize(st);
                 return numbers;
             }
-            sqlite3_prepare_v2(raw, "SELECT [Donor Number],[Surname],[First Names] FROM [Donors] ORDER BY [Surname],[First Names]",
+            sqlite3_prepare_v2(raw,
+                               "SELECT [Donor Number],[Surname],[First Names] FROM [Donors] ORDER BY [Surname],[First "
+                               "Names]",
                                -1, &st, nullptr);
             std::vector<std::pair<std::string, qint32>> named;
             while (sqlite3_step(st) == SQLITE_ROW) {
                 std::string key;
-                AppendNameKey(key, reinterpret_cast<const char *>(sqlite3_column_text(st, 1)), size_t(sqlite3_column_bytes(st, 1)));
+                AppendNameKey(key, reinterpret_cast<const char *>(sqlite3_column_text(st, 1)),
+                              size_t(sqlite3_column_bytes(st, 1)));
                 key += kNameKeySeparator;
-                AppendNameKey(key, reinterpret_cast<const char *>(sqlite3_column_text(st, 2)), size_t(sqlite3_column_bytes(st, 2)));
+                AppendNameKey(key, reinterpret_cast<const char *>(sqlite3_column_text(st, 2)),
+                              size_t(sqlite3_column_bytes(st, 2)));
                 named.emplace_back(std::move(key), sqlite3_column_int(st, 0));
             }
             sqlite3_finalize(st);
-            std::stable_sort(named.begin(), named.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+            std::stable_sort(named.begin(), named.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
             for (const auto &n : named)
                 numbers.push_back(n.second);
             return numbers;
@@ -85,7 +90,9 @@ void mainListSection(Context &c)
         const auto baseWith = [&](bool sameWork) {
             const std::vector<qint32> numbers = readNumbers(sameWork);
             sqlite3_stmt *st = nullptr;
-            const int onScreen = std::min<int>(int(numbers.size()), plain.viewport()->height() / std::max(1, plain.fontMetrics().height()) + 1);
+            const int onScreen =
+                std::min<int>(int(numbers.size()),
+                              plain.viewport()->height() / std::max(1, plain.fontMetrics().height()) + 1);
             QStringList lines;
             sqlite3_prepare_v2(raw,
                                "SELECT [Donor Number],[One Off?],[Declaration?],[Title],[Surname],[First Names],"
@@ -112,7 +119,9 @@ void mainListSection(Context &c)
             plain.repaint();
         };
         const Timed t = Alternate(c.runs, ours, [&] { baseWith(readerOrder); });
-        Report(QStringLiteral("Main window list refill, %1 donors, by %2").arg(rows).arg(readerOrder ? "surname" : "number"),
+        Report(QStringLiteral("Main window list refill, %1 donors, by %2")
+                   .arg(rows)
+                   .arg(readerOrder ? "surname" : "number"),
                t,
                readerOrder ? QStringLiteral("plain SQLite: the names read from the same index and sorted by the same "
                                             "key + the lines on screen built and drawn")

@@ -38,8 +38,7 @@ void planListSection(Context &c)
                                "SELECT [RD Reference], [Donor Number], [Next Payment], [Last Payment], [Reference], "
                                "[Fund], [Amount] FROM [Regular Donations] WHERE [Interval] IN ('yyyy','q','m','ww') "
                                "ORDER BY [Next Payment], [Reference]",
-                               -1, &st, nullptr)
-            != SQLITE_OK)
+                               -1, &st, nullptr) != SQLITE_OK)
             qFatal("plan list baseline: %s", sqlite3_errmsg(raw.db));
         const auto text = [&](int i) {
             const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
@@ -60,9 +59,11 @@ void planListSection(Context &c)
     };
     size_t lines = 0;
     // What the window's list holds: the rows; a line is built when the view draws it.
-    const Timed listRows = Alternate(c.runs, [&] { lines = PlanListRows(s, PlanFilter()).size(); }, base);
+    const Timed listRows = Alternate(
+        c.runs, [&] { lines = PlanListRows(s, PlanFilter()).size(); }, base);
     // The window's own refill, its model reset included.
-    const Timed fill = Alternate(c.runs, [&] { window.FillPlanList(); }, base);
+    const Timed fill = Alternate(
+        c.runs, [&] { window.FillPlanList(); }, base);
     s.Db.close();
     if (qint64(lines) != rows)
         qFatal("plan list: %zu lines, baseline %lld rows", lines, rows);
@@ -85,7 +86,8 @@ void processSection(Context &c)
     s.Db.open(path);
     std::vector<qint32> plans;
     {
-        QSqlQuery q = s.Db.exec(QStringLiteral("SELECT [RD Reference] FROM [Regular Donations] ORDER BY [RD Reference]"));
+        QSqlQuery q =
+            s.Db.exec(QStringLiteral("SELECT [RD Reference] FROM [Regular Donations] ORDER BY [RD Reference]"));
         while (q.next() && int(plans.size()) < n)
             plans.push_back(q.value(0).toInt());
     }
@@ -97,7 +99,8 @@ void processSection(Context &c)
     // through a connection of neither side.
     Database reset;
     reset.open(path);
-    const qint64 lastDonation = reset.scalar(QStringLiteral("SELECT MAX([Donation Number]) FROM [Donations]")).toLongLong();
+    const qint64 lastDonation =
+        reset.scalar(QStringLiteral("SELECT MAX([Donation Number]) FROM [Donations]")).toLongLong();
     reset.exec(QStringLiteral("CREATE TEMP TABLE [Plans before] AS SELECT * FROM main.[Regular Donations]"));
     const auto putBack = [&] {
         Transaction t(reset);

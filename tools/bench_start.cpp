@@ -75,7 +75,8 @@ QStringList PlainLines(sqlite3 *raw, const std::vector<qint32> &numbers, int cou
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(raw,
                        "SELECT [Donor Number],[One Off?],[Declaration?],[Surname]||', '||[Title]||' '||[First Names],"
-                       "[Address Line 1]||', '||[Town or County]||'  '||[PostCode] FROM [Donors] WHERE [Donor Number] = ?",
+                       "[Address Line 1]||', '||[Town or County]||'  '||[PostCode] FROM [Donors] WHERE [Donor Number] "
+                       "= ?",
                        -1, &st, nullptr);
     for (int i = 0; i < count && size_t(i) < numbers.size(); ++i) {
         sqlite3_bind_int(st, 1, numbers[size_t(i)]);

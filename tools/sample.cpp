@@ -16,18 +16,19 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quill_sample"));
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "Writes a realistic, repeatable sample charity database for trying Quillmere.\n"
-        "Example: quill_sample --out demo/quillbook.mdb --donors 500 --donations 5000\n"
-        "then start Quillmere in that folder: ./scripts/run demo"));
+    p.setApplicationDescription(
+        QStringLiteral("Writes a realistic, repeatable sample charity database for trying Quillmere.\n"
+                       "Example: quill_sample --out demo/quillbook.mdb --donors 500 --donations 5000\n"
+                       "then start Quillmere in that folder: ./scripts/run demo"));
     p.addHelpOption();
-    p.addOption({QStringLiteral("out"), QStringLiteral("Database file to write (must not exist)."), QStringLiteral("path"),
-                 QStringLiteral("quillbook.mdb")});
-    p.addOption({QStringLiteral("donors"), QStringLiteral("Number of donors."), QStringLiteral("n"), QStringLiteral("500")});
+    p.addOption({QStringLiteral("out"), QStringLiteral("Database file to write (must not exist)."),
+                 QStringLiteral("path"), QStringLiteral("quillbook.mdb")});
+    p.addOption(
+        {QStringLiteral("donors"), QStringLiteral("Number of donors."), QStringLiteral("n"), QStringLiteral("500")});
     p.addOption({QStringLiteral("donations"), QStringLiteral("Number of donations."), QStringLiteral("n"),
                  QStringLiteral("5000")});
-    p.addOption({QStringLiteral("seed"), QStringLiteral("Seed: the same seed gives the same data."), QStringLiteral("n"),
-                 QStringLiteral("1")});
+    p.addOption({QStringLiteral("seed"), QStringLiteral("Seed: the same seed gives the same data."),
+                 QStringLiteral("n"), QStringLiteral("1")});
     p.addOption({QStringLiteral("today"), QStringLiteral("The day the data ends (yyyy-mm-dd); default today."),
                  QStringLiteral("date")});
     p.addOption({QStringLiteral("force"), QStringLiteral("Replace the output file if it exists.")});
@@ -63,8 +64,7 @@ int main(int argc, char **argv)
     // a file that is no longer there. The program's own lock says whether one has.
     quill::DatabaseLock lock(out);
     switch (lock.tryLock()) {
-    case quill::DatabaseLock::Outcome::Locked:
-        break;
+    case quill::DatabaseLock::Outcome::Locked: break;
     case quill::DatabaseLock::Outcome::HeldByOther:
         std::fprintf(stderr, "quill_sample: %s is open in Quillmere (process %lld); close Quillmere first\n",
                      qPrintable(out), static_cast<long long>(lock.holderPid()));
@@ -80,8 +80,8 @@ int main(int argc, char **argv)
     try {
         if (!QFile::copy(templ, tmp))
             throw std::runtime_error(("cannot copy the template " + templ).toStdString());
-        QFile::setPermissions(tmp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                       | QFileDevice::ReadOther);
+        QFile::setPermissions(tmp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                       QFileDevice::ReadOther);
         {
             quill::Database db;
             db.open(tmp);

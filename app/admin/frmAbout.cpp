@@ -37,7 +37,8 @@ frmAbout::frmAbout(Session &s, QWidget *parent) : QDialog(parent), m_s(s), m_win
     lblTitle->setFont(big);
     lblVersion = AboutLabel(this, "lblVersion", Version::Text);
     lblLegalNotice = AboutLabel(this, "lblLegalNotice", Version::LegalNotice);
-    lblDatabase = AboutLabel(this, "lblDatabase", QStringLiteral("Database: ") + QDir::toNativeSeparators(m_s.DatabasePath));
+    lblDatabase =
+        AboutLabel(this, "lblDatabase", QStringLiteral("Database: ") + QDir::toNativeSeparators(m_s.DatabasePath));
 
     // An etched rule above the buttons.
     Line1 = new QFrame(this);

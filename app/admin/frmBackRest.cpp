@@ -39,7 +39,8 @@ frmBackRest::frmBackRest(Session &s, QWidget *parent)
 
     txtDatabase = PathBox(this, QStringLiteral("txtDatabase"));
     txtBackup = PathBox(this, QStringLiteral("txtBackup"));
-    auto *databaseLabel = NamedLabel(this, QStringLiteral("lblDatabase"), QStringLiteral("&Database file"), txtDatabase);
+    auto *databaseLabel =
+        NamedLabel(this, QStringLiteral("lblDatabase"), QStringLiteral("&Database file"), txtDatabase);
     auto *backupLabel = NamedLabel(this, QStringLiteral("lblBackup"), QStringLiteral("Backup &file"), txtBackup);
 
     cmdChangeFile = NamedButton(this, QStringLiteral("cmdChangeFile"), QStringLiteral("&Setup"));

@@ -71,9 +71,15 @@ frmFunds::frmFunds(Session &s, QWidget *parent)
     setTabOrder(cmdCancel, Command2);
 }
 
-QString frmFunds::fund() const { return txtFund->text(); }
+QString frmFunds::fund() const
+{
+    return txtFund->text();
+}
 
-void frmFunds::setFund(const QString &text) { txtFund->setText(text); }
+void frmFunds::setFund(const QString &text)
+{
+    txtFund->setText(text);
+}
 
 void frmFunds::FillFundList()
 {
@@ -131,7 +137,10 @@ void frmFunds::cancelClicked()
     QDialog::reject();
 }
 
-void frmFunds::reject() { cancelClicked(); }
+void frmFunds::reject()
+{
+    cancelClicked();
+}
 
 void ShowFunds(Session &s, QWidget *parent)
 {

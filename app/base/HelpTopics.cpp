@@ -72,7 +72,10 @@ QString Normalise(const QString &topic)
     return t;
 }
 
-QUrl PageUrl(const QString &file) { return QUrl(kBase + file); }
+QUrl PageUrl(const QString &file)
+{
+    return QUrl(kBase + file);
+}
 
 bool PageExists(const QString &file)
 {

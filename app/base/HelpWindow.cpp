@@ -120,7 +120,8 @@ void HelpWindow::showTopic(const QString &topic)
         m_note->hide();
     } else {
         m_note->setText(QStringLiteral("There is no help page for this window yet (topic \"%1\"). "
-                                       "The contents are shown instead.").arg(topic.trimmed()));
+                                       "The contents are shown instead.")
+                            .arg(topic.trimmed()));
         m_note->show();
     }
 }
@@ -154,7 +155,10 @@ void HelpWindow::listLinks()
     m_links->setCurrentRow(m_links->count() ? 0 : -1);
 }
 
-QUrl HelpWindow::currentPage() const { return m_browser->source(); }
+QUrl HelpWindow::currentPage() const
+{
+    return m_browser->source();
+}
 
 void HelpWindow::updateButtons()
 {

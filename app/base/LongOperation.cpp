@@ -43,7 +43,7 @@ void LongOperation::stage(const QString &what)
         m_window->setObjectName(QStringLiteral("dlgProgress"));
         m_window->setWindowTitle(Version::Title);
         m_window->setCancelButton(nullptr); // a copy half made is no use: it runs to its end
-        m_window->setRange(0, 0);          // no measure of how far: a busy bar
+        m_window->setRange(0, 0);           // no measure of how far: a busy bar
         m_window->setMinimumDuration(0);
         m_window->setWindowModality(Qt::ApplicationModal);
         m_window->setMinimumWidth(360);

@@ -5,7 +5,10 @@
 
 namespace quill {
 
-QtHelpViewer::~QtHelpViewer() { delete m_window.data(); }
+QtHelpViewer::~QtHelpViewer()
+{
+    delete m_window.data();
+}
 
 void QtHelpViewer::showHelpTopic(QObject *window, const QString &topic)
 {

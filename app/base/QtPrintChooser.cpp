@@ -25,7 +25,8 @@ public:
         // A preview paints into pictures of the pages, not into the file the printer names:
         // the file is then left alone.
         m_previewing = m_printer->paintEngine() && m_printer->paintEngine()->type() == QPaintEngine::Picture;
-        if (!m_previewing && m_printer->outputFormat() == QPrinter::PdfFormat && !m_printer->outputFileName().isEmpty()) {
+        if (!m_previewing && m_printer->outputFormat() == QPrinter::PdfFormat &&
+            !m_printer->outputFileName().isEmpty()) {
             // Qt's PDF output writes straight into the named file, and says nothing when the
             // disk refuses a write: point it at a file in the making, checked before it is put
             // in place.

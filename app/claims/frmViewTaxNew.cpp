@@ -141,7 +141,8 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
     cmdReconcile = NamedButton(this, QStringLiteral("cmdReconcile"), QStringLiteral("&Reconcile"));
     cmdExit = NamedButton(this, QStringLiteral("cmdExit"), QStringLiteral("E&xit"));
     cmdHelp = NamedButton(this, QStringLiteral("cmdHelp"), QStringLiteral("&Help"));
-    for (QPushButton *b : {cmdPrint, cmdPreview, cmdPreviewListing, cmdSpreadSheet, cmdSchedule, cmdReconcile, cmdExit, cmdHelp})
+    for (QPushButton *b :
+         {cmdPrint, cmdPreview, cmdPreviewListing, cmdSpreadSheet, cmdSchedule, cmdReconcile, cmdExit, cmdHelp})
         b->setAutoDefault(false);
 
     auto *dates = new QGridLayout;
@@ -178,7 +179,8 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
     taxRow->addStretch(1);
 
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {cmdPrint, cmdPreview, cmdPreviewListing, cmdSpreadSheet, cmdSchedule, cmdReconcile, cmdExit, cmdHelp})
+    for (QPushButton *b :
+         {cmdPrint, cmdPreview, cmdPreviewListing, cmdSpreadSheet, cmdSchedule, cmdReconcile, cmdExit, cmdHelp})
         buttons->addWidget(b);
 
     auto *layout = new QVBoxLayout(this);
@@ -340,10 +342,10 @@ void frmViewTaxNew::FillClaimPeriods(const std::vector<ClaimTotals> &totals)
     const ClaimTotals lost = TotalsBeyondTimeLimit(m_periods, totals, m_s.currentDate());
     lblTimeLimit->setText(lost.amount.isZero() && lost.tax.isZero()
                               ? QString()
-                              : QStringLiteral("Past the four-year time limit: donations of ") + lost.amount.format()
-                                    + QStringLiteral(" (tax ") + lost.tax.format()
-                                    + QStringLiteral(") are in claim periods that ended more than four years ago and "
-                                                     "can no longer be claimed; the schedule (.ods) leaves them out."));
+                              : QStringLiteral("Past the four-year time limit: donations of ") + lost.amount.format() +
+                                    QStringLiteral(" (tax ") + lost.tax.format() +
+                                    QStringLiteral(") are in claim periods that ended more than four years ago and "
+                                                   "can no longer be claimed; the schedule (.ods) leaves them out."));
     if (m_periods.PeriodCount() == 0)
         lblTimeLimit->setText(ClaimText::NoPeriods);
     lblTimeLimit->setVisible(!lblTimeLimit->text().isEmpty());

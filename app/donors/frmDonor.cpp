@@ -260,9 +260,15 @@ bool frmDonor::CheckDateFields()
     return ok;
 }
 
-bool frmDonor::FormEmpty() const { return quill::FormEmpty(gather()); }
+bool frmDonor::FormEmpty() const
+{
+    return quill::FormEmpty(gather());
+}
 
-bool frmDonor::DonorChanged() const { return m_stored && quill::DonorChanged(*m_stored, gather()); }
+bool frmDonor::DonorChanged() const
+{
+    return m_stored && quill::DonorChanged(*m_stored, gather());
+}
 
 DeclarationKind frmDonor::selectedKind() const
 {
@@ -397,9 +403,8 @@ void frmDonor::saveClicked()
 void frmDonor::cancelClicked()
 {
     if (InsertingDonor) {
-        if (!FormEmpty()
-            && m_s.prompter->yes(QStringLiteral("Data in form - do you want to cancel?"), Prompter::Icon::Question,
-                                 windowTitle()))
+        if (!FormEmpty() && m_s.prompter->yes(QStringLiteral("Data in form - do you want to cancel?"),
+                                              Prompter::Icon::Question, windowTitle()))
             ClearForm();
         return;
     }
@@ -414,9 +419,8 @@ void frmDonor::exitClicked()
                                   Prompter::Icon::Exclamation, windowTitle());
             return;
         }
-    } else if (!FormEmpty()
-               && !m_s.prompter->yes(QStringLiteral("Form not empty - exit anyway?"), Prompter::Icon::Question,
-                                     windowTitle())) {
+    } else if (!FormEmpty() && !m_s.prompter->yes(QStringLiteral("Form not empty - exit anyway?"),
+                                                  Prompter::Icon::Question, windowTitle())) {
         return;
     }
     QDialog::reject();

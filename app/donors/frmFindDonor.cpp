@@ -15,8 +15,7 @@
 
 namespace quill {
 
-frmFindDonor::frmFindDonor(Session &s, QWidget *parent)
-    : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this))
+frmFindDonor::frmFindDonor(Session &s, QWidget *parent) : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this))
 {
     setObjectName(QStringLiteral("frmFindDonor"));
     setWindowTitle(QStringLiteral("Find Donor"));

@@ -50,8 +50,8 @@ frmNewOneOff::frmNewOneOff(Session &s, QWidget *parent)
 
     QFont larger = font();
     larger.setPointSizeF(9.75);
-    auto *intro = new QLabel(QStringLiteral("Enter full donor details, or enter surname and / or postcode and press Find"),
-                             this);
+    auto *intro =
+        new QLabel(QStringLiteral("Enter full donor details, or enter surname and / or postcode and press Find"), this);
     intro->setFont(larger);
 
     auto *grid = new QGridLayout;
@@ -159,9 +159,15 @@ void frmNewOneOff::capitalise(QLineEdit *box)
         box->setText(CapitaliseWords(box->text()));
 }
 
-void frmNewOneOff::dateLostFocus() { txtDate->setText(DonationDateText(m_s, txtDate->text())); }
+void frmNewOneOff::dateLostFocus()
+{
+    txtDate->setText(DonationDateText(m_s, txtDate->text()));
+}
 
-void frmNewOneOff::amountLostFocus() { txtAmount->setText(DonationAmountText(m_s, txtAmount->text())); }
+void frmNewOneOff::amountLostFocus()
+{
+    txtAmount->setText(DonationAmountText(m_s, txtAmount->text()));
+}
 
 void frmNewOneOff::fundLostFocus()
 {

@@ -59,7 +59,10 @@ public:
         m_names.assign(m_rows.size(), std::nullopt);
         endResetModel();
     }
-    qint32 planAt(int row) const { return row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)].rdReference : 0; }
+    qint32 planAt(int row) const
+    {
+        return row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)].rdReference : 0;
+    }
 
 private:
     Session &m_s;
@@ -79,9 +82,9 @@ frmDoRegularDonations::frmDoRegularDonations(Session &s, QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     // The column headings, in the list's own fixed-pitch font so they stand over their columns.
-    lblHeadings = new QLabel(QStringLiteral("  ") + PadTo(QStringLiteral("Name of donor"), 23)
-                                 + PadTo(QStringLiteral("Date due"), 12) + PadTo(QStringLiteral("Reference"), 12)
-                                 + PadTo(QStringLiteral("Fund"), 18) + QStringLiteral("Amount").rightJustified(12),
+    lblHeadings = new QLabel(QStringLiteral("  ") + PadTo(QStringLiteral("Name of donor"), 23) +
+                                 PadTo(QStringLiteral("Date due"), 12) + PadTo(QStringLiteral("Reference"), 12) +
+                                 PadTo(QStringLiteral("Fund"), 18) + QStringLiteral("Amount").rightJustified(12),
                              this);
     lblHeadings->setObjectName(QStringLiteral("lblHeadings"));
     lblHeadings->setFont(ListFont());
@@ -263,7 +266,10 @@ void frmDoRegularDonations::actualDateLostFocus()
     txtActualDate->setText(ActualDateText(m_s, txtActualDate->text(), m_selected.due));
 }
 
-void frmDoRegularDonations::amountLostFocus() { txtAmount->setText(ActualAmountText(m_s, txtAmount->text())); }
+void frmDoRegularDonations::amountLostFocus()
+{
+    txtAmount->setText(ActualAmountText(m_s, txtAmount->text()));
+}
 
 void frmDoRegularDonations::shiftDate(int days)
 {
@@ -313,9 +319,15 @@ void frmDoRegularDonations::deleteClicked()
     FillPlanList();
 }
 
-void frmDoRegularDonations::printClicked() { PrintPlanList(m_s, this); }
+void frmDoRegularDonations::printClicked()
+{
+    PrintPlanList(m_s, this);
+}
 
-void frmDoRegularDonations::previewClicked() { PreviewPlanList(m_s, this); }
+void frmDoRegularDonations::previewClicked()
+{
+    PreviewPlanList(m_s, this);
+}
 
 void frmDoRegularDonations::showEvent(QShowEvent *event)
 {

@@ -16,7 +16,8 @@ namespace quill {
 int RunProgram(QApplication &app)
 {
     app.setApplicationName(Version::Title);
-    app.setApplicationVersion(QStringLiteral("%1.%2.%3").arg(Version::Major).arg(Version::Minor).arg(Version::Revision));
+    app.setApplicationVersion(
+        QStringLiteral("%1.%2.%3").arg(Version::Major).arg(Version::Minor).arg(Version::Revision));
 
     // Captured once: every file the program names lies in the folder it was started in.
     const QString workingDirectory = QDir::currentPath();

@@ -69,17 +69,14 @@ std::optional<Startup::Result> Startup::lockDatabase()
     if (!m_lock)
         m_lock = std::make_unique<DatabaseLock>(m_s.DatabasePath);
     switch (m_lock->tryLock()) {
-    case DatabaseLock::Outcome::Locked:
-        return std::nullopt;
-    case DatabaseLock::Outcome::HeldByOther:
-        return refuse(m_lock->heldText());
+    case DatabaseLock::Outcome::Locked: return std::nullopt;
+    case DatabaseLock::Outcome::HeldByOther: return refuse(m_lock->heldText());
     case DatabaseLock::Outcome::NoPermission:
         return refuse(QStringLiteral("Quillmere cannot write in the folder %1; it needs to, to keep its database "
                                      "there. Nothing has been changed.\r\nAsk whoever looks after this computer to "
                                      "let you change that folder, or start Quillmere in a folder of your own.")
                           .arg(shown(QFileInfo(m_s.DatabasePath).absolutePath())));
-    case DatabaseLock::Outcome::Failed:
-        break;
+    case DatabaseLock::Outcome::Failed: break;
     }
     return refuse(QStringLiteral("Quillmere could not mark the database %1 as in use (to keep a second copy of "
                                  "the program away from it). Nothing has been changed.")
@@ -134,7 +131,8 @@ void Startup::copyTemplate()
         throw OpenError(OpenError::Kind::Other,
                         QStringLiteral("quillbook.mdb could not be made in %1. Nothing has been written.\r\n"
                                        "Make sure you may write in that folder and that the disk has room, then "
-                                       "start Quillmere again.").arg(shown(folder)),
+                                       "start Quillmere again.")
+                            .arg(shown(folder)),
                         e.message());
     }
 }

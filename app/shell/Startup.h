@@ -38,7 +38,8 @@ public:
 
     // The texts of the start. (Typed dates are read by the program's own reader, always day
     // first, so there is no regional setting to check.)
-    static inline const QString kCopyTemplate = QStringLiteral("quillbook.mdb does not exist - OK to copy from template?");
+    static inline const QString kCopyTemplate =
+        QStringLiteral("quillbook.mdb does not exist - OK to copy from template?");
     static inline const QString kNotInitialised = QStringLiteral("Program not yet initialised");
 
 private:

@@ -77,8 +77,9 @@ const std::vector<frmMain::MenuCommand> &frmMain::commands()
          &frmMain::regularDonationsClicked},
         {donations, "mnuDonations", "mnuViewDonations", QStringLiteral("&View/amend donations"),
          &frmMain::viewDonationsClicked},
-        {donations, "mnuDonations", "mnuCreateAggregatedDonation", QStringLiteral("&Create new aggregated small donation"),
-         &frmMain::createAggregatedClicked, "mnuAggregatedDonations", QStringLiteral("&Aggregated donations")},
+        {donations, "mnuDonations", "mnuCreateAggregatedDonation",
+         QStringLiteral("&Create new aggregated small donation"), &frmMain::createAggregatedClicked,
+         "mnuAggregatedDonations", QStringLiteral("&Aggregated donations")},
         {donations, "mnuDonations", "mnuViewAggregatedDonations",
          QStringLiteral("&View / amend aggregated small donations"), &frmMain::viewAggregatedClicked,
          "mnuAggregatedDonations", QStringLiteral("&Aggregated donations")},
@@ -92,7 +93,8 @@ const std::vector<frmMain::MenuCommand> &frmMain::commands()
         {admin, "mnuAdministration", "mnuTaxStatus", QStringLiteral("&Set tax status"), &frmMain::taxStatusClicked},
         {admin, "mnuAdministration", "mnuFunds", QStringLiteral("&Funds"), &frmMain::fundsClicked},
         {admin, "mnuAdministration", "mnuTaxRate", QStringLiteral("Tax &Rate"), &frmMain::taxRateClicked},
-        {admin, "mnuAdministration", "mnuStatements", QStringLiteral("&Annual Statements"), &frmMain::statementsClicked},
+        {admin, "mnuAdministration", "mnuStatements", QStringLiteral("&Annual Statements"),
+         &frmMain::statementsClicked},
         {admin, "mnuAdministration", "mnuUpdateDatabase", QStringLiteral("&Update / Compress database"),
          &frmMain::updateDatabaseClicked},
         {admin, "mnuAdministration", "mnuBackRest", QStringLiteral("&Backup/Restore"), &frmMain::backRestClicked},
@@ -139,7 +141,8 @@ frmMain::frmMain(Session &s, QWidget *parent) : QMainWindow(parent), m_s(s), m_w
     lstDonors->move(Px(this, 120), Px(this, 330));
     Label1->setBuddy(lstDonors);
     DonorListModelOf(lstDonors); // filled on activation
-    connect(lstDonors, &QListView::doubleClicked, this, [this] { m_window->runCommand([this] { listDoubleClicked(); }); });
+    connect(lstDonors, &QListView::doubleClicked, this,
+            [this] { m_window->runCommand([this] { listDoubleClicked(); }); });
     connect(lstDonors, &QWidget::customContextMenuRequested, this, &frmMain::showPopup);
     PopupFromKeyboard(lstDonors);
 

@@ -33,7 +33,8 @@ QLabel *CentredLabel(QWidget *parent, const char *name, const QString &text, boo
 
 } // namespace
 
-frmWelcome::frmWelcome(Session &s, QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_s(s), m_window(new WindowSkeleton(s, this))
+frmWelcome::frmWelcome(Session &s, QWidget *parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_s(s), m_window(new WindowSkeleton(s, this))
 {
     setObjectName(QStringLiteral("frmWelcome"));
     setWindowTitle(kCaption);
@@ -133,10 +134,8 @@ bool frmWelcome::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-        return true;
-    default:
-        return QWidget::eventFilter(watched, event);
+    case QEvent::MouseButtonDblClick: return true;
+    default: return QWidget::eventFilter(watched, event);
     }
 }
 

@@ -41,8 +41,8 @@ struct SafetyCopy {
 QList<SafetyCopy> DatedSafetyCopies(const Session &s)
 {
     const QFileInfo live(s.DatabasePath);
-    const QRegularExpression shape(QLatin1Char('^') + QRegularExpression::escape(live.fileName())
-                                   + QStringLiteral("\\.before-restore-(\\d{4}-\\d{2}-\\d{2})-(\\d{1,6})$"));
+    const QRegularExpression shape(QLatin1Char('^') + QRegularExpression::escape(live.fileName()) +
+                                   QStringLiteral("\\.before-restore-(\\d{4}-\\d{2}-\\d{2})-(\\d{1,6})$"));
     QList<SafetyCopy> out;
     const QDir dir = live.absoluteDir();
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
@@ -65,7 +65,6 @@ void RemoveOldSafetyCopies(const Session &s, const QString &justMade)
     for (qsizetype i = 0; i + (kKeptSafetyCopies - 1) < copies.size(); ++i)
         QFile::remove(copies[i].path);
 }
-
 
 // Keeps the live file under `keep`: a second name for it when the file system has hard links
 // (instant, and the live name is never touched), otherwise a checked copy made by the engine.
@@ -102,28 +101,28 @@ QString DefaultBackupPath(const Session &s)
 
 QString BackupText::BackupIsDatabase(const QString &backupPath)
 {
-    return QStringLiteral("The backup file you chose, ") + ShownPath(backupPath)
-           + QStringLiteral(", is your database file itself (under this or another name). A backup must be a "
-                            "separate file: choose another name or folder with Setup.\r\n\r\n")
-           + Cancelled;
+    return QStringLiteral("The backup file you chose, ") + ShownPath(backupPath) +
+           QStringLiteral(", is your database file itself (under this or another name). A backup must be a "
+                          "separate file: choose another name or folder with Setup.\r\n\r\n") +
+           Cancelled;
 }
 
 QString BackupText::RestoreFromDatabase(const QString &backupPath)
 {
-    return QStringLiteral("The backup file you chose, ") + ShownPath(backupPath)
-           + QStringLiteral(", is your database file itself (under this or another name), so there is nothing to "
-                            "restore from it. Choose the backup file with Setup.\r\n\r\n")
-           + Cancelled;
+    return QStringLiteral("The backup file you chose, ") + ShownPath(backupPath) +
+           QStringLiteral(", is your database file itself (under this or another name), so there is nothing to "
+                          "restore from it. Choose the backup file with Setup.\r\n\r\n") +
+           Cancelled;
 }
 
 QString BackupText::RestoreRefusedForLinks(const QString &databasePath)
 {
-    return QStringLiteral("Your database file, ") + ShownPath(databasePath)
-           + QStringLiteral(", also has another name elsewhere on this disk (a hard link). A restore gives the "
-                            "database a new file, and that other name would go on showing the old data, so the "
-                            "backup has not been restored. Your database has not been changed.\r\n\r\n"
-                            "To restore, first make the database a file of its own: remove the other name, or "
-                            "copy the database to a new file and use that copy.");
+    return QStringLiteral("Your database file, ") + ShownPath(databasePath) +
+           QStringLiteral(", also has another name elsewhere on this disk (a hard link). A restore gives the "
+                          "database a new file, and that other name would go on showing the old data, so the "
+                          "backup has not been restored. Your database has not been changed.\r\n\r\n"
+                          "To restore, first make the database a file of its own: remove the other name, or "
+                          "copy the database to a new file and use that copy.");
 }
 
 QString BackupText::RestoreCompleted(const QString &safetyCopy, const QStringList &notes)
@@ -131,8 +130,8 @@ QString BackupText::RestoreCompleted(const QString &safetyCopy, const QStringLis
     QString text = Completed;
     if (!notes.isEmpty())
         text += QStringLiteral("\r\n\r\n") + notes.join(QStringLiteral("\r\n"));
-    return text + QStringLiteral("\r\n\r\nYour previous database is kept as ") + ShownPath(safetyCopy)
-           + QLatin1Char('.');
+    return text + QStringLiteral("\r\n\r\nYour previous database is kept as ") + ShownPath(safetyCopy) +
+           QLatin1Char('.');
 }
 
 QString BeforeRestorePath(const Session &s)
@@ -143,8 +142,8 @@ QString BeforeRestorePath(const Session &s)
         if (c.date == today)
             number = std::max(number, c.number + 1);
     for (;; ++number) {
-        const QString path = s.DatabasePath + QStringLiteral(".before-restore-") + today.toString(Qt::ISODate)
-                             + QLatin1Char('-') + QString::number(number);
+        const QString path = s.DatabasePath + QStringLiteral(".before-restore-") + today.toString(Qt::ISODate) +
+                             QLatin1Char('-') + QString::number(number);
         if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
             return path;
     }
@@ -209,8 +208,8 @@ void Backup(Session &s, const QString &backupPath)
     } catch (const std::exception &e) {
         job.reportFailure(e, QStringLiteral("The backup could not be made"),
                           QStringLiteral("Your database and any earlier backup file are unchanged."),
-                          QStringLiteral("The backup is in ") + ShownPath(backupPath)
-                              + QStringLiteral(", but it could not be finished"));
+                          QStringLiteral("The backup is in ") + ShownPath(backupPath) +
+                              QStringLiteral(", but it could not be finished"));
         return;
     }
     p.message(BackupText::Completed);
@@ -239,9 +238,11 @@ void Restore(Session &s, const QString &backupPath)
     // is copied beside the database and the copy checked in full before anything is asked:
     // what has been checked is exactly what would be put in place, and the copy is read once.
     const auto refuse = [&](const FileOpError &e) {
-        ReportFileOpError(
-            p, QStringLiteral("%1\r\n\r\nThe backup file cannot be restored. Your database has not been changed.").arg(e.message()),
-            e);
+        ReportFileOpError(p,
+                          QStringLiteral(
+                              "%1\r\n\r\nThe backup file cannot be restored. Your database has not been changed.")
+                              .arg(e.message()),
+                          e);
     };
     DatabaseFiles::Replacement job(s);
     QString tmp;

@@ -11,11 +11,11 @@ inline const QString DatabaseMissing = QStringLiteral("Unexpected error - databa
 inline const QString OverwriteBackup = QStringLiteral("OK to overwrite existing backup file?");
 inline const QString Cancelled = QStringLiteral("Operation cancelled");
 inline const QString Completed = QStringLiteral("Operation completed successfully");
-inline const QString RestoreWarning = QStringLiteral(
-    "This will completely overwrite your existing data with data from the backup file\r\n"
-    "Before carrying out this operation, you are strongly recommended\r\n"
-    "to make a backup somewhere safe\r\n"
-    "Is it OK to proceed?");
+inline const QString RestoreWarning =
+    QStringLiteral("This will completely overwrite your existing data with data from the backup file\r\n"
+                   "Before carrying out this operation, you are strongly recommended\r\n"
+                   "to make a backup somewhere safe\r\n"
+                   "Is it OK to proceed?");
 inline const QString Abandoned = QStringLiteral("Operation abandoned");
 inline const QString BackupMissing = QStringLiteral("Specified backup file does not exist");
 inline const QString RestoreAbandoned = QStringLiteral("Restore abandoned");

@@ -39,22 +39,16 @@ namespace {
 QString PlainCause(const DbError &e)
 {
     switch (e.code()) {
-    case SQLITE_FULL:
-        return QStringLiteral("there is not enough space on the disk");
+    case SQLITE_FULL: return QStringLiteral("there is not enough space on the disk");
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return QStringLiteral("the file is in use by another program");
+    case SQLITE_LOCKED: return QStringLiteral("the file is in use by another program");
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return QStringLiteral("the file is damaged");
+    case SQLITE_NOTADB: return QStringLiteral("the file is damaged");
     case SQLITE_READONLY:
     case SQLITE_PERM:
-    case SQLITE_CANTOPEN:
-        return QStringLiteral("the file or its folder cannot be written to");
-    case SQLITE_IOERR:
-        return QStringLiteral("the disk could not be read or written");
-    default:
-        return QStringLiteral("of an unexpected problem with the database");
+    case SQLITE_CANTOPEN: return QStringLiteral("the file or its folder cannot be written to");
+    case SQLITE_IOERR: return QStringLiteral("the disk could not be read or written");
+    default: return QStringLiteral("of an unexpected problem with the database");
     }
 }
 
@@ -72,10 +66,11 @@ QString systemError(int err)
 // The core tables: a database of this program has held them in every version.
 bool hasCoreTables(Database &db, const QString &schema)
 {
-    const QString sql = QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE")
-                            .arg(Database::Quote(schema));
-    return db.scalar(sql, {QStringLiteral("Donors")}).toInt() > 0
-           && db.scalar(sql, {QStringLiteral("Donations")}).toInt() > 0;
+    const QString sql =
+        QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE")
+            .arg(Database::Quote(schema));
+    return db.scalar(sql, {QStringLiteral("Donors")}).toInt() > 0 &&
+           db.scalar(sql, {QStringLiteral("Donations")}).toInt() > 0;
 }
 
 } // namespace
@@ -86,7 +81,8 @@ RowCounts CountRows(Database &db, const QString &schema)
     QStringList tables;
     {
         QSqlQuery q = db.exec(QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type='table' "
-                                             "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid").arg(s));
+                                             "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid")
+                                  .arg(s));
         while (q.next())
             tables << q.value(0).toString();
     }
@@ -101,9 +97,9 @@ QString TempPathBeside(const QString &target, const QString &tag)
 {
     const QFileInfo info(target);
     for (;;) {
-        const QString candidate = info.absoluteFilePath() + QLatin1Char('.') + tag + QLatin1Char('-')
-                                  + QString::number(QRandomGenerator::global()->bounded(0x1000000), 16)
-                                        .rightJustified(6, QLatin1Char('0'));
+        const QString candidate =
+            info.absoluteFilePath() + QLatin1Char('.') + tag + QLatin1Char('-') +
+            QString::number(QRandomGenerator::global()->bounded(0x1000000), 16).rightJustified(6, QLatin1Char('0'));
         if (!QFileInfo::exists(candidate) && !QFileInfo::exists(candidate + QStringLiteral("-journal")))
             return candidate;
     }
@@ -149,9 +145,9 @@ void DropSecondNamesOfLive(const Session &s, QStringList &removed)
                 continue;
             const QString path = dir.filePath(name);
             struct stat st {};
-            if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)
-                && st.st_dev == liveStat.st_dev && st.st_ino == liveStat.st_ino
-                && QFileInfo(path).absoluteFilePath() != live.absoluteFilePath() && QFile::remove(path))
+            if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+                st.st_dev == liveStat.st_dev && st.st_ino == liveStat.st_ino &&
+                QFileInfo(path).absoluteFilePath() != live.absoluteFilePath() && QFile::remove(path))
                 removed << path;
         }
     }
@@ -199,7 +195,8 @@ void VacuumInto(Database &db, const QString &dest)
         db.exec(QStringLiteral("VACUUM INTO ?"), {QFileInfo(dest).absoluteFilePath()});
     } catch (const DbError &e) {
         RemoveCopy(dest);
-        throw FileOpError(QStringLiteral("The copy to %1 could not be written because %2.").arg(ShownPath(dest), PlainCause(e)),
+        throw FileOpError(QStringLiteral("The copy to %1 could not be written because %2.")
+                              .arg(ShownPath(dest), PlainCause(e)),
                           e.details());
     }
 }
@@ -207,8 +204,8 @@ void VacuumInto(Database &db, const QString &dest)
 void CopyPages(Database &db, const QString &dest)
 {
     const QVariant h = db.handle().driver()->handle();
-    sqlite3 *source = (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) ? *static_cast<sqlite3 *const *>(h.data())
-                                                                            : nullptr;
+    sqlite3 *source =
+        (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) ? *static_cast<sqlite3 *const *>(h.data()) : nullptr;
     if (!source)
         throw FileOpError(QStringLiteral("The database connection cannot be read directly."));
     const auto fail = [&](sqlite3 *conn, int code) {
@@ -216,7 +213,8 @@ void CopyPages(Database &db, const QString &dest)
         sqlite3_close(conn);
         RemoveCopy(dest);
         const DbError e(QStringLiteral("The copy could not be written"), {}, why, code);
-        return FileOpError(QStringLiteral("The copy to %1 could not be written because %2.").arg(ShownPath(dest), PlainCause(e)),
+        return FileOpError(QStringLiteral("The copy to %1 could not be written because %2.")
+                               .arg(ShownPath(dest), PlainCause(e)),
                            e.details());
     };
     sqlite3 *out = nullptr;
@@ -266,7 +264,9 @@ void CheckOpenDatabase(Database &db, const QString &schema, const RowCounts *exp
             const qint64 have = found.value(it.key(), -1);
             if (have != it.value())
                 throw FileOpError(QStringLiteral("%1 does not hold every row of the table %2 (%3 expected, %4 found).")
-                                      .arg(shownName, it.key()).arg(it.value()).arg(have < 0 ? 0 : have));
+                                      .arg(shownName, it.key())
+                                      .arg(it.value())
+                                      .arg(have < 0 ? 0 : have));
         }
     }
 }
@@ -290,7 +290,8 @@ void SyncFile(const QString &path)
     const QByteArray p = QFile::encodeName(path);
     const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw FileOpError(QStringLiteral("%1 could not be opened to save it to disk: %2").arg(ShownPath(path), systemError(errno)));
+        throw FileOpError(
+            QStringLiteral("%1 could not be opened to save it to disk: %2").arg(ShownPath(path), systemError(errno)));
     const int rc = ::fsync(fd);
     const int err = errno;
     ::close(fd);
@@ -303,13 +304,15 @@ void SyncFolderOf(const QString &path)
     const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
     const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        throw FileOpError(QStringLiteral("The folder of %1 could not be opened: %2").arg(ShownPath(path), systemError(errno)));
+        throw FileOpError(
+            QStringLiteral("The folder of %1 could not be opened: %2").arg(ShownPath(path), systemError(errno)));
     const int rc = ::fsync(fd);
     const int err = errno;
     ::close(fd);
     // Some file systems cannot sync a folder; the rename itself has happened.
     if (rc != 0 && err != EINVAL && err != ENOTSUP)
-        throw FileOpError(QStringLiteral("The folder of %1 could not be saved to disk: %2").arg(ShownPath(path), systemError(err)));
+        throw FileOpError(
+            QStringLiteral("The folder of %1 could not be saved to disk: %2").arg(ShownPath(path), systemError(err)));
 }
 
 FileSystemCalls &Calls()
@@ -321,7 +324,8 @@ FileSystemCalls &Calls()
 void Replace(const QString &from, const QString &to)
 {
     if (Calls().rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw FileOpError(QStringLiteral("%1 could not be renamed to %2: %3").arg(ShownPath(from), ShownPath(to), systemError(errno)));
+        throw FileOpError(QStringLiteral("%1 could not be renamed to %2: %3")
+                              .arg(ShownPath(from), ShownPath(to), systemError(errno)));
 }
 
 void SwapIn(const QString &newFile, const QString &live, const QString &keep)
@@ -332,7 +336,8 @@ void SwapIn(const QString &newFile, const QString &live, const QString &keep)
         if (Calls().rename(n.constData(), l.constData()) != 0) {
             const int err = errno;
             ::unlink(k.constData());
-            throw FileOpError(QStringLiteral("%1 could not take the place of %2: %3").arg(ShownPath(newFile), ShownPath(live), systemError(err)));
+            throw FileOpError(QStringLiteral("%1 could not take the place of %2: %3")
+                                  .arg(ShownPath(newFile), ShownPath(live), systemError(err)));
         }
         return;
     }
@@ -341,15 +346,18 @@ void SwapIn(const QString &newFile, const QString &live, const QString &keep)
 
     // No hard links here: two renames, the first undone when the second fails.
     if (Calls().rename(l.constData(), k.constData()) != 0)
-        throw FileOpError(QStringLiteral("%1 could not be renamed to %2: %3").arg(ShownPath(live), ShownPath(keep), systemError(errno)));
+        throw FileOpError(QStringLiteral("%1 could not be renamed to %2: %3")
+                              .arg(ShownPath(live), ShownPath(keep), systemError(errno)));
     if (Calls().rename(n.constData(), l.constData()) != 0) {
         const int err = errno;
         if (Calls().rename(k.constData(), l.constData()) != 0)
-            throw FileOpError(QStringLiteral("%1 could not take the place of %2 (%3), and the database could not be "
-                                             "given its name back: it is now %4. Rename it to %5 before you start "
-                                             "Quillmere again.")
-                                  .arg(ShownPath(newFile), ShownPath(live), systemError(err), ShownPath(keep), ShownPath(live)));
-        throw FileOpError(QStringLiteral("%1 could not take the place of %2: %3").arg(ShownPath(newFile), ShownPath(live), systemError(err)));
+            throw FileOpError(
+                QStringLiteral("%1 could not take the place of %2 (%3), and the database could not be "
+                               "given its name back: it is now %4. Rename it to %5 before you start "
+                               "Quillmere again.")
+                    .arg(ShownPath(newFile), ShownPath(live), systemError(err), ShownPath(keep), ShownPath(live)));
+        throw FileOpError(QStringLiteral("%1 could not take the place of %2: %3")
+                              .arg(ShownPath(newFile), ShownPath(live), systemError(err)));
     }
 }
 
@@ -433,8 +441,8 @@ bool Replacement::openReplaced(const QString &kept, const QString &what)
         } catch (const std::exception &) {
             outcome = QStringLiteral("Your previous database is kept as %1.").arg(ShownPath(kept));
         }
-        m_s.prompter->message(QStringLiteral("The ") + what + QStringLiteral(" database could not be opened:\r\n")
-                                  + e.message() + QStringLiteral("\r\n\r\n") + outcome,
+        m_s.prompter->message(QStringLiteral("The ") + what + QStringLiteral(" database could not be opened:\r\n") +
+                                  e.message() + QStringLiteral("\r\n\r\n") + outcome,
                               Prompter::Icon::Exclamation);
         return false;
     }
@@ -442,7 +450,8 @@ bool Replacement::openReplaced(const QString &kept, const QString &what)
 
 bool SameFile(const QString &a, const QString &b)
 {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     const bool ea = ::stat(QFile::encodeName(a).constData(), &sa) == 0;
     const bool eb = ::stat(QFile::encodeName(b).constData(), &sb) == 0;
     if (ea && eb)

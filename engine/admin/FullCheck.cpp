@@ -115,12 +115,8 @@ struct Value {
     {
         type = sqlite3_column_type(st, column);
         switch (type) {
-        case SQLITE_INTEGER:
-            i = sqlite3_column_int64(st, column);
-            break;
-        case SQLITE_FLOAT:
-            r = sqlite3_column_double(st, column);
-            break;
+        case SQLITE_INTEGER: i = sqlite3_column_int64(st, column); break;
+        case SQLITE_FLOAT: r = sqlite3_column_double(st, column); break;
         case SQLITE_TEXT:
             bytes.assign(reinterpret_cast<const char *>(sqlite3_column_text(st, column)),
                          size_t(sqlite3_column_bytes(st, column)));
@@ -130,8 +126,7 @@ struct Value {
             bytes.assign(b ? static_cast<const char *>(b) : "", size_t(sqlite3_column_bytes(st, column)));
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     // Appends the value, kind first, to a row's fingerprint.
@@ -204,15 +199,11 @@ int CompareIntReal(qint64 i, double r)
 int ClassOf(int type)
 {
     switch (type) {
-    case SQLITE_NULL:
-        return 0;
+    case SQLITE_NULL: return 0;
     case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        return 1;
-    case SQLITE_TEXT:
-        return 2;
-    default:
-        return 3;
+    case SQLITE_FLOAT: return 1;
+    case SQLITE_TEXT: return 2;
+    default: return 3;
     }
 }
 
@@ -223,18 +214,15 @@ int CompareValues(const Value &a, const Value &b, Collation coll)
     if (ca != cb)
         return ca < cb ? -1 : 1;
     switch (ca) {
-    case 0:
-        return 0;
+    case 0: return 0;
     case 1:
         if (a.type == SQLITE_INTEGER && b.type == SQLITE_INTEGER)
             return a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
         if (a.type == SQLITE_FLOAT && b.type == SQLITE_FLOAT)
             return a.r < b.r ? -1 : (a.r > b.r ? 1 : 0);
         return a.type == SQLITE_INTEGER ? CompareIntReal(a.i, b.r) : -CompareIntReal(b.i, a.r);
-    case 2:
-        return CompareText(a.bytes, b.bytes, coll);
-    default:
-        return CompareText(a.bytes, b.bytes, Collation::Binary);
+    case 2: return CompareText(a.bytes, b.bytes, coll);
+    default: return CompareText(a.bytes, b.bytes, Collation::Binary);
     }
 }
 
@@ -285,12 +273,13 @@ struct TablePlan {
 QString PlainFilter(const QString &createSql, const QStringList &columns)
 {
     static const QRegularExpression where(QStringLiteral("\\)\\s*WHERE\\s+(.+?)\\s*;?\\s*$"),
-                                          QRegularExpression::CaseInsensitiveOption
-                                              | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression plain(
-        QStringLiteral("^(?:\"((?:[^\"]|\"\")+)\"|\\[([^\\]]+)\\]|([A-Za-z_][A-Za-z0-9_]*))\\s*"
-                       "(IS\\s+NOT\\s+NULL|NOTNULL|NOT\\s+NULL|IS\\s+NULL|ISNULL|(?:==|=|<>|!=)\\s*[+-]?[0-9]{1,18})$"),
-        QRegularExpression::CaseInsensitiveOption);
+                                          QRegularExpression::CaseInsensitiveOption |
+                                              QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression
+        plain(QStringLiteral(
+                  "^(?:\"((?:[^\"]|\"\")+)\"|\\[([^\\]]+)\\]|([A-Za-z_][A-Za-z0-9_]*))\\s*"
+                  "(IS\\s+NOT\\s+NULL|NOTNULL|NOT\\s+NULL|IS\\s+NULL|ISNULL|(?:==|=|<>|!=)\\s*[+-]?[0-9]{1,18})$"),
+              QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch w = where.match(createSql);
     if (!w.hasMatch())
         return {};
@@ -344,9 +333,9 @@ bool PlanTable(const Connection &c, const QString &table, TablePlan &plan)
     plan.name = table;
     const QStringList columns = Column0(c, QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
     for (const QString &col : columns)
-        if (col.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0
-            || col.compare(QLatin1String("_rowid_"), Qt::CaseInsensitive) == 0
-            || col.compare(QLatin1String("oid"), Qt::CaseInsensitive) == 0)
+        if (col.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0 ||
+            col.compare(QLatin1String("_rowid_"), Qt::CaseInsensitive) == 0 ||
+            col.compare(QLatin1String("oid"), Qt::CaseInsensitive) == 0)
             return false;
 
     QStringList scanColumns{QStringLiteral("rowid")};
@@ -366,7 +355,9 @@ bool PlanTable(const Connection &c, const QString &table, TablePlan &plan)
         index.unique = list.integer(1) != 0;
         if (list.text(3) == QLatin1String("pk")) // a table without rowids
             return false;
-        Statement info(c, QStringLiteral("SELECT cid, name, \"desc\", coll, key FROM pragma_index_xinfo(?) ORDER BY seqno"),
+        Statement info(c,
+                       QStringLiteral(
+                           "SELECT cid, name, \"desc\", coll, key FROM pragma_index_xinfo(?) ORDER BY seqno"),
                        {index.name});
         int rowidColumns = 0;
         while (info.next()) {
@@ -386,8 +377,9 @@ bool PlanTable(const Connection &c, const QString &table, TablePlan &plan)
         if (rowidColumns != 1 || index.keys.empty())
             return false;
         if (list.integer(2) != 0) {
-            const QStringList sql = Column0(
-                c, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"), {index.name});
+            const QStringList sql =
+                Column0(c, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                        {index.name});
             index.filter = sql.isEmpty() ? QString() : PlainFilter(sql.first(), columns);
             if (index.filter.isEmpty())
                 return false;
@@ -401,14 +393,15 @@ bool PlanTable(const Connection &c, const QString &table, TablePlan &plan)
         index.tableColumns.push_back(0);
         if (!index.filter.isEmpty())
             index.filterColumn = position(QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(index.filter));
-        index.scanSql = QStringLiteral("SELECT %1, rowid FROM main.%2 INDEXED BY %3%4")
-                            .arg(keyList.join(QStringLiteral(", ")), Database::Quote(table), Database::Quote(index.name),
-                                 index.filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + index.filter);
+        index.scanSql =
+            QStringLiteral("SELECT %1, rowid FROM main.%2 INDEXED BY %3%4")
+                .arg(keyList.join(QStringLiteral(", ")), Database::Quote(table), Database::Quote(index.name),
+                     index.filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + index.filter);
         // Read straight from the index, in its order: searched or scanned, never sorted.
         const QString how = PlanOf(c, index.scanSql);
-        if (!(how.startsWith(QLatin1String("SCAN ")) || how.startsWith(QLatin1String("SEARCH ")))
-            || !(how.endsWith(QStringLiteral(" USING COVERING INDEX ") + index.name)
-                 || how.contains(QStringLiteral(" USING COVERING INDEX ") + index.name + QStringLiteral(" ("))))
+        if (!(how.startsWith(QLatin1String("SCAN ")) || how.startsWith(QLatin1String("SEARCH "))) ||
+            !(how.endsWith(QStringLiteral(" USING COVERING INDEX ") + index.name) ||
+              how.contains(QStringLiteral(" USING COVERING INDEX ") + index.name + QStringLiteral(" ("))))
             return false;
         plan.indexes.push_back(std::move(index));
     }
@@ -478,8 +471,8 @@ void ScanIndex(const Connection &c, IndexPlan &index)
 
 bool Matches(const IndexPlan &index)
 {
-    return index.fromIndex.ordered && index.fromIndex.rows == index.fromTable.rows
-           && index.fromIndex.entries == index.fromTable.rows && index.fromIndex.sum == index.fromTable.sum;
+    return index.fromIndex.ordered && index.fromIndex.rows == index.fromTable.rows &&
+           index.fromIndex.entries == index.fromTable.rows && index.fromIndex.sum == index.fromTable.sum;
 }
 
 // Runs the jobs on two workers, each with a connection of its own.
@@ -522,8 +515,9 @@ FullCheckResult FullCheckOf(const QString &path, int limit, const std::atomic_bo
     std::vector<std::unique_ptr<TablePlan>> fast;
     QStringList bySqlite;
     const QStringList encoding = Column0(main, QStringLiteral("PRAGMA main.encoding"));
-    for (const QString &table : Column0(main, QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'table' "
-                                                             "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"))) {
+    for (const QString &table :
+         Column0(main, QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'table' "
+                                      "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"))) {
         auto plan = std::make_unique<TablePlan>();
         // Texts are compared as SQLite stores them; a file in another encoding keeps SQLite's check.
         bool readable = false;

@@ -18,7 +18,7 @@ namespace quill::DatabaseFiles {
 // filter other than a plain comparison of one field) is left to SQLite's own check of its table,
 // and so is any table where a difference is found: the findings are always SQLite's words.
 struct FullCheckResult {
-    QStringList findings;       // {"ok"} when sound
+    QStringList findings;        // {"ok"} when sound
     QStringList checkedBySqlite; // the tables SQLite's own check was run on
     bool cancelled = false;      // stopped by `cancel`: the findings say nothing
 };

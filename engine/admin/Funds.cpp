@@ -21,8 +21,8 @@ QStringList FundNames(Database &db)
 
 std::optional<QString> LookupFund(Database &db, const QString &fund)
 {
-    const QVariant v = db.scalar(QStringLiteral("SELECT [Fund Name] FROM [Funds] WHERE casefold([Fund Name]) = casefold(?)"),
-                                 {fund});
+    const QVariant v =
+        db.scalar(QStringLiteral("SELECT [Fund Name] FROM [Funds] WHERE casefold([Fund Name]) = casefold(?)"), {fund});
     if (v.isNull())
         return std::nullopt;
     return v.toString();

@@ -43,9 +43,13 @@ struct MergeRule {
 };
 
 const MergeRule kFunds{QStringLiteral("Funds"), QStringLiteral("Fund Name"), true, {QStringLiteral("Fund Name")}};
-const MergeRule kParameters{QStringLiteral("Parameters"), QStringLiteral("Name"), true,
+const MergeRule kParameters{QStringLiteral("Parameters"),
+                            QStringLiteral("Name"),
+                            true,
                             {QStringLiteral("Name"), QStringLiteral("Value")}};
-const MergeRule kTaxRates{QStringLiteral("Tax Rates"), QStringLiteral("Year Ended"), false,
+const MergeRule kTaxRates{QStringLiteral("Tax Rates"),
+                          QStringLiteral("Year Ended"),
+                          false,
                           {QStringLiteral("Year Ended"), QStringLiteral("Tax Rate")}};
 
 const MergeRule *MergeRuleFor(const QString &table)
@@ -82,8 +86,8 @@ void Merge(TableCopy &c, const MergeRule &r, const QStringList &extras = {})
                              "WHERE o.rowid IN (SELECT min(rowid) FROM %4 GROUP BY %5%6) "
                              "AND NOT EXISTS (SELECT 1 FROM main.%1 AS n WHERE %7) ORDER BY o.rowid")
                   .arg(q(r.table), list, oCols.join(QStringLiteral(", ")), old, q(r.key),
-                       r.ignoreCase ? QStringLiteral(" COLLATE NOCASE") : QString(), KeyMatch(r, QStringLiteral("n"),
-                                                                                              QStringLiteral("o"))));
+                       r.ignoreCase ? QStringLiteral(" COLLATE NOCASE") : QString(),
+                       KeyMatch(r, QStringLiteral("n"), QStringLiteral("o"))));
     for (const QString &extra : extras)
         c.db.exec(QStringLiteral("UPDATE main.%1 AS n SET %2 = (SELECT o.%2 FROM %3 AS o WHERE %4 ORDER BY o.rowid "
                                  "LIMIT 1) WHERE n.%2 IS NULL")
@@ -95,8 +99,8 @@ void Merge(TableCopy &c, const MergeRule &r, const QStringList &extras = {})
 sqlite3 *Connection(Database &db)
 {
     const QVariant h = db.handle().driver()->handle();
-    sqlite3 *conn = (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) ? *static_cast<sqlite3 *const *>(h.data())
-                                                                          : nullptr;
+    sqlite3 *conn =
+        (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) ? *static_cast<sqlite3 *const *>(h.data()) : nullptr;
     if (!conn)
         throw FileOpError(QStringLiteral("The database connection cannot be read directly."));
     return conn;
@@ -136,9 +140,10 @@ QString SafeType(const QString &declared)
 // A default kept only when it is a plain literal: a number, a quoted text, NULL.
 QString SafeDefault(const QString &given)
 {
-    static const QRegularExpression literal(QStringLiteral(
-        "^(\\(?[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?\\)?|'([^']|'')*'|NULL|TRUE|FALSE)$"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression
+        literal(QStringLiteral(
+                    "^(\\(?[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?\\)?|'([^']|'')*'|NULL|TRUE|FALSE)$"),
+                QRegularExpression::CaseInsensitiveOption);
     return literal.match(given).hasMatch() ? given : QString();
 }
 
@@ -171,8 +176,7 @@ std::vector<OldColumn> OldColumns(TableCopy &c, const QString &table)
         const char *collation = nullptr;
         int autoinc = 0;
         if (sqlite3_table_column_metadata(conn, schema.constData(), t.constData(), col.name.toUtf8().constData(),
-                                          nullptr, &collation, nullptr, nullptr, &autoinc)
-            == SQLITE_OK) {
+                                          nullptr, &collation, nullptr, nullptr, &autoinc) == SQLITE_OK) {
             col.collation = SafeCollation(collation);
             col.autoIncrement = autoinc != 0;
         }
@@ -198,9 +202,9 @@ QString ColumnClause(const OldColumn &col, bool forAddColumn)
     if (!col.type.isEmpty())
         clause += QLatin1Char(' ') + col.type;
     // A field added to a table that has rows may be NOT NULL only with a value to give them.
-    const bool notNull = col.notNull && (!forAddColumn || (!col.defaultValue.isEmpty()
-                                                           && col.defaultValue.compare(QLatin1String("NULL"),
-                                                                                       Qt::CaseInsensitive) != 0));
+    const bool notNull =
+        col.notNull && (!forAddColumn || (!col.defaultValue.isEmpty() &&
+                                          col.defaultValue.compare(QLatin1String("NULL"), Qt::CaseInsensitive) != 0));
     if (notNull)
         clause += QStringLiteral(" NOT NULL");
     if (!col.defaultValue.isEmpty())
@@ -217,8 +221,7 @@ QString FreeObjectName(Database &db, const QString &wanted)
     for (int n = 1;; ++n) {
         const QString name = n == 1 ? wanted : QStringLiteral("%1 %2").arg(wanted).arg(n);
         if (db.scalar(QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE name = ? COLLATE NOCASE"), {name})
-                .toInt()
-            == 0)
+                .toInt() == 0)
             return name;
     }
 }
@@ -285,9 +288,9 @@ void CarryTable(TableCopy &c, const QString &table, const std::vector<OldColumn>
     for (const OldColumn &col : columns) {
         QString clause = ColumnClause(col, false);
         if (rowidKey && &col == keys[0])
-            clause = q(col.name) + QStringLiteral(" INTEGER PRIMARY KEY")
-                     + (col.autoIncrement ? QStringLiteral(" AUTOINCREMENT") : QString())
-                     + (col.notNull ? QStringLiteral(" NOT NULL") : QString());
+            clause = q(col.name) + QStringLiteral(" INTEGER PRIMARY KEY") +
+                     (col.autoIncrement ? QStringLiteral(" AUTOINCREMENT") : QString()) +
+                     (col.notNull ? QStringLiteral(" NOT NULL") : QString());
         clauses << clause;
     }
     if (!keys.empty() && !rowidKey) {
@@ -331,7 +334,8 @@ void CheckTemplate(const QString &path)
 // Every row of the old file has its place in the new one: the copied tables hold the
 // template's rows and all the old ones, and every key of a merged table is there.
 void CheckCopiedRows(TableCopy &c, const DatabaseFiles::RowCounts &oldCounts,
-                     const DatabaseFiles::RowCounts &templateCounts, const QStringList &tables, const QString &shownName)
+                     const DatabaseFiles::RowCounts &templateCounts, const QStringList &tables,
+                     const QString &shownName)
 {
     const DatabaseFiles::RowCounts now = DatabaseFiles::CountRows(c.db, QStringLiteral("main"));
     for (const QString &table : tables) {
@@ -341,14 +345,17 @@ void CheckCopiedRows(TableCopy &c, const DatabaseFiles::RowCounts &oldCounts,
                                                               "(SELECT 1 FROM main.%2 AS n WHERE %3)")
                                                    .arg(q(c.oldSchema), q(r->table),
                                                         KeyMatch(*r, QStringLiteral("n"), QStringLiteral("o"))))
-                                         .toLongLong();
+                                       .toLongLong();
             if (missing != 0)
-                throw FileOpError(QStringLiteral("%1 lacks %2 row(s) of the table %3.").arg(shownName).arg(missing).arg(table));
+                throw FileOpError(
+                    QStringLiteral("%1 lacks %2 row(s) of the table %3.").arg(shownName).arg(missing).arg(table));
         } else {
             const qint64 expected = templateCounts.value(key) + oldCounts.value(key);
             if (now.value(key, -1) != expected)
                 throw FileOpError(QStringLiteral("%1 does not hold every row of the table %2 (%3 expected, %4 found).")
-                                      .arg(shownName, table).arg(expected).arg(now.value(key)));
+                                      .arg(shownName, table)
+                                      .arg(expected)
+                                      .arg(now.value(key)));
         }
     }
 }
@@ -362,12 +369,12 @@ QString UpdateText::TemplateMissing(const QString &templatePath)
 
 QString UpdateText::RefusedForLinks(const QString &databasePath)
 {
-    return QStringLiteral("Your database file, ") + ShownPath(databasePath)
-           + QStringLiteral(", also has another name elsewhere on this disk (a hard link). Update / Compress gives "
-                            "the database a new file, and that other name would go on showing the old data, so "
-                            "nothing has been done. Your database has not been changed.\r\n\r\n"
-                            "To update it, first make the database a file of its own: remove the other name, or "
-                            "copy the database to a new file and use that copy.");
+    return QStringLiteral("Your database file, ") + ShownPath(databasePath) +
+           QStringLiteral(", also has another name elsewhere on this disk (a hard link). Update / Compress gives "
+                          "the database a new file, and that other name would go on showing the old data, so "
+                          "nothing has been done. Your database has not been changed.\r\n\r\n"
+                          "To update it, first make the database a file of its own: remove the other name, or "
+                          "copy the database to a new file and use that copy.");
 }
 
 QString UpdateText::CompletedWith(const QStringList &carried, const QStringList &leftOut)
@@ -375,18 +382,27 @@ QString UpdateText::CompletedWith(const QStringList &carried, const QStringList 
     QString text = Completed;
     if (!carried.isEmpty())
         text += QStringLiteral("\r\n\r\nThe new database has no place of its own for these, so they were carried "
-                               "across from your old database with everything in them: ")
-                + carried.join(QStringLiteral(", ")) + QLatin1Char('.');
+                               "across from your old database with everything in them: ") +
+                carried.join(QStringLiteral(", ")) + QLatin1Char('.');
     if (!leftOut.isEmpty())
         text += QStringLiteral("\r\n\r\nThese fields were worked out from other fields and could not be carried "
-                               "across; quillbook.old still holds them: ")
-                + leftOut.join(QStringLiteral(", ")) + QLatin1Char('.');
+                               "across; quillbook.old still holds them: ") +
+                leftOut.join(QStringLiteral(", ")) + QLatin1Char('.');
     return text;
 }
 
-void MergeFunds(TableCopy &c) { Merge(c, kFunds); }
-void MergeParameters(TableCopy &c) { Merge(c, kParameters); }
-void MergeTaxRates(TableCopy &c) { Merge(c, kTaxRates); }
+void MergeFunds(TableCopy &c)
+{
+    Merge(c, kFunds);
+}
+void MergeParameters(TableCopy &c)
+{
+    Merge(c, kParameters);
+}
+void MergeTaxRates(TableCopy &c)
+{
+    Merge(c, kTaxRates);
+}
 
 void CopyTableRows(TableCopy &c, const QString &table)
 {

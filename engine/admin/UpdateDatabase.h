@@ -8,9 +8,9 @@ class Database;
 struct Session;
 
 namespace UpdateText {
-inline const QString TakenBackup = QStringLiteral(
-    "Before carrying out this operation you should make sure you have taken a backup of your database - "
-    "Have you done this?");
+inline const QString TakenBackup =
+    QStringLiteral("Before carrying out this operation you should make sure you have taken a backup of your database - "
+                   "Have you done this?");
 inline const QString DeleteOld = QStringLiteral("File quillbook.old already exists - OK to delete it?");
 inline const QString Abandoning = QStringLiteral("Abandoning operation");
 inline const QString Copied = QStringLiteral("Data successfully copied - do you wish to complete the process");

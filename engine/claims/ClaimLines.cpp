@@ -23,32 +23,32 @@ QString ClaimPeriodLine(const QDate &periodStart, const QDate &periodEnd, const 
     const bool none = totals.amount.isZero();
     const QString t = none ? QStringLiteral("-") : totals.amount.format();
     const QString x = none ? QStringLiteral("-") : totals.tax.format();
-    return FormatDate(periodStart, dateFormat) + QString(4, u' ') + FormatDate(periodEnd, dateFormat) + QString(24, u' ')
-         + Right(t, 12) + Right(x, 11);
+    return FormatDate(periodStart, dateFormat) + QString(4, u' ') + FormatDate(periodEnd, dateFormat) +
+           QString(24, u' ') + Right(t, 12) + Right(x, 11);
 }
 
 QString ClaimDonorListLine(const ClaimDonorLine &line, const QString &dateFormat)
 {
-    return Left(FormatDonorName(line.title, line.surname, line.firstNames), 40) + FormatDate(line.maxDate, dateFormat)
-         + Right(line.total.format(), 12) + Right(line.tax.format(), 11);
+    return Left(FormatDonorName(line.title, line.surname, line.firstNames), 40) + FormatDate(line.maxDate, dateFormat) +
+           Right(line.total.format(), 12) + Right(line.tax.format(), 11);
 }
 
 QString ClaimSmallListLine(const ClaimSmallLine &line, const QString &dateFormat)
 {
-    return Left(line.details, 40) + FormatDate(line.dateTo, dateFormat) + Right(line.amount.format(), 12)
-         + Right(line.tax.format(), 11);
+    return Left(line.details, 40) + FormatDate(line.dateTo, dateFormat) + Right(line.amount.format(), 12) +
+           Right(line.tax.format(), 11);
 }
 
 QString ClaimText::IndividualHeading(const QDate &ps, const QDate &pe, const QString &dateFormat)
 {
-    return QStringLiteral("Individual donations between ") + FormatDate(ps, dateFormat) + QStringLiteral(" and ")
-         + FormatDate(pe, dateFormat);
+    return QStringLiteral("Individual donations between ") + FormatDate(ps, dateFormat) + QStringLiteral(" and ") +
+           FormatDate(pe, dateFormat);
 }
 
 QString ClaimText::AggregatedHeading(const QDate &ps, const QDate &pe, const QString &dateFormat)
 {
-    return QStringLiteral("Aggregated donations between ") + FormatDate(ps, dateFormat) + QStringLiteral(" and ")
-         + FormatDate(pe, dateFormat);
+    return QStringLiteral("Aggregated donations between ") + FormatDate(ps, dateFormat) + QStringLiteral(" and ") +
+           FormatDate(pe, dateFormat);
 }
 
 } // namespace quill

@@ -462,8 +462,7 @@ void PrintScheduleReview(Session &s, QObject *window, const ScheduleReview &revi
 void PreviewScheduleReview(Session &s, QObject *window, const ScheduleReview &review)
 {
     switch (PreviewPages(s, window, [&](PrintSurface &p) { PrintScheduleProblems(p, review, s.CharityName); })) {
-    case PreviewOutcome::Shown:
-        break;
+    case PreviewOutcome::Shown: break;
     case PreviewOutcome::NothingToShow:
         s.prompter->message(QStringLiteral("No information to print"), Prompter::Icon::Exclamation);
         break;

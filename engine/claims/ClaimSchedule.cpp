@@ -59,8 +59,8 @@ void PrintScheduleHeader(Session &s, PrintSurface &p, const QDate &periodStart, 
     p.Print();
     p.SetFontSize(12);
     PrintAt(p, kLeft,
-            QStringLiteral("Donations received between ") + FormatDate(periodStart, s.DefaultDateFormat)
-                + QStringLiteral(" and ") + FormatDate(periodEnd, s.DefaultDateFormat),
+            QStringLiteral("Donations received between ") + FormatDate(periodStart, s.DefaultDateFormat) +
+                QStringLiteral(" and ") + FormatDate(periodEnd, s.DefaultDateFormat),
             true);
     Rule(p);
     p.SetFontBold(false);
@@ -140,8 +140,8 @@ void PrintClaimSchedule(Session &s, PrintSurface &p, const ClaimSpan &span, cons
     PrintAmountAtEdge(p, amountTotal, 12);
     p.Print();
     const int n = TaxRateForDate(s.Db, span.periodStart);
-    PrintAt(p, kLeft,
-            QStringLiteral("Total tax claimed = A x ") + QString::number(n) + u'/' + QString::number(100 - n), false);
+    PrintAt(p, kLeft, QStringLiteral("Total tax claimed = A x ") + QString::number(n) + u'/' + QString::number(100 - n),
+            false);
     // The tax printed is what is stored with the donations, not worked out again from A.
     PrintAmountAtEdge(p, taxTotal, 12);
 }
@@ -193,14 +193,11 @@ void PreviewClaim(Session &s, QObject *window, const ClaimPeriods &periods, cons
 {
     RefuseWrongKindsInSpan(s.Db, QStringLiteral("The claim"), start, end, true);
     switch (PreviewPages(s, window, [&](PrintSurface &p) { PrintClaimPages(s, p, periods, start, end); })) {
-    case PreviewOutcome::Shown:
-        break;
+    case PreviewOutcome::Shown: break;
     case PreviewOutcome::NothingToShow:
         s.prompter->message(ScheduleText::NothingToPrint, Prompter::Icon::Exclamation);
         break;
-    case PreviewOutcome::Unavailable:
-        s.prompter->message(ScheduleText::Abandoned, Prompter::Icon::Exclamation);
-        break;
+    case PreviewOutcome::Unavailable: s.prompter->message(ScheduleText::Abandoned, Prompter::Icon::Exclamation); break;
     }
 }
 

@@ -13,8 +13,8 @@ static SqlClause SpanClause(const QString &column, const ClaimSpan &span)
     // Within both spans is within their overlap, bound as one pair: given four bounds SQLite
     // cannot tell which pair is the narrower, and the sums of one period read every unclaimed
     // donation from the first date on. A span not known (no value) selects nothing, as before.
-    const bool known = span.start.isValid() && span.end.isValid() && span.periodStart.isValid()
-                       && span.periodEnd.isValid();
+    const bool known =
+        span.start.isValid() && span.end.isValid() && span.periodStart.isValid() && span.periodEnd.isValid();
     const QDate from = known ? std::max(span.start, span.periodStart) : QDate();
     const QDate to = known ? std::min(span.end, span.periodEnd) : QDate();
     return {QStringLiteral("WHERE %1 >= ? AND %1 <= ? ").arg(column), {DateToDb(from), DateToDb(to)}};
@@ -205,7 +205,8 @@ std::optional<std::vector<ClaimTotals>> DonationSumsInOnePass(Database &db, cons
             donors.push_back(std::move(d));
         }
     }
-    std::sort(donors.begin(), donors.end(), [](const DonorCover &a, const DonorCover &b) { return a.number < b.number; });
+    std::sort(donors.begin(), donors.end(),
+              [](const DonorCover &a, const DonorCover &b) { return a.number < b.number; });
 
     struct Sums {
         qint64 amount = 0, tax = 0;
@@ -232,14 +233,13 @@ std::optional<std::vector<ClaimTotals>> DonationSumsInOnePass(Database &db, cons
         if (d == donors.end() || d->number != number)
             continue;
         const QByteArrayView date = r.bytes(0);
-        const bool covered = d->oneOff
-                             || (d->declared && !d->from.isNull() && !d->to.isNull()
-                                 && CompareText(date, d->from) >= 0 && CompareText(date, d->to) <= 0);
+        const bool covered = d->oneOff || (d->declared && !d->from.isNull() && !d->to.isNull() &&
+                                           CompareText(date, d->from) >= 0 && CompareText(date, d->to) <= 0);
         if (!covered)
             continue;
         const Kind amountKind = r.kind(2), taxKind = r.kind(3);
-        if ((amountKind != Kind::Integer && amountKind != Kind::Null)
-            || (taxKind != Kind::Integer && taxKind != Kind::Null))
+        if ((amountKind != Kind::Integer && amountKind != Kind::Null) ||
+            (taxKind != Kind::Integer && taxKind != Kind::Null))
             return std::nullopt;
         for (size_t i = 0; i < bounds.size(); ++i) {
             const Bounds &b = bounds[i];

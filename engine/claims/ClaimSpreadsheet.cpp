@@ -124,8 +124,8 @@ private:
 
 QString DateLine(const QDate &d)
 {
-    return QStringLiteral("<ss:Data ss:Type=\"DateTime\">") + d.toString(QStringLiteral("yyyy-MM-dd"))
-         + QStringLiteral("T00:00:00.000</ss:Data>");
+    return QStringLiteral("<ss:Data ss:Type=\"DateTime\">") + d.toString(QStringLiteral("yyyy-MM-dd")) +
+           QStringLiteral("T00:00:00.000</ss:Data>");
 }
 
 QString NumberLine(const QString &value)
@@ -177,7 +177,8 @@ void Prologue(LineWriter &w, const std::optional<QDate> &earliest, int itemRows)
         QStringLiteral("<ss:Alignment ss:Vertical=\"Center\" ss:Horizontal=\"Center\" ss:WrapText=\"1\"/>");
     const QString amountFormat = QStringLiteral("<ss:NumberFormat ss:Format=\"#,##0.00\" />");
     const QString dateFormat = QStringLiteral("<ss:NumberFormat ss:Format=\"dd/mm/yy\" />");
-    Style(w, QStringLiteral("<ss:Style ss:ID=\"Default\">"), {QStringLiteral("<ss:Font ss:Size=\"10\" ss:FontName=\"Arial\"/>")});
+    Style(w, QStringLiteral("<ss:Style ss:ID=\"Default\">"),
+          {QStringLiteral("<ss:Font ss:Size=\"10\" ss:FontName=\"Arial\"/>")});
     Style(w, QStringLiteral("<ss:Style ss:ID=\"h1\">"), {QStringLiteral("<ss:Font ss:Size=\"20\" ss:Bold=\"1\" />")});
     Style(w, QStringLiteral("<ss:Style ss:ID=\"h2\">"), {QStringLiteral("<ss:Font ss:Size=\"16\" ss:Bold=\"1\" />")});
     Style(w, QStringLiteral("<ss:Style ss:ID=\"thinbox\">"), Borders({"Left", "Right", "Top", "Bottom"}, 1));
@@ -225,9 +226,11 @@ void Prologue(LineWriter &w, const std::optional<QDate> &earliest, int itemRows)
     for (int i = 9; i <= 11; ++i)
         w.line(emptyRow);
     w.line(rowOpen); // 12
-    TextCell(w, QStringLiteral("<ss:Cell ss:Index=\"4\" ss:StyleID=\"col_header\">"), QStringLiteral("Earliest donation date:"));
+    TextCell(w, QStringLiteral("<ss:Cell ss:Index=\"4\" ss:StyleID=\"col_header\">"),
+             QStringLiteral("Earliest donation date:"));
     TextCell(w, italic6,
-             QStringLiteral("For schedules that include aggregate donations, the date entered in Box 1 may be earlier"));
+             QStringLiteral(
+                 "For schedules that include aggregate donations, the date entered in Box 1 may be earlier"));
     w.line(rowClose);
     w.line(rowOpen); // 13
     TextCell(w, QStringLiteral("<ss:Cell ss:Index=\"3\" ss:StyleID=\"col_header\">"), QStringLiteral("Box 1"));
@@ -237,7 +240,8 @@ void Prologue(LineWriter &w, const std::optional<QDate> &earliest, int itemRows)
         w.line(DateLine(*earliest));
     w.line(QStringLiteral("</ss:Cell>"));
     TextCell(w, italic6,
-             QStringLiteral("than any date entered in the donation date column of the donations schedule table below."));
+             QStringLiteral(
+                 "than any date entered in the donation date column of the donations schedule table below."));
     w.line(rowClose);
     w.line(emptyRow); // 14
     w.line(emptyRow); // 15
@@ -264,12 +268,21 @@ void Prologue(LineWriter &w, const std::optional<QDate> &earliest, int itemRows)
     w.line(QStringLiteral("</ss:Cell>"));
     w.line(rowClose);
     w.line(QStringLiteral("<ss:Row ss:Height=\"30\">")); // 21
-    TextCell(w, QStringLiteral("<ss:Cell ss:Index=\"2\" ss:StyleID=\"h2\">"), QStringLiteral("Donations Schedule Table"));
+    TextCell(w, QStringLiteral("<ss:Cell ss:Index=\"2\" ss:StyleID=\"h2\">"),
+             QStringLiteral("Donations Schedule Table"));
     w.line(rowClose);
     w.line(emptyRow); // 22
 
-    const QStringList headings = {"Item", "Title", "First name", "Last name", "House name or number", "Postcode",
-                                  "Aggregated donations", "Sponsored Event?", "Donation date", "Amount"};
+    const QStringList headings = {"Item",
+                                  "Title",
+                                  "First name",
+                                  "Last name",
+                                  "House name or number",
+                                  "Postcode",
+                                  "Aggregated donations",
+                                  "Sponsored Event?",
+                                  "Donation date",
+                                  "Amount"};
     const QStringList second = {"", "", "", "", "", "", "", "(Yes/blank)", "(dd/mm/yy)", ""};
     w.line(rowOpen); // 23
     w.line(QStringLiteral("<ss:Cell />"));
@@ -362,7 +375,8 @@ bool ExportClaimSpreadsheet(Session &s, const ClaimPeriods &periods, const QDate
             const QString name = FormatDonorName(row.title, row.surname, row.firstNames);
             if (ContainsNonLetter(title)) {
                 if (!titleCleaned)
-                    p.message(QStringLiteral("Warning - ") + name + QStringLiteral(" has non-alphabetic character in title"),
+                    p.message(QStringLiteral("Warning - ") + name +
+                                  QStringLiteral(" has non-alphabetic character in title"),
                               Prompter::Icon::Exclamation);
                 title = LettersOnly(title);
                 titleCleaned = true;
@@ -375,17 +389,16 @@ bool ExportClaimSpreadsheet(Session &s, const ClaimPeriods &periods, const QDate
             }
             if (title.size() > 4) {
                 if (!titleCut)
-                    p.message(QStringLiteral("Warning - ") + name
-                                  + QStringLiteral(" has title that is longer than 4 characters"),
+                    p.message(QStringLiteral("Warning - ") + name +
+                                  QStringLiteral(" has title that is longer than 4 characters"),
                               Prompter::Icon::Exclamation);
                 titleCut = true;
             }
             w.line(QStringLiteral("<ss:Row>"));
             ItemCell(w, ++item);
-            for (const QString &text :
-                 {SpreadsheetCellText(title, 4), SpreadsheetCellText(row.firstNames, 35),
-                  SpreadsheetCellText(row.surname, 35), SpreadsheetCellText(row.addressLine1, 40),
-                  SpreadsheetCellText(row.postcode)}) {
+            for (const QString &text : {SpreadsheetCellText(title, 4), SpreadsheetCellText(row.firstNames, 35),
+                                        SpreadsheetCellText(row.surname, 35), SpreadsheetCellText(row.addressLine1, 40),
+                                        SpreadsheetCellText(row.postcode)}) {
                 w.line(QStringLiteral("<ss:Cell>"));
                 w.line(TextLine(text));
                 w.line(QStringLiteral("</ss:Cell>"));
@@ -425,9 +438,9 @@ bool ExportClaimSpreadsheet(Session &s, const ClaimPeriods &periods, const QDate
     if (!w.ok() || !file.commit()) {
         const QString why = w.ok() ? file.errorString() : w.error();
         file.cancelWriting();
-        p.message(QStringLiteral("The spreadsheet could not be written to ") + *path + QStringLiteral(" (") + why
-                      + QStringLiteral("). Nothing was saved: check that the disk has room and that the folder can be "
-                                       "written to, then try again."),
+        p.message(QStringLiteral("The spreadsheet could not be written to ") + *path + QStringLiteral(" (") + why +
+                      QStringLiteral("). Nothing was saved: check that the disk has room and that the folder can be "
+                                     "written to, then try again."),
                   Prompter::Icon::Exclamation);
         return false;
     }

@@ -15,7 +15,8 @@ namespace SpreadsheetText {
 inline const QString DialogTitle = QStringLiteral("File name for spreadsheet");
 inline const QString Filter = QStringLiteral("XML Spreadsheet (*.xml)|*.xml");
 inline const QString Cancelled = QStringLiteral("Operation cancelled");
-inline const QString TitleCleaned = QStringLiteral("At least one title contained a non-alphabetic character. Field was cleaned");
+inline const QString TitleCleaned =
+    QStringLiteral("At least one title contained a non-alphabetic character. Field was cleaned");
 inline const QString TitleCut = QStringLiteral("At least one title was longer than 4 characters. Field was truncated");
 inline const QString NoPostcode = QStringLiteral("At least one address had no postcode");
 inline const QString Generated = QStringLiteral("Spreadsheet generated");

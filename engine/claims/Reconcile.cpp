@@ -205,21 +205,17 @@ void PrintClaimListingPages(Session &s, PrintSurface &surface, const ClaimPeriod
     }
 }
 
-void PreviewClaimListing(Session &s, QObject *window, const ClaimPeriods &periods, const QDate &start,
-                         const QDate &end)
+void PreviewClaimListing(Session &s, QObject *window, const ClaimPeriods &periods, const QDate &start, const QDate &end)
 {
     const std::optional<ClaimRecord> claim = OpenClaimFor(s.Db, start, end);
     const std::optional<qint32> number = claim ? std::optional<qint32>(claim->number) : std::nullopt;
     switch (
         PreviewPages(s, window, [&](PrintSurface &p) { PrintClaimListingPages(s, p, periods, start, end, number); })) {
-    case PreviewOutcome::Shown:
-        break;
+    case PreviewOutcome::Shown: break;
     case PreviewOutcome::NothingToShow:
         s.prompter->message(ReconcileText::NothingToPrint, Prompter::Icon::Exclamation);
         break;
-    case PreviewOutcome::Unavailable:
-        s.prompter->message(ReconcileText::Abandoned, Prompter::Icon::Exclamation);
-        break;
+    case PreviewOutcome::Unavailable: s.prompter->message(ReconcileText::Abandoned, Prompter::Icon::Exclamation); break;
     }
 }
 

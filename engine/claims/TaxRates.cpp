@@ -23,8 +23,8 @@ std::vector<TaxRateRow> ReadTaxRates(Database &db)
 
 QString TaxRateLine(const TaxRateRow &row)
 {
-    return QStringLiteral("Y/E 5 April, ") + FormatFixed(row.yearEnded, QStringLiteral("0000"))
-         + QStringLiteral("  Tax rate ") + FormatFixed(row.rate, QStringLiteral("00")) + u'%';
+    return QStringLiteral("Y/E 5 April, ") + FormatFixed(row.yearEnded, QStringLiteral("0000")) +
+           QStringLiteral("  Tax rate ") + FormatFixed(row.rate, QStringLiteral("00")) + u'%';
 }
 
 // Digits with an optional sign and decimals, as a person types a year or a percentage: not
@@ -83,11 +83,11 @@ bool SaveTaxRate(Session &s, const QString &yearText, const QString &rateText)
     }
 
     Database &db = s.Db;
-    const QVariant stored = db.scalar(QStringLiteral("SELECT [Tax Rate] FROM [Tax Rates] WHERE [Year Ended] = ?"),
-                                      {*year});
+    const QVariant stored =
+        db.scalar(QStringLiteral("SELECT [Tax Rate] FROM [Tax Rates] WHERE [Year Ended] = ?"), {*year});
     if (!stored.isNull()) {
-        const QString question = QStringLiteral("Tax rate of ") + QString::number(stored.toInt())
-                               + QStringLiteral("% already set up for this year - do you want to force a change?");
+        const QString question = QStringLiteral("Tax rate of ") + QString::number(stored.toInt()) +
+                                 QStringLiteral("% already set up for this year - do you want to force a change?");
         if (!p.yes(question))
             return false;
     }
@@ -107,12 +107,12 @@ void RecalculateYearTax(Database &db, int yearEnded, int rate)
     const QVariant from = DateToDb(QDate(yearEnded - 1, 4, 6));
     const QVariant to = DateToDb(QDate(yearEnded, 4, 5));
     Transaction t(db);
-    db.exec(QStringLiteral("UPDATE [Donations] SET [Tax Recoverable] = ") + TaxSql::Recoverable("[Amount]", rate)
-                + QStringLiteral(" WHERE [Date] >= ? AND [Date] <= ? AND ") + TaxSql::DeclarationCovers("[Donations]"),
+    db.exec(QStringLiteral("UPDATE [Donations] SET [Tax Recoverable] = ") + TaxSql::Recoverable("[Amount]", rate) +
+                QStringLiteral(" WHERE [Date] >= ? AND [Date] <= ? AND ") + TaxSql::DeclarationCovers("[Donations]"),
             {from, to});
     // Aggregated donations name no donor: no declaration applies, their last day fixes the year.
-    db.exec(QStringLiteral("UPDATE [Small Donations] SET [Tax Recoverable] = ") + TaxSql::Recoverable("[Amount]", rate)
-                + QStringLiteral(" WHERE [Date to] >= ? AND [Date to] <= ?"),
+    db.exec(QStringLiteral("UPDATE [Small Donations] SET [Tax Recoverable] = ") +
+                TaxSql::Recoverable("[Amount]", rate) + QStringLiteral(" WHERE [Date to] >= ? AND [Date to] <= ?"),
             {from, to});
     t.commit();
 }

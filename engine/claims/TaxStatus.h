@@ -32,8 +32,10 @@ inline const QString Explanation = QStringLiteral(
     "You must set the tax status of your charity. If it is a trust, then tick the Trust box. If your charity is an "
     "association or a company then leave the Trust box blank and select the month in which your charity's year end "
     "lies.");
-inline const QString ToTrust = QStringLiteral("Are you sure you wish to change the status of your charity from Company to Trust?");
-inline const QString ToCompany = QStringLiteral("Are you sure you wish to change the status of your charity from Trust to Company?");
+inline const QString ToTrust =
+    QStringLiteral("Are you sure you wish to change the status of your charity from Company to Trust?");
+inline const QString ToCompany =
+    QStringLiteral("Are you sure you wish to change the status of your charity from Trust to Company?");
 inline const QString ChooseYearEnd = QStringLiteral("You must choose a year end");
 inline const QString Unexpected = QStringLiteral("Unexpected error - tax status incorrectly set");
 } // namespace TaxStatusText

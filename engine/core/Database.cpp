@@ -18,8 +18,7 @@ namespace {
 sqlite3 *RawConnection(const QSqlDatabase &db)
 {
     const QVariant h = db.driver()->handle();
-    return (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) ? *static_cast<sqlite3 *const *>(h.data())
-                                                                  : nullptr;
+    return (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) ? *static_cast<sqlite3 *const *>(h.data()) : nullptr;
 }
 
 // casefold(text): the text with the case of every letter folded, not only A-Z as SQLite's
@@ -70,8 +69,8 @@ void NameKey(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 } // namespace
 
 DbError::DbError(const QString &message, const QString &sql, const QString &driverMessage, int code)
-    : std::runtime_error((message + QStringLiteral(": ") + driverMessage).toStdString()),
-      m_message(message), m_sql(sql), m_driver(driverMessage), m_code(code & 0xff)
+    : std::runtime_error((message + QStringLiteral(": ") + driverMessage).toStdString()), m_message(message),
+      m_sql(sql), m_driver(driverMessage), m_code(code & 0xff)
 {
 }
 
@@ -144,14 +143,12 @@ QString inUseText(const QString &shown)
 {
     return QStringLiteral("The database file %1 is in use by another program, so Quillmere cannot use it now. "
                           "Nothing has been changed.\r\nClose the other program (a database tool, say), then "
-                          "try again.").arg(shown);
+                          "try again.")
+        .arg(shown);
 }
 } // namespace
 
-Database::Database()
-    : m_connection(QStringLiteral("quill-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1)))
-{
-}
+Database::Database() : m_connection(QStringLiteral("quill-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1))) {}
 
 Database::~Database()
 {
@@ -173,8 +170,7 @@ void Database::CheckFile(const QString &path)
     const QFileInfo info(path);
     const QString shown = nativePath(path);
     if (!info.exists())
-        throw OpenError(OpenError::Kind::Missing,
-                        QStringLiteral("The database file %1 does not exist.").arg(shown));
+        throw OpenError(OpenError::Kind::Missing, QStringLiteral("The database file %1 does not exist.").arg(shown));
     if (info.isDir())
         throw OpenError(OpenError::Kind::NotDatabase,
                         QStringLiteral("%1 is a folder, not a database file.").arg(shown));
@@ -194,10 +190,12 @@ void Database::CheckFile(const QString &path)
                             .arg(shown));
     if (!head.startsWith(QByteArray("SQLite format 3\0", 16)))
         throw OpenError(OpenError::Kind::NotDatabase,
-                        QStringLiteral("%1 is not a Quillmere database (it is not a database file at all).").arg(shown));
+                        QStringLiteral("%1 is not a Quillmere database (it is not a database file at all).")
+                            .arg(shown));
     if (head.size() < 100)
         throw OpenError(OpenError::Kind::Damaged,
-                        QStringLiteral("The database file %1 is damaged (it is cut short) and cannot be opened.").arg(shown));
+                        QStringLiteral("The database file %1 is damaged (it is cut short) and cannot be opened.")
+                            .arg(shown));
 }
 
 void Database::open(const QString &path, Mode mode, bool requireOurSchema)
@@ -212,7 +210,8 @@ void Database::open(const QString &path, Mode mode, bool requireOurSchema)
                             QStringLiteral("The database file %1 is read-only (or its folder is): "
                                            "Quillmere needs to write to it. Nothing has been changed.\r\n"
                                            "Ask whoever looks after this computer to let you change the file "
-                                           "and its folder.").arg(shown));
+                                           "and its folder.")
+                                .arg(shown));
     }
 
     {
@@ -230,7 +229,8 @@ void Database::open(const QString &path, Mode mode, bool requireOurSchema)
             close();
             throw OpenError(OpenError::Kind::Other,
                             QStringLiteral("The database file %1 cannot be opened. Nothing has been changed.")
-                                .arg(shown), why);
+                                .arg(shown),
+                            why);
         }
     }
     m_path = path;
@@ -246,7 +246,8 @@ void Database::open(const QString &path, Mode mode, bool requireOurSchema)
             throw OpenError(OpenError::Kind::Locked, inUseText(shown), e.details());
         throw OpenError(OpenError::Kind::Damaged,
                         QStringLiteral("The database file %1 is damaged and cannot be opened. It has not been "
-                                       "changed.\r\nRestore your last good backup.").arg(shown),
+                                       "changed.\r\nRestore your last good backup.")
+                            .arg(shown),
                         e.details());
     }
 
@@ -254,8 +255,8 @@ void Database::open(const QString &path, Mode mode, bool requireOurSchema)
     if (requireOurSchema) {
         bool ours = false;
         try {
-            ours = applicationId() == kApplicationId || (hasTable(QStringLiteral("Donors"))
-                                                        && hasTable(QStringLiteral("Donations")));
+            ours = applicationId() == kApplicationId ||
+                   (hasTable(QStringLiteral("Donors")) && hasTable(QStringLiteral("Donations")));
         } catch (const DbError &) {
             ours = false;
         }
@@ -263,7 +264,8 @@ void Database::open(const QString &path, Mode mode, bool requireOurSchema)
             close();
             throw OpenError(OpenError::Kind::Foreign,
                             QStringLiteral("%1 is a database of another program, not a Quillmere database. "
-                                           "It has not been changed.").arg(shown));
+                                           "It has not been changed.")
+                                .arg(shown));
         }
     }
 
@@ -275,9 +277,11 @@ void Database::open(const QString &path, Mode mode, bool requireOurSchema)
             throw OpenError(OpenError::Kind::NewerVersion,
                             QStringLiteral("The database file %1 was written by a newer version of Quillmere, "
                                            "which this version cannot use safely. It has not been changed.\r\n"
-                                           "Use the newer version of Quillmere with it.").arg(shown),
+                                           "Use the newer version of Quillmere with it.")
+                                .arg(shown),
                             QStringLiteral("Database version %1; this program reads up to version %2.")
-                                .arg(version).arg(kSchemaVersion));
+                                .arg(version)
+                                .arg(kSchemaVersion));
         }
     } catch (const DbError &e) {
         close();
@@ -334,10 +338,11 @@ void Database::registerFunctions()
     // Only on this connection: the stored schema never names them, so the file stays usable by
     // any SQLite tool.
     sqlite3 *conn = RawConnection(handle());
-    if (!conn || sqlite3_create_function_v2(conn, "casefold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                            CaseFold, nullptr, nullptr, nullptr) != SQLITE_OK
-        || sqlite3_create_function_v2(conn, "namekey", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, NameKey,
-                                      nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (!conn ||
+        sqlite3_create_function_v2(conn, "casefold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, CaseFold, nullptr,
+                                   nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_create_function_v2(conn, "namekey", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, NameKey, nullptr,
+                                   nullptr, nullptr) != SQLITE_OK)
         throw DbError(QStringLiteral("The database connection could not be prepared"), QString(),
                       conn ? QString::fromUtf8(sqlite3_errmsg(conn)) : QStringLiteral("no SQLite connection"));
 }
@@ -421,8 +426,8 @@ void Database::run(QSqlQuery &query, const QVariantList &binds)
     for (int i = 0; i < binds.size(); ++i)
         query.bindValue(i, StorableText(binds[i]));
     if (!query.exec())
-        throw DbError(QStringLiteral("A database operation failed"), query.lastQuery(),
-                      query.lastError().text(), resultCode(query.lastError()));
+        throw DbError(QStringLiteral("A database operation failed"), query.lastQuery(), query.lastError().text(),
+                      resultCode(query.lastError()));
 }
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &binds)
@@ -472,13 +477,15 @@ QStringList Database::views()
 bool Database::hasTable(const QString &name)
 {
     return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE"),
-                  {name}).toInt() > 0;
+                  {name})
+               .toInt() > 0;
 }
 
 bool Database::hasView(const QString &name)
 {
     return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='view' AND name = ? COLLATE NOCASE"),
-                  {name}).toInt() > 0;
+                  {name})
+               .toInt() > 0;
 }
 
 static FieldInfo describe(const QString &name, const QString &declared)
@@ -487,17 +494,18 @@ static FieldInfo describe(const QString &name, const QString &declared)
     f.name = name;
     const QString t = declared.toUpper();
     static const QRegularExpression width(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
-    if (t.startsWith(QLatin1String("VARCHAR")) || t.startsWith(QLatin1String("CHAR")) || t.startsWith(QLatin1String("TEXT"))
-        || t.startsWith(QLatin1String("NVARCHAR")) || t.isEmpty()) {
+    if (t.startsWith(QLatin1String("VARCHAR")) || t.startsWith(QLatin1String("CHAR")) ||
+        t.startsWith(QLatin1String("TEXT")) || t.startsWith(QLatin1String("NVARCHAR")) || t.isEmpty()) {
         f.type = FieldType::Text;
         if (auto m = width.match(t); m.hasMatch())
             f.width = m.captured(1).toInt();
     } else if (t.startsWith(QLatin1String("SMALLINT"))) {
         f.type = FieldType::Integer;
-    } else if (t.startsWith(QLatin1String("INTEGER")) || t.startsWith(QLatin1String("INT")) || t.startsWith(QLatin1String("BIGINT"))) {
+    } else if (t.startsWith(QLatin1String("INTEGER")) || t.startsWith(QLatin1String("INT")) ||
+               t.startsWith(QLatin1String("BIGINT"))) {
         f.type = FieldType::Long;
-    } else if (t.startsWith(QLatin1String("REAL")) || t.startsWith(QLatin1String("FLOAT")) || t.startsWith(QLatin1String("DOUBLE"))
-               || t.startsWith(QLatin1String("SINGLE"))) {
+    } else if (t.startsWith(QLatin1String("REAL")) || t.startsWith(QLatin1String("FLOAT")) ||
+               t.startsWith(QLatin1String("DOUBLE")) || t.startsWith(QLatin1String("SINGLE"))) {
         f.type = FieldType::Single;
     } else if (t.startsWith(QLatin1String("CURRENCY"))) {
         f.type = FieldType::Currency;
@@ -539,20 +547,13 @@ QString Database::DeclaredType(const FieldDef &f)
     case FieldType::Text:
         return f.width > 0 ? QStringLiteral("VARCHAR(%1) COLLATE NOCASE").arg(f.width)
                            : QStringLiteral("TEXT COLLATE NOCASE");
-    case FieldType::Long:
-        return f.primaryKey ? QStringLiteral("INTEGER PRIMARY KEY") : QStringLiteral("INTEGER");
-    case FieldType::Integer:
-        return QStringLiteral("SMALLINT");
-    case FieldType::Single:
-        return QStringLiteral("REAL");
-    case FieldType::Currency:
-        return QStringLiteral("CURRENCY");
-    case FieldType::Date:
-        return QStringLiteral("DATE");
-    case FieldType::YesNo:
-        return QStringLiteral("BOOLEAN NOT NULL DEFAULT 0");
-    case FieldType::Counter:
-        return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    case FieldType::Long: return f.primaryKey ? QStringLiteral("INTEGER PRIMARY KEY") : QStringLiteral("INTEGER");
+    case FieldType::Integer: return QStringLiteral("SMALLINT");
+    case FieldType::Single: return QStringLiteral("REAL");
+    case FieldType::Currency: return QStringLiteral("CURRENCY");
+    case FieldType::Date: return QStringLiteral("DATE");
+    case FieldType::YesNo: return QStringLiteral("BOOLEAN NOT NULL DEFAULT 0");
+    case FieldType::Counter: return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
     }
     return QStringLiteral("TEXT");
 }
@@ -602,7 +603,8 @@ RowStream::RowStream(Database &db, const QString &sql) : m_sql(sql)
     if (!conn)
         throw DbError(QStringLiteral("The database connection cannot be read directly"), sql);
     const QByteArray utf8 = sql.toUtf8();
-    if (const int rc = sqlite3_prepare_v2(conn, utf8.constData(), int(utf8.size()), &m_stmt, nullptr); rc != SQLITE_OK) {
+    if (const int rc = sqlite3_prepare_v2(conn, utf8.constData(), int(utf8.size()), &m_stmt, nullptr);
+        rc != SQLITE_OK) {
         const QString why = QString::fromUtf8(sqlite3_errmsg(conn));
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
@@ -645,16 +647,11 @@ bool RowStream::isNull(int column) const
 RowStream::Kind RowStream::kind(int column) const
 {
     switch (sqlite3_column_type(m_stmt, column)) {
-    case SQLITE_INTEGER:
-        return Kind::Integer;
-    case SQLITE_FLOAT:
-        return Kind::Real;
-    case SQLITE_TEXT:
-        return Kind::Text;
-    case SQLITE_BLOB:
-        return Kind::Blob;
-    default:
-        return Kind::Null;
+    case SQLITE_INTEGER: return Kind::Integer;
+    case SQLITE_FLOAT: return Kind::Real;
+    case SQLITE_TEXT: return Kind::Text;
+    case SQLITE_BLOB: return Kind::Blob;
+    default: return Kind::Null;
     }
 }
 

@@ -40,7 +40,17 @@ private:
 class OpenError : public std::runtime_error {
 public:
     // Locked: another program holds the file while it writes.
-    enum class Kind { Missing, NotDatabase, Damaged, Foreign, OldWindowsVersion, NewerVersion, ReadOnly, Locked, Other };
+    enum class Kind {
+        Missing,
+        NotDatabase,
+        Damaged,
+        Foreign,
+        OldWindowsVersion,
+        NewerVersion,
+        ReadOnly,
+        Locked,
+        Other
+    };
     OpenError(Kind kind, const QString &message, const QString &details = {});
     Kind kind() const { return m_kind; }
     QString message() const { return m_message; }
@@ -56,7 +66,7 @@ enum class FieldType { Text, Long, Integer, Single, Currency, Date, YesNo, Count
 struct FieldDef {
     QString name;
     FieldType type = FieldType::Text;
-    int width = 0;          // text only; 0 means a long text
+    int width = 0;           // text only; 0 means a long text
     bool primaryKey = false; // Long only: the record number
 };
 
@@ -170,7 +180,13 @@ private:
 };
 
 // Yes/No values as the database stores them.
-inline QVariant YesNo(bool v) { return v ? -1 : 0; }
-inline bool IsYes(const QVariant &v) { return !v.isNull() && v.toLongLong() != 0; }
+inline QVariant YesNo(bool v)
+{
+    return v ? -1 : 0;
+}
+inline bool IsYes(const QVariant &v)
+{
+    return !v.isNull() && v.toLongLong() != 0;
+}
 
 } // namespace quill

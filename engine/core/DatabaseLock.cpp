@@ -98,10 +98,8 @@ DatabaseLock::Outcome DatabaseLock::take(std::unique_ptr<QLockFile> &lock, const
             m_app.clear();
         }
         return Outcome::HeldByOther;
-    case QLockFile::PermissionError:
-        return Outcome::NoPermission;
-    default:
-        return Outcome::Failed;
+    case QLockFile::PermissionError: return Outcome::NoPermission;
+    default: return Outcome::Failed;
     }
 }
 
@@ -131,7 +129,9 @@ QString DatabaseLock::heldText() const
     if (m_pid > 0 && !m_app.isEmpty())
         return QStringLiteral("The database %1 is in use by another copy of Quillmere (process %2, \"%3\", on %4). "
                               "Close that copy first.")
-            .arg(shown).arg(m_pid).arg(m_app, m_host);
+            .arg(shown)
+            .arg(m_pid)
+            .arg(m_app, m_host);
     if (m_pid > 0)
         return QStringLiteral("The database %1 is in use by another copy of Quillmere (process %2). "
                               "Close that copy first.")

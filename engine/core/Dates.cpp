@@ -5,10 +5,10 @@
 namespace quill {
 
 namespace {
-const std::array<const char *, 12> kMonths = {"January", "February", "March", "April", "May", "June",
-                                              "July", "August", "September", "October", "November", "December"};
-const std::array<const char *, 7> kDays = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
-                                           "Saturday", "Sunday"};
+const std::array<const char *, 12> kMonths = {"January", "February", "March",     "April",   "May",      "June",
+                                              "July",    "August",   "September", "October", "November", "December"};
+const std::array<const char *, 7> kDays = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                           "Friday", "Saturday", "Sunday"};
 
 int monthFromName(const QString &name)
 {
@@ -35,8 +35,7 @@ int expandYear(const QString &y)
 
 std::optional<QDate> ParseDate(const QString &text)
 {
-    static const QRegularExpression numeric(
-        QStringLiteral("^(\\d{1,2})([/.\\-])(\\d{1,2})\\2(\\d{2}|\\d{4})$"));
+    static const QRegularExpression numeric(QStringLiteral("^(\\d{1,2})([/.\\-])(\\d{1,2})\\2(\\d{2}|\\d{4})$"));
     static const QRegularExpression named(
         QStringLiteral("^(\\d{1,2})(?:\\s+|-)([A-Za-z]{3,9})\\.?(?:\\s+|-)(\\d{2}|\\d{4})$"));
     static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
@@ -80,18 +79,28 @@ QString FormatDate(const QDate &date, const QString &pattern)
             ++run;
         i += run;
         if (c == u'd') {
-            if (run == 1) out += QString::number(date.day());
-            else if (run == 2) out += QString::number(date.day()).rightJustified(2, u'0');
-            else if (run == 3) out += QString::fromLatin1(kDays[date.dayOfWeek() - 1]).left(3);
-            else out += QString::fromLatin1(kDays[date.dayOfWeek() - 1]);
+            if (run == 1)
+                out += QString::number(date.day());
+            else if (run == 2)
+                out += QString::number(date.day()).rightJustified(2, u'0');
+            else if (run == 3)
+                out += QString::fromLatin1(kDays[date.dayOfWeek() - 1]).left(3);
+            else
+                out += QString::fromLatin1(kDays[date.dayOfWeek() - 1]);
         } else if (c == u'm') {
-            if (run == 1) out += QString::number(date.month());
-            else if (run == 2) out += QString::number(date.month()).rightJustified(2, u'0');
-            else if (run == 3) out += QString::fromLatin1(kMonths[date.month() - 1]).left(3);
-            else out += QString::fromLatin1(kMonths[date.month() - 1]);
+            if (run == 1)
+                out += QString::number(date.month());
+            else if (run == 2)
+                out += QString::number(date.month()).rightJustified(2, u'0');
+            else if (run == 3)
+                out += QString::fromLatin1(kMonths[date.month() - 1]).left(3);
+            else
+                out += QString::fromLatin1(kMonths[date.month() - 1]);
         } else {
-            if (run <= 2) out += QString::number(date.year() % 100).rightJustified(2, u'0');
-            else out += QString::number(date.year()).rightJustified(4, u'0');
+            if (run <= 2)
+                out += QString::number(date.year() % 100).rightJustified(2, u'0');
+            else
+                out += QString::number(date.year()).rightJustified(4, u'0');
         }
     }
     return out;

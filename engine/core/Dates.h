@@ -20,9 +20,15 @@ inline const QString kShortDateFormat = QStringLiteral("dd/mm/yyyy");
 inline const QString kLongDateFormat = QStringLiteral("dd-mmm-yyyy");
 
 // First day of the tax scheme's records.
-inline QDate SchemeStart() { return QDate(2000, 4, 6); }
+inline QDate SchemeStart()
+{
+    return QDate(2000, 4, 6);
+}
 // The open end of a continuing declaration.
-inline QDate OpenEndedDate() { return QDate(2199, 12, 31); }
+inline QDate OpenEndedDate()
+{
+    return QDate(2199, 12, 31);
+}
 
 // Storage form: ISO text "yyyy-MM-dd"; a null date is stored as NULL.
 QVariant DateToDb(const QDate &d);

@@ -108,8 +108,7 @@ std::optional<Money> Money::readStored(const QVariant &v)
             units = std::int64_t(d);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     if (whole && units >= -kMaxUnits && units <= kMaxUnits)
         return fromUnits(units);
@@ -143,10 +142,11 @@ static void splitPence(std::int64_t units, bool &negative, std::int64_t &pounds,
 
 QString Money::format() const
 {
-    bool neg; std::int64_t pounds, pence;
+    bool neg;
+    std::int64_t pounds, pence;
     splitPence(m_units, neg, pounds, pence);
-    return (neg ? QStringLiteral("-") : QString()) + groupThousands(pounds) + u'.'
-         + QString::number(pence).rightJustified(2, u'0');
+    return (neg ? QStringLiteral("-") : QString()) + groupThousands(pounds) + u'.' +
+           QString::number(pence).rightJustified(2, u'0');
 }
 
 } // namespace quill

@@ -22,13 +22,18 @@ private:
 // the way the database stores it. Sums are exact; only display rounds.
 class Money {
 public:
-    static constexpr std::int64_t kScale = 10000;           // units per pound
+    static constexpr std::int64_t kScale = 10000; // units per pound
     // The largest amount the reader accepts, 999,999,999,999.9999, in units; every amount
     // the program reads from a person or a row lies within this either way.
     static constexpr std::int64_t kMaxUnits = 9'999'999'999'999'999;
 
     constexpr Money() = default;
-    static constexpr Money fromUnits(std::int64_t units) { Money m; m.m_units = units; return m; }
+    static constexpr Money fromUnits(std::int64_t units)
+    {
+        Money m;
+        m.m_units = units;
+        return m;
+    }
     static constexpr Money fromPence(std::int64_t pence) { return fromUnits(pence * 100); }
     static constexpr Money fromPounds(std::int64_t pounds) { return fromUnits(pounds * kScale); }
 
@@ -54,8 +59,16 @@ public:
     friend constexpr Money operator+(Money a, Money b) { return fromUnits(a.m_units + b.m_units); }
     friend constexpr Money operator-(Money a, Money b) { return fromUnits(a.m_units - b.m_units); }
     friend constexpr Money operator-(Money a) { return fromUnits(-a.m_units); }
-    Money &operator+=(Money o) { m_units += o.m_units; return *this; }
-    Money &operator-=(Money o) { m_units -= o.m_units; return *this; }
+    Money &operator+=(Money o)
+    {
+        m_units += o.m_units;
+        return *this;
+    }
+    Money &operator-=(Money o)
+    {
+        m_units -= o.m_units;
+        return *this;
+    }
     friend constexpr auto operator<=>(Money, Money) = default;
 
 private:

@@ -54,8 +54,8 @@ public:
             return;
         }
         const QChar::Category cat = QChar::category(c);
-        if ((cat >= QChar::Number_DecimalDigit && cat <= QChar::Number_Other)
-            || (cat >= QChar::Letter_Uppercase && cat <= QChar::Letter_Other))
+        if ((cat >= QChar::Number_DecimalDigit && cat <= QChar::Number_Other) ||
+            (cat >= QChar::Letter_Uppercase && cat <= QChar::Letter_Other))
             m_key += QString::fromUcs4(&c, 1).toStdString();
     }
 

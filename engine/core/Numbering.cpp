@@ -3,8 +3,7 @@
 
 namespace quill {
 
-NumberingError::NumberingError(const QString &message)
-    : std::runtime_error(message.toStdString()), m_message(message)
+NumberingError::NumberingError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message)
 {
 }
 

@@ -144,10 +144,7 @@ public:
         configure(*m_measure);
     }
 
-    QPagedPaintDevice &device() override
-    {
-        return m_writer ? static_cast<QPagedPaintDevice &>(*m_writer) : *m_measure;
-    }
+    QPagedPaintDevice &device() override { return m_writer ? static_cast<QPagedPaintDevice &>(*m_writer) : *m_measure; }
 
     void beginDocument(QPainter &painter) override
     {

@@ -69,8 +69,8 @@ private:
 // put in place only when EndDoc succeeds and the file has been checked whole (see
 // PdfFileInMaking), so an aborted or failed job, or a disk that fills up, leaves whatever was
 // at path before (or nothing) and never half a file.
-std::unique_ptr<PainterPrintSurface> CreatePdfPrintSurface(
-    const QString &path, const QPageSize &pageSize = QPageSize(QPageSize::A4),
-    QPageLayout::Orientation orientation = QPageLayout::Portrait);
+std::unique_ptr<PainterPrintSurface>
+CreatePdfPrintSurface(const QString &path, const QPageSize &pageSize = QPageSize(QPageSize::A4),
+                      QPageLayout::Orientation orientation = QPageLayout::Portrait);
 
 } // namespace quill

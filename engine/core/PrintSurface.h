@@ -24,10 +24,14 @@ public:
     PrintItem(const QString &text) : m_text(text) {}
     PrintItem(const char *text) : m_text(QString::fromUtf8(text)) {}
     template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    PrintItem(T number) : m_text(NumberText(qint64(number))), m_number(true) {}
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) PrintItem(T number)
+        : m_text(NumberText(qint64(number))), m_number(true)
+    {
+    }
     template <std::floating_point T>
-    PrintItem(T number) : m_text(NumberText(double(number))), m_number(true) {}
+    PrintItem(T number) : m_text(NumberText(double(number))), m_number(true)
+    {
+    }
 
     bool isNumber() const { return m_number; }
     // What is drawn.

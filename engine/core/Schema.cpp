@@ -50,24 +50,27 @@ std::vector<FieldDef> DonationsFields()
     };
 }
 
-std::vector<FieldDef> FundsFields() { return {{"Fund Name", T::Text, 32}}; }
+std::vector<FieldDef> FundsFields()
+{
+    return {{"Fund Name", T::Text, 32}};
+}
 
-std::vector<FieldDef> ParametersFields() { return {{"Name", T::Text, 64}, {"Value", T::Text, 255}}; }
+std::vector<FieldDef> ParametersFields()
+{
+    return {{"Name", T::Text, 64}, {"Value", T::Text, 255}};
+}
 
-std::vector<FieldDef> TaxRatesFields() { return {{"Year Ended", T::Integer}, {"Tax Rate", T::Integer}}; }
+std::vector<FieldDef> TaxRatesFields()
+{
+    return {{"Year Ended", T::Integer}, {"Tax Rate", T::Integer}};
+}
 
 std::vector<FieldDef> RegularDonationsFields()
 {
     return {
-        {"RD Reference", T::Counter},
-        {"Donor Number", T::Long},
-        {"Next Payment", T::Date},
-        {"Number of Payments", T::Long},
-        {"Interval", T::Text, 4},
-        {"Reference", T::Text, 50},
-        {"Fund", T::Text, 32},
-        {"Amount", T::Currency},
-        {"Last Payment", T::Date},
+        {"RD Reference", T::Counter},    {"Donor Number", T::Long}, {"Next Payment", T::Date},
+        {"Number of Payments", T::Long}, {"Interval", T::Text, 4},  {"Reference", T::Text, 50},
+        {"Fund", T::Text, 32},           {"Amount", T::Currency},   {"Last Payment", T::Date},
     };
 }
 
@@ -193,11 +196,26 @@ static void CreateTable(Database &db, const QString &name, const std::vector<Fie
     CreateIndexesOf(db, name);
 }
 
-void CreateDonorsTable(Database &db) { CreateTable(db, QStringLiteral("Donors"), DonorsFields()); }
-void CreateDonationsTable(Database &db) { CreateTable(db, QStringLiteral("Donations"), DonationsFields()); }
-void CreateFundsTable(Database &db) { CreateTable(db, QStringLiteral("Funds"), FundsFields()); }
-void CreateParametersTable(Database &db) { CreateTable(db, QStringLiteral("Parameters"), ParametersFields()); }
-void CreateTaxRatesTable(Database &db) { CreateTable(db, QStringLiteral("Tax Rates"), TaxRatesFields()); }
+void CreateDonorsTable(Database &db)
+{
+    CreateTable(db, QStringLiteral("Donors"), DonorsFields());
+}
+void CreateDonationsTable(Database &db)
+{
+    CreateTable(db, QStringLiteral("Donations"), DonationsFields());
+}
+void CreateFundsTable(Database &db)
+{
+    CreateTable(db, QStringLiteral("Funds"), FundsFields());
+}
+void CreateParametersTable(Database &db)
+{
+    CreateTable(db, QStringLiteral("Parameters"), ParametersFields());
+}
+void CreateTaxRatesTable(Database &db)
+{
+    CreateTable(db, QStringLiteral("Tax Rates"), TaxRatesFields());
+}
 void CreateRegularDonationsTable(Database &db)
 {
     CreateTable(db, QStringLiteral("Regular Donations"), RegularDonationsFields());
@@ -216,11 +234,12 @@ QString DonorsAndDonationsSql()
 {
     QStringList cols;
     for (const FieldDef &f : DonorsFields())
-        cols << QStringLiteral("[Donors].") + Database::Quote(f.name) + QStringLiteral(" AS ") + Database::Quote(f.name);
+        cols << QStringLiteral("[Donors].") + Database::Quote(f.name) + QStringLiteral(" AS ") +
+                    Database::Quote(f.name);
     for (const FieldDef &f : DonationsFields())
         if (f.name != QLatin1String("Donor Number"))
-            cols << QStringLiteral("[Donations].") + Database::Quote(f.name) + QStringLiteral(" AS ")
-                        + Database::Quote(f.name);
+            cols << QStringLiteral("[Donations].") + Database::Quote(f.name) + QStringLiteral(" AS ") +
+                        Database::Quote(f.name);
     return QStringLiteral("SELECT %1 FROM [Donors] INNER JOIN [Donations] ON [Donors].[Donor Number] = "
                           "[Donations].[Donor Number]")
         .arg(cols.join(QStringLiteral(", ")));

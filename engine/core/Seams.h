@@ -14,9 +14,9 @@ class PrintSurface;
 // The save dialog. Cancel (or any failure of the dialog) is an empty optional, never thrown.
 struct SaveFileRequest {
     QString title;
-    QString filter;        // "Backup Files (*.bak)|*.bak|All Files (*.*)|*.*|"
+    QString filter; // "Backup Files (*.bak)|*.bak|All Files (*.*)|*.*|"
     QString defaultExtension;
-    QString proposedName;  // a file name, or a full path
+    QString proposedName; // a file name, or a full path
     bool askBeforeReplace = false;
 };
 

@@ -13,13 +13,13 @@ namespace quill {
 // every window and engine operation. The names are the system's own.
 struct Session {
     Database Db;
-    QDate Today;                 // the date when the program started
-    QString DatabasePath;        // full path of quillbook.mdb
+    QDate Today;          // the date when the program started
+    QString DatabasePath; // full path of quillbook.mdb
     QString HelpFilePath;
     QString WorkingDirectory;    // captured once at start-up; every derived file name uses it
     QString ExecutableDirectory; // the program's folder; empty.mdb lies beside it or in its data folder
     QString CharityName;
-    QString SortOrder;           // "Surname", or anything else for donor number order (SetSortOrder)
+    QString SortOrder; // "Surname", or anything else for donor number order (SetSortOrder)
     QString DefaultDateFormat = OptionDefault::DateFormat;
     QString DefaultFundName = OptionDefault::FundName;
     qint16 Capitalisation = OptionDefault::Capitalisation;

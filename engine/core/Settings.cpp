@@ -7,7 +7,8 @@ namespace quill {
 
 QString GetParameter(Database &db, const QString &name)
 {
-    const QVariant v = db.scalar(QStringLiteral("SELECT [Value] FROM [Parameters] WHERE casefold([Name]) = casefold(?)"), {name});
+    const QVariant v =
+        db.scalar(QStringLiteral("SELECT [Value] FROM [Parameters] WHERE casefold([Name]) = casefold(?)"), {name});
     return v.isNull() ? QString() : v.toString();
 }
 
@@ -19,11 +20,13 @@ void SetParameter(Database &db, const QString &name, const QString &valueGiven)
     const QString value = column ? CutTo(valueGiven, column->width > 0 ? column->width : -1) : valueGiven;
     Transaction t(db);
     const QVariant rowid =
-        db.scalar(QStringLiteral("SELECT rowid FROM [Parameters] WHERE casefold([Name]) = casefold(?) LIMIT 1"), {name});
+        db.scalar(QStringLiteral("SELECT rowid FROM [Parameters] WHERE casefold([Name]) = casefold(?) LIMIT 1"),
+                  {name});
     if (rowid.isNull())
         db.exec(QStringLiteral("INSERT INTO [Parameters] ([Name], [Value]) VALUES (?, ?)"), {name, value});
     else
-        db.exec(QStringLiteral("UPDATE [Parameters] SET [Name] = ?, [Value] = ? WHERE rowid = ?"), {name, value, rowid});
+        db.exec(QStringLiteral("UPDATE [Parameters] SET [Name] = ?, [Value] = ? WHERE rowid = ?"),
+                {name, value, rowid});
     t.commit();
 }
 

@@ -28,8 +28,8 @@ qint16 TaxRateForDate(Database &db, const QDate &d)
 
 bool DeclarationValid(Database &db, qint32 donor, const QDate &d)
 {
-    QSqlQuery &q = db.cached(QStringLiteral(
-        "SELECT [Declaration?], [Declaration From], [Declaration To], [One Off?] FROM [Donors] WHERE [Donor Number] = ?"));
+    QSqlQuery &q = db.cached(QStringLiteral("SELECT [Declaration?], [Declaration From], [Declaration To], [One Off?] "
+                                            "FROM [Donors] WHERE [Donor Number] = ?"));
     db.run(q, {donor});
     if (!q.next()) {
         q.finish();

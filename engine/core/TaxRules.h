@@ -11,7 +11,10 @@ struct Session;
 // The 5 April that ends the tax year containing d (5 April 2000 for anything up to then).
 QDate TaxYearEnd(const QDate &d);
 // The calendar year of that 5 April: the [Tax Year] stored with a donation.
-inline int TaxYearOf(const QDate &d) { return TaxYearEnd(d).year(); }
+inline int TaxYearOf(const QDate &d)
+{
+    return TaxYearEnd(d).year();
+}
 
 // The basic rate of the tax year containing d; 0 when none is stored or d is before 6 April 2000.
 qint16 TaxRateForDate(Database &db, const QDate &d);

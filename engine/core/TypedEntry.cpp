@@ -14,8 +14,8 @@ bool ValidateDate(Session &s, const QString &text, const QString &title)
         return false;
     }
     if (*d < SchemeStart()) {
-        s.prompter->message(QStringLiteral("Date (") + FormatDate(*d, s.DefaultDateFormat) + QStringLiteral(") is before ")
-                                + FormatDate(SchemeStart(), s.DefaultDateFormat),
+        s.prompter->message(QStringLiteral("Date (") + FormatDate(*d, s.DefaultDateFormat) +
+                                QStringLiteral(") is before ") + FormatDate(SchemeStart(), s.DefaultDateFormat),
                             Prompter::Icon::Exclamation, title);
         return false;
     }

@@ -43,10 +43,9 @@ void RequireUsableFile(Database &db)
         if (!db.hasTable(t))
             missingTables << QStringLiteral("[%1]").arg(t);
     if (!missingTables.isEmpty())
-        throw OpenError(OpenError::Kind::Foreign,
-                        QStringLiteral("%1 is not a Quillmere database: it has no %2 table. "
-                                       "It has not been changed.")
-                            .arg(ShownPath(db), missingTables.join(QStringLiteral(" or "))));
+        throw OpenError(OpenError::Kind::Foreign, QStringLiteral("%1 is not a Quillmere database: it has no %2 table. "
+                                                                 "It has not been changed.")
+                                                      .arg(ShownPath(db), missingTables.join(QStringLiteral(" or "))));
 
     struct Needed {
         QString table;
@@ -80,12 +79,11 @@ void CreateFundsTable(Database &db)
 {
     Transaction t(db);
     Schema::CreateFundsTable(db);
-    db.exec(QStringLiteral(
-        "INSERT INTO [Funds] ([Fund Name]) "
-        "SELECT [Fund] FROM [Donations] WHERE rowid IN ("
-        "  SELECT min(rowid) FROM [Donations] WHERE [Fund] IS NOT NULL AND [Fund] <> '' "
-        "  GROUP BY casefold([Fund])) "
-        "ORDER BY rowid"));
+    db.exec(QStringLiteral("INSERT INTO [Funds] ([Fund Name]) "
+                           "SELECT [Fund] FROM [Donations] WHERE rowid IN ("
+                           "  SELECT min(rowid) FROM [Donations] WHERE [Fund] IS NOT NULL AND [Fund] <> '' "
+                           "  GROUP BY casefold([Fund])) "
+                           "ORDER BY rowid"));
     t.commit();
 }
 
@@ -156,13 +154,12 @@ void AddTaxYearField(Database &db)
 {
     Transaction t(db);
     db.addField(kDonations, {QStringLiteral("Tax Year"), FieldType::Single});
-    db.exec(QStringLiteral(
-        "UPDATE [Donations] SET [Tax Year] = CASE "
-        "WHEN [Date] IS NULL "
-        "  OR substr([Date], 1, 10) NOT GLOB '[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]' THEN NULL "
-        "WHEN substr([Date], 1, 10) <= '2000-04-05' THEN 2000 "
-        "WHEN substr([Date], 6, 5) <= '04-05' THEN CAST(substr([Date], 1, 4) AS INTEGER) "
-        "ELSE CAST(substr([Date], 1, 4) AS INTEGER) + 1 END"));
+    db.exec(QStringLiteral("UPDATE [Donations] SET [Tax Year] = CASE "
+                           "WHEN [Date] IS NULL "
+                           "  OR substr([Date], 1, 10) NOT GLOB '[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]' THEN NULL "
+                           "WHEN substr([Date], 1, 10) <= '2000-04-05' THEN 2000 "
+                           "WHEN substr([Date], 6, 5) <= '04-05' THEN CAST(substr([Date], 1, 4) AS INTEGER) "
+                           "ELSE CAST(substr([Date], 1, 4) AS INTEGER) + 1 END"));
     t.commit();
 }
 
@@ -279,10 +276,10 @@ void RepairMissingValues(Database &db)
 {
     // Cheap probes first (the schema keeps a partial index for each), so a sound file is
     // only read, never written, at start-up.
-    const bool openDeclarations = db.scalar(QStringLiteral(
-        "SELECT EXISTS (SELECT 1 FROM [Donors] WHERE [Declaration To] IS NULL)")).toBool();
-    const bool missingTax = db.scalar(QStringLiteral(
-        "SELECT EXISTS (SELECT 1 FROM [Donations] WHERE [Tax Recoverable] IS NULL)")).toBool();
+    const bool openDeclarations =
+        db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM [Donors] WHERE [Declaration To] IS NULL)")).toBool();
+    const bool missingTax =
+        db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM [Donations] WHERE [Tax Recoverable] IS NULL)")).toBool();
     if (!openDeclarations && !missingTax)
         return;
 

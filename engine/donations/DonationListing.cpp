@@ -308,14 +308,11 @@ void PreviewDonationListing(Session &s, QObject *window, const std::function<QSt
     Abandoned(s, [&] {
         const QString sql = statement();
         switch (PreviewPages(s, window, [&](PrintSurface &p) { PrintDonationListingPages(s, p, sql, title); })) {
-        case PreviewOutcome::Shown:
-            return true;
+        case PreviewOutcome::Shown: return true;
         case PreviewOutcome::NothingToShow:
             s.prompter->message(ListingText::NothingToPrint, Icon::Exclamation, ViewText::Caption);
             break;
-        case PreviewOutcome::Unavailable:
-            s.prompter->message(ListingText::Abandoned, Icon::Exclamation);
-            break;
+        case PreviewOutcome::Unavailable: s.prompter->message(ListingText::Abandoned, Icon::Exclamation); break;
         }
         return false;
     });

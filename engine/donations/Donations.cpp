@@ -38,8 +38,8 @@ qint32 AddDonation(Session &s, const QString &donorText, const QString &dateText
         "INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Reference], [Fund], "
         "[Amount], [Tax Recoverable], [Claimed?], [Date Claimed], [Acknowledged?]) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, NULL, 0)"));
-    db.run(ins, {n, *donor, DateToDb(*date), TaxYearOf(*date), CutTo(reference, 12), CutTo(fund, 16),
-                 amount->toDb(), tax.toDb()});
+    db.run(ins, {n, *donor, DateToDb(*date), TaxYearOf(*date), CutTo(reference, 12), CutTo(fund, 16), amount->toDb(),
+                 tax.toDb()});
     ins.finish();
     return n;
 }

@@ -96,15 +96,15 @@ void StoreUnordered(Database &db, const QString &sql)
     // The statement is the program's own (SelectionSql): its one ORDER BY is the order clause.
     const qsizetype order = sql.lastIndexOf(QLatin1String("ORDER BY"));
     db.exec(QStringLiteral("DROP VIEW IF EXISTS ") + kUnordered);
-    db.exec(QStringLiteral("CREATE TEMP VIEW [Selected Donations Unordered] AS ") + (order >= 0 ? sql.left(order) : sql));
+    db.exec(QStringLiteral("CREATE TEMP VIEW [Selected Donations Unordered] AS ") +
+            (order >= 0 ? sql.left(order) : sql));
 }
 
 QString SummarySource(Database &db)
 {
     const bool unordered = db.scalar(QStringLiteral("SELECT count(*) FROM temp.sqlite_master "
                                                     "WHERE name = 'Selected Donations Unordered'"))
-                               .toInt()
-                           > 0;
+                               .toInt() > 0;
     return unordered ? kUnordered : QStringLiteral("[Selected Donations]");
 }
 
@@ -175,7 +175,8 @@ std::vector<SummaryLine> SummaryLines(Database &db, SummaryKind kind)
     if (kind == SummaryKind::Fund) {
         QSqlQuery q =
             db.exec(QStringLiteral("SELECT [Fund],Sum([Amount]) AS Total,Sum([Tax Recoverable]) AS [Total Tax] "
-                                   "FROM ") + SummarySource(db) + QStringLiteral(" GROUP BY [Fund]"));
+                                   "FROM ") +
+                    SummarySource(db) + QStringLiteral(" GROUP BY [Fund]"));
         while (q.next())
             lines.push_back(
                 {q.value(0).toString(),
@@ -186,7 +187,8 @@ std::vector<SummaryLine> SummaryLines(Database &db, SummaryKind kind)
     // The donor's name comes with the sums, rather than one look-up per donor afterwards.
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT [Donor Number],Min([Title]),Min([Surname]),Min([First Names]),Sum([Amount]) AS Total,"
-                       "Sum([Tax Recoverable]) AS [Total Tax] FROM ") + SummarySource(db) + QStringLiteral(" GROUP BY [Donor Number]"));
+                       "Sum([Tax Recoverable]) AS [Total Tax] FROM ") +
+        SummarySource(db) + QStringLiteral(" GROUP BY [Donor Number]"));
     while (q.next())
         lines.push_back(
             {FormatDonorName(q.value(1).toString(), q.value(2).toString(), q.value(3).toString()),

@@ -26,7 +26,9 @@ bool DeleteDonor(Session &s, qint32 donor)
                                              "WHERE [Donor Number] = ? ORDER BY [Donation Number]"),
                               {donor});
         while (q.next())
-            donations.push_back({Money::fromDb(q.value(0), QStringLiteral("Donations"), q.value(3), QStringLiteral("Amount")), DateFromDb(q.value(1)), IsYes(q.value(2))});
+            donations.push_back(
+                {Money::fromDb(q.value(0), QStringLiteral("Donations"), q.value(3), QStringLiteral("Amount")),
+                 DateFromDb(q.value(1)), IsYes(q.value(2))});
     }
     if (!donations.empty()) {
         if (!p.yes(QStringLiteral("There are donations associated with this donor\nYou must ensure that you print "
@@ -52,9 +54,9 @@ bool DeleteDonor(Session &s, qint32 donor)
     const bool hasPlans =
         !db.scalar(QStringLiteral("SELECT 1 FROM [Regular Donations] WHERE [Donor Number] = ? LIMIT 1"), {donor})
              .isNull();
-    if (hasPlans
-        && !p.yes(QStringLiteral("About to delete all regular donations associated with %1\nDo you wish to continue?")
-                      .arg(name)))
+    if (hasPlans &&
+        !p.yes(QStringLiteral("About to delete all regular donations associated with %1\nDo you wish to continue?")
+                   .arg(name)))
         return false;
     if (!p.yes(QStringLiteral("Are you sure you wish to delete %1?").arg(name)))
         return false;

@@ -25,9 +25,9 @@ QString DonorListText(qint32 number, bool oneOff, bool declaration, const QStrin
 
 namespace {
 
-const QString kLineColumns = QStringLiteral(
-    "SELECT [Donor Number], [One Off?], [Declaration?], [Title], [Surname], [First Names], "
-    "[Address Line 1], [Address Line 2], [Address Line 3], [Town or County], [PostCode] FROM [Donors] ");
+const QString kLineColumns =
+    QStringLiteral("SELECT [Donor Number], [One Off?], [Declaration?], [Title], [Surname], [First Names], "
+                   "[Address Line 1], [Address Line 2], [Address Line 3], [Town or County], [PostCode] FROM [Donors] ");
 
 // Yes/No values compared with 0, so the index that holds [One Off?] can answer the filter.
 QString ModeFilter(int mode)
@@ -54,8 +54,9 @@ QString LineOf(const RowStream &q)
     QString line;
     line.reserve(128);
     line += FormatFixed(qint32(q.integer(0)), QStringLiteral("00000"));
-    line += q.integer(1) != 0 ? QLatin1String(" 1    ") : q.integer(2) != 0 ? QLatin1String(" Y    ")
-                                                                             : QLatin1String(" N    ");
+    line += q.integer(1) != 0   ? QLatin1String(" 1    ")
+            : q.integer(2) != 0 ? QLatin1String(" Y    ")
+                                : QLatin1String(" N    ");
     const qsizetype nameStart = line.size();
     line += q.text(4);
     line += QLatin1String(", ");
@@ -147,8 +148,8 @@ std::vector<qint32> NumbersByName(Database &db, const QString &sql)
 std::vector<qint32> DonorListNumbers(Database &db, int mode, const QString &sortOrder)
 {
     if (sortOrder == QLatin1String("Surname"))
-        return NumbersByName(db, QStringLiteral("SELECT [Donor Number], [Surname], [First Names] FROM [Donors] ")
-                                     + ModeFilter(mode) + Order(sortOrder));
+        return NumbersByName(db, QStringLiteral("SELECT [Donor Number], [Surname], [First Names] FROM [Donors] ") +
+                                     ModeFilter(mode) + Order(sortOrder));
     std::vector<qint32> numbers;
     numbers.reserve(size_t(db.scalar(QStringLiteral("SELECT count(*) FROM [Donors]")).toLongLong()));
     RowStream q(db, QStringLiteral("SELECT [Donor Number] FROM [Donors] ") + ModeFilter(mode) + Order(sortOrder));
@@ -191,8 +192,7 @@ std::optional<QString> DonorChangeMark(Database &db)
     static std::atomic<qint64> openings{0};
     try {
         if (db.scalar(QStringLiteral("SELECT count(*) FROM temp.sqlite_master WHERE name = 'quill_donor_changes'"))
-                .toInt()
-            == 0) {
+                .toInt() == 0) {
             Transaction t(db);
             db.exec(QStringLiteral("CREATE TEMP TABLE quill_donor_changes (opening INTEGER, changes INTEGER)"));
             db.exec(QStringLiteral("INSERT INTO temp.quill_donor_changes VALUES (?, 0)"), {qint64(++openings)});

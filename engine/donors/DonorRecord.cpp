@@ -107,12 +107,9 @@ bool DonorChanged(const DonorRecord &stored, const DonorForm &form)
     if (stored.outsideUK != form.outsideUK)
         return true;
     switch (form.kind) {
-    case DeclarationKind::Continuing:
-        return !stored.declaration;
-    case DeclarationKind::OneOff:
-        return !stored.oneOff;
-    case DeclarationKind::None:
-        return stored.declaration || stored.oneOff;
+    case DeclarationKind::Continuing: return !stored.declaration;
+    case DeclarationKind::OneOff: return !stored.oneOff;
+    case DeclarationKind::None: return stored.declaration || stored.oneOff;
     }
     return false;
 }
@@ -125,8 +122,8 @@ std::optional<qint32> SaveDonor(Session &s, DonorForm &form, qint32 proposed, co
         s.prompter->message(QStringLiteral("You must enter a surname"), Icon::Exclamation, title);
         return std::nullopt;
     }
-    if (form.text[DonorRecord::PostCode].isEmpty()
-        && !s.prompter->yes(QStringLiteral("No PostCode set - do you wish to continue?"), Icon::Question, title))
+    if (form.text[DonorRecord::PostCode].isEmpty() &&
+        !s.prompter->yes(QStringLiteral("No PostCode set - do you wish to continue?"), Icon::Question, title))
         return std::nullopt;
     if (!CheckDateFields(s, form, title))
         return std::nullopt;
@@ -175,9 +172,8 @@ std::optional<qint32> SaveDonor(Session &s, DonorForm &form, qint32 proposed, co
     bool changed = false;
     if (continuing) {
         if (stored)
-            changed = !stored->declaration || stored->from != start
-                      || (!form.endDate.isEmpty() && stored->to != end)
-                      || (form.endDate.isEmpty() && stored->to.isValid() && stored->to != OpenEndedDate());
+            changed = !stored->declaration || stored->from != start || (!form.endDate.isEmpty() && stored->to != end) ||
+                      (form.endDate.isEmpty() && stored->to.isValid() && stored->to != OpenEndedDate());
         declaration = true;
         oneOff = false;
         declDate = *ParseDate(form.declarationDate);
@@ -203,17 +199,19 @@ std::optional<qint32> SaveDonor(Session &s, DonorForm &form, qint32 proposed, co
     binds << YesNo(oneOff) << YesNo(declaration) << DateToDb(declDate) << DateToDb(from) << DateToDb(to)
           << YesNo(form.outsideUK) << number;
     if (stored) {
-        db.exec(QStringLiteral("UPDATE [Donors] SET [Title] = ?, [Surname] = ?, [First Names] = ?, [Salutation] = ?, "
-                               "[Address Line 1] = ?, [Address Line 2] = ?, [Address Line 3] = ?, "
-                               "[Town or County] = ?, [PostCode] = ?, [One Off?] = ?, [Declaration?] = ?, "
-                               "[Declaration date] = ?, [Declaration From] = ?, [Declaration To] = ?, [Outside UK?] = ? "
-                               "WHERE [Donor Number] = ?"),
+        db.exec(QStringLiteral(
+                    "UPDATE [Donors] SET [Title] = ?, [Surname] = ?, [First Names] = ?, [Salutation] = ?, "
+                    "[Address Line 1] = ?, [Address Line 2] = ?, [Address Line 3] = ?, "
+                    "[Town or County] = ?, [PostCode] = ?, [One Off?] = ?, [Declaration?] = ?, "
+                    "[Declaration date] = ?, [Declaration From] = ?, [Declaration To] = ?, [Outside UK?] = ? "
+                    "WHERE [Donor Number] = ?"),
                 binds);
     } else {
-        db.exec(QStringLiteral("INSERT INTO [Donors] ([Title], [Surname], [First Names], [Salutation], "
-                               "[Address Line 1], [Address Line 2], [Address Line 3], [Town or County], [PostCode], "
-                               "[One Off?], [Declaration?], [Declaration date], [Declaration From], "
-                               "[Declaration To], [Outside UK?], [Donor Number]) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+        db.exec(QStringLiteral(
+                    "INSERT INTO [Donors] ([Title], [Surname], [First Names], [Salutation], "
+                    "[Address Line 1], [Address Line 2], [Address Line 3], [Town or County], [PostCode], "
+                    "[One Off?], [Declaration?], [Declaration date], [Declaration From], "
+                    "[Declaration To], [Outside UK?], [Donor Number]) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                 binds);
     }
     tx.commit();

@@ -10,8 +10,7 @@ namespace quill {
 
 using Icon = Prompter::Icon;
 
-bool DeclarationCoversDonations(Session &s, qint32 donor, const QDate &start, const QDate &end,
-                                const QString &title)
+bool DeclarationCoversDonations(Session &s, qint32 donor, const QDate &start, const QDate &end, const QString &title)
 {
     const QDate to = end.isValid() ? end : OpenEndedDate();
     QSqlQuery q = s.Db.exec(QStringLiteral("SELECT [Date] FROM [Donations] WHERE [Donor Number] = ? "
@@ -46,15 +45,17 @@ RecalculateResult RecalculateDonorTax(Session &s, qint32 donor, bool oneOff, boo
                                              "ORDER BY [Donation Number]"),
                               {donor});
         while (q.next())
-            rows.push_back({qint32(q.value(0).toLongLong()), DateFromDb(q.value(1)), Money::fromDb(q.value(2), QStringLiteral("Donations"), q.value(0), QStringLiteral("Amount")),
-                            Money::fromDb(q.value(3), QStringLiteral("Donations"), q.value(0), QStringLiteral("Tax Recoverable")),
-                            IsYes(q.value(4))});
+            rows.push_back(
+                {qint32(q.value(0).toLongLong()), DateFromDb(q.value(1)),
+                 Money::fromDb(q.value(2), QStringLiteral("Donations"), q.value(0), QStringLiteral("Amount")),
+                 Money::fromDb(q.value(3), QStringLiteral("Donations"), q.value(0), QStringLiteral("Tax Recoverable")),
+                 IsYes(q.value(4))});
     }
 
     RecalculateResult result;
     QHash<int, qint16> rates; // one rate lookup per tax year, not per donation
-    QSqlQuery update = db.prepare(
-        QStringLiteral("UPDATE [Donations] SET [Tax Recoverable] = ? WHERE [Donation Number] = ?"));
+    QSqlQuery update =
+        db.prepare(QStringLiteral("UPDATE [Donations] SET [Tax Recoverable] = ? WHERE [Donation Number] = ?"));
     Transaction tx(db);
     for (const Row &r : rows) {
         const bool covered = r.date.isValid() && DeclarationCovers(oneOff, declaration, from, to, r.date);

@@ -8,8 +8,7 @@ struct Session;
 
 // Every donation of the donor outside start..end (end without value: 31 December 2199) is
 // reported, one message each (OK, exclamation, the title). True when there was none.
-bool DeclarationCoversDonations(Session &s, qint32 donor, const QDate &start, const QDate &end,
-                                const QString &title);
+bool DeclarationCoversDonations(Session &s, qint32 donor, const QDate &start, const QDate &end, const QString &title);
 
 struct RecalculateResult {
     int written = 0;      // donations whose tax changed

@@ -24,9 +24,9 @@ qint32 FindDonors(Database &db, const QString &surname, const QString &postcode)
 {
     if (surname.isEmpty() && postcode.isEmpty())
         return -1;
-    const QVariant v = db.scalar(QStringLiteral("SELECT MIN([Donor Number]) FROM [Donors] WHERE ")
-                                     + BeginsWithTyped(QStringLiteral("[Surname]"), surname) + QStringLiteral(" AND ")
-                                     + BeginsWithTyped(QStringLiteral("[PostCode]"), postcode),
+    const QVariant v = db.scalar(QStringLiteral("SELECT MIN([Donor Number]) FROM [Donors] WHERE ") +
+                                     BeginsWithTyped(QStringLiteral("[Surname]"), surname) + QStringLiteral(" AND ") +
+                                     BeginsWithTyped(QStringLiteral("[PostCode]"), postcode),
                                  {likePrefix(surname), likePrefix(postcode)});
     return v.isNull() ? -1 : qint32(v.toLongLong());
 }

@@ -19,9 +19,11 @@ static QString typedPrefix(const QString &typed)
 
 QString FindListText(qint32 number, bool oneOff, bool declaration, const QString &name, const QString &address)
 {
-    return FormatFixed(number, QStringLiteral("00000"))
-           + (oneOff ? QLatin1String(" 1 ") : declaration ? QLatin1String(" Y ") : QLatin1String(" N "))
-           + QLatin1String("   ") + FormatFixed(name, QStringLiteral("!") + QString(28, u'@')) + address;
+    return FormatFixed(number, QStringLiteral("00000")) +
+           (oneOff        ? QLatin1String(" 1 ")
+            : declaration ? QLatin1String(" Y ")
+                          : QLatin1String(" N ")) +
+           QLatin1String("   ") + FormatFixed(name, QStringLiteral("!") + QString(28, u'@')) + address;
 }
 
 std::vector<DonorListLine> FindDonorLines(Database &db, const QString &surnameTyped, const QString &postcodeTyped,
@@ -29,15 +31,16 @@ std::vector<DonorListLine> FindDonorLines(Database &db, const QString &surnameTy
 {
     // By name as every donor list orders it (namekey, registered on our connection: case,
     // accents and punctuation set aside); names that read alike in byte order, then by number.
-    const QString order = sortBy == QLatin1String("Surname")
-                              ? QStringLiteral("namekey([Surname], [First Names]), [Surname], [First Names], [Donor Number]")
-                              : QStringLiteral("[Donor Number]");
+    const QString order =
+        sortBy == QLatin1String("Surname")
+            ? QStringLiteral("namekey([Surname], [First Names]), [Surname], [First Names], [Donor Number]")
+            : QStringLiteral("[Donor Number]");
     QSqlQuery &q = db.cached(
         QStringLiteral("SELECT [Donor Number], [One Off?], [Declaration?], [Title], [Surname], [First Names], "
                        "[Address Line 1], [Address Line 2], [Address Line 3], [Town or County], [PostCode] "
-                       "FROM [Donors] WHERE ")
-        + BeginsWithTyped(QStringLiteral("[Surname]"), surnameTyped) + QStringLiteral(" AND ")
-        + BeginsWithTyped(QStringLiteral("[PostCode]"), postcodeTyped) + QStringLiteral(" ORDER BY ") + order);
+                       "FROM [Donors] WHERE ") +
+        BeginsWithTyped(QStringLiteral("[Surname]"), surnameTyped) + QStringLiteral(" AND ") +
+        BeginsWithTyped(QStringLiteral("[PostCode]"), postcodeTyped) + QStringLiteral(" ORDER BY ") + order);
     db.run(q, {typedPrefix(surnameTyped), typedPrefix(postcodeTyped)});
     std::vector<DonorListLine> lines;
     while (q.next()) {

@@ -63,8 +63,8 @@ QString DonationDateText(Session &s, const QString &text)
     else if (*d > today)
         s.prompter->message(QStringLiteral("Cannot enter date in the future"));
     else if (*d < SchemeStart())
-        s.prompter->message(QStringLiteral("Cannot enter date earlier than ")
-                            + FormatDate(SchemeStart(), s.DefaultDateFormat));
+        s.prompter->message(QStringLiteral("Cannot enter date earlier than ") +
+                            FormatDate(SchemeStart(), s.DefaultDateFormat));
     else
         return FormatDate(*d, s.DefaultDateFormat);
     return FormatDate(today, s.DefaultDateFormat);
@@ -92,16 +92,15 @@ std::optional<qint32> SaveOneOff(Session &s, OneOffForm &form)
         p.message(QStringLiteral("No surname set"));
         return std::nullopt;
     }
-    if (postcode.isEmpty()
-        && !p.yes(QStringLiteral("No PostCode set - do you wish to continue?"), Icon::Question, kOneOffCaption))
+    if (postcode.isEmpty() &&
+        !p.yes(QStringLiteral("No PostCode set - do you wish to continue?"), Icon::Question, kOneOffCaption))
         return std::nullopt;
     if (form.checkDuplicate && form.reference.isEmpty()) {
         const qint32 found = FindDonors(db, surname, postcode);
-        if (found >= 0
-            && p.ask(QStringLiteral("Duplicate donor may exist\n%1\nUse Find to see all duplicates\nContinue to save?")
-                         .arg(DonorDisplayName(db, found)),
-                     Prompter::Buttons::OkCancel)
-                   != Answer::Ok)
+        if (found >= 0 &&
+            p.ask(QStringLiteral("Duplicate donor may exist\n%1\nUse Find to see all duplicates\nContinue to save?")
+                      .arg(DonorDisplayName(db, found)),
+                  Prompter::Buttons::OkCancel) != Answer::Ok)
             return std::nullopt;
     }
     if (!ParseDate(form.date)) {

@@ -23,11 +23,11 @@ struct ListedPlan {
 // Every plan with its donor's name, in one query.
 std::vector<ListedPlan> AllPlans(Database &db)
 {
-    QSqlQuery q = db.exec(QStringLiteral(
-        "SELECT r.[RD Reference], r.[Next Payment], r.[Interval], r.[Reference], r.[Fund], r.[Amount], "
-        "r.[Last Payment], d.[Title], d.[Surname], d.[First Names], d.[Donor Number] "
-        "FROM [Regular Donations] r LEFT JOIN [Donors] d ON d.[Donor Number] = r.[Donor Number] "
-        "ORDER BY r.[Next Payment], r.[Reference]"));
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT r.[RD Reference], r.[Next Payment], r.[Interval], r.[Reference], r.[Fund], r.[Amount], "
+                       "r.[Last Payment], d.[Title], d.[Surname], d.[First Names], d.[Donor Number] "
+                       "FROM [Regular Donations] r LEFT JOIN [Donors] d ON d.[Donor Number] = r.[Donor Number] "
+                       "ORDER BY r.[Next Payment], r.[Reference]"));
     std::vector<ListedPlan> plans;
     while (q.next()) {
         ListedPlan l;
@@ -188,11 +188,8 @@ void PreviewPlanList(Session &s, QObject *window)
 {
     Abandoned(s, [&] {
         switch (PreviewPages(s, window, [&](PrintSurface &p) { PrintPlanListPages(s, p); })) {
-        case PreviewOutcome::Shown:
-            break;
-        case PreviewOutcome::NothingToShow:
-            s.prompter->message(RegularListText::NothingToPrint);
-            break;
+        case PreviewOutcome::Shown: break;
+        case PreviewOutcome::NothingToShow: s.prompter->message(RegularListText::NothingToPrint); break;
         case PreviewOutcome::Unavailable:
             s.prompter->message(RegularListText::Abandoned, Prompter::Icon::Exclamation);
             break;

@@ -21,7 +21,10 @@ constexpr int kFundWidth = 32;
 
 // A number in a column of its own: right-aligned, and never cut (a cut amount would show
 // another amount).
-QString RightIn(const QString &text, int width) { return text.rightJustified(width, u' '); }
+QString RightIn(const QString &text, int width)
+{
+    return text.rightJustified(width, u' ');
+}
 
 Plan PlanFrom(const QSqlQuery &q, int at)
 {
@@ -68,8 +71,8 @@ bool DonorExists(Database &db, qint32 donor)
 
 std::optional<Plan> LoadPlan(Database &db, qint32 rdReference)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT ") + kPlanColumns
-                              + QStringLiteral(" FROM [Regular Donations] r WHERE r.[RD Reference] = ?"),
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ") + kPlanColumns +
+                              QStringLiteral(" FROM [Regular Donations] r WHERE r.[RD Reference] = ?"),
                           {rdReference});
     if (!q.next())
         return std::nullopt;
@@ -122,11 +125,11 @@ std::vector<PlanListRow> PlanListRows(Session &s, const PlanFilter &filter)
     std::vector<PlanListRow> rows;
     if (codes.isEmpty())
         return rows;
-    const QString sql = QStringLiteral(
-        "SELECT [RD Reference], [Donor Number], CAST(replace([Next Payment], '-', '') AS INTEGER), "
-        "CAST(replace([Last Payment], '-', '') AS INTEGER), [Reference], [Fund], [Amount], "
-        "typeof([Amount]) IN ('integer', 'null') FROM [Regular Donations] WHERE [Interval] IN (") + codes.join(u',')
-        + QStringLiteral(") ORDER BY [Next Payment], [Reference]");
+    const QString sql =
+        QStringLiteral("SELECT [RD Reference], [Donor Number], CAST(replace([Next Payment], '-', '') AS INTEGER), "
+                       "CAST(replace([Last Payment], '-', '') AS INTEGER), [Reference], [Fund], [Amount], "
+                       "typeof([Amount]) IN ('integer', 'null') FROM [Regular Donations] WHERE [Interval] IN (") +
+        codes.join(u',') + QStringLiteral(") ORDER BY [Next Payment], [Reference]");
     RowStream q(s.Db, sql);
     while (q.next()) {
         PlanListRow r;
@@ -274,8 +277,8 @@ PaymentOutcome ProcessPayment(Session &s, const std::optional<SelectedPayment> &
 
 std::optional<std::pair<QString, QString>> DonorBoxes(Database &db, qint32 donor)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT [Surname],[First Names] FROM [Donors] WHERE [Donor Number] = ?"),
-                          {donor});
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT [Surname],[First Names] FROM [Donors] WHERE [Donor Number] = ?"), {donor});
     if (!q.next())
         return std::nullopt;
     return std::make_pair(QString::number(donor), q.value(0).toString() + QStringLiteral(", ") + q.value(1).toString());
@@ -319,7 +322,8 @@ void ClearPlanFields(const Session &s, PlanSetupForm &form)
 
 bool FormHasData(const PlanSetupForm &f)
 {
-    for (const QString *box : {&f.donorRef, &f.donorName, &f.amount, &f.reference, &f.firstPayment, &f.numberOfPayments})
+    for (const QString *box :
+         {&f.donorRef, &f.donorName, &f.amount, &f.reference, &f.firstPayment, &f.numberOfPayments})
         if (!box->isEmpty())
             return true;
     return false;
@@ -423,7 +427,8 @@ QString AmendAmountText(Session &s, const Plan &plan, const QString &text)
     const auto m = Money::parse(text);
     if (m && *m > Money())
         return m->format();
-    s.prompter->message(m ? QStringLiteral("Amount must be greater than 0.00") : QStringLiteral("Amount must be a number"));
+    s.prompter->message(m ? QStringLiteral("Amount must be greater than 0.00")
+                          : QStringLiteral("Amount must be a number"));
     return plan.amount.format();
 }
 
@@ -466,9 +471,9 @@ AmendOutcome SaveAmendment(Session &s, qint32 rdReference, const AmendForm &form
     if (*next != plan->next && plan->limited()) {
         const qint64 shift = plan->next.daysTo(*next);
         last = plan->last.addDays(shift);
-        const QString question = QStringLiteral("This action will change the last payment date from ")
-                                 + FormatDate(plan->last, kShortDateFormat) + QStringLiteral(" to ")
-                                 + FormatDate(last, kShortDateFormat) + QStringLiteral(" - OK to continue");
+        const QString question = QStringLiteral("This action will change the last payment date from ") +
+                                 FormatDate(plan->last, kShortDateFormat) + QStringLiteral(" to ") +
+                                 FormatDate(last, kShortDateFormat) + QStringLiteral(" - OK to continue");
         if (p.ask(question, Prompter::Buttons::OkCancel) != Prompter::Answer::Ok)
             return AmendOutcome::Refused;
     }

@@ -27,8 +27,14 @@ using Icon = Prompter::Icon;
 
 namespace {
 
-QLineEdit *Box(QWidget *w, const char *name) { return Child<QLineEdit>(w, QLatin1String(name)); }
-QPushButton *Button(QWidget *w, const char *name) { return Child<QPushButton>(w, QLatin1String(name)); }
+QLineEdit *Box(QWidget *w, const char *name)
+{
+    return Child<QLineEdit>(w, QLatin1String(name));
+}
+QPushButton *Button(QWidget *w, const char *name)
+{
+    return Child<QPushButton>(w, QLatin1String(name));
+}
 
 bool ProgressWindowShowing()
 {
@@ -105,7 +111,8 @@ void TestBackRestWindow::controls()
             QCOMPARE(Button(w, name)->accessibleName(), QString(text).remove(u'&'));
         }
         QCOMPARE(Button(w, "cmdChangeFile")->toolTip(), QStringLiteral("Change location of backup file"));
-        for (const auto &[name, label] : {std::pair{"txtDatabase", "Database file"}, std::pair{"txtBackup", "Backup file"}}) {
+        for (const auto &[name, label] :
+             {std::pair{"txtDatabase", "Database file"}, std::pair{"txtBackup", "Backup file"}}) {
             QVERIFY2(Box(w, name), name);
             QVERIFY(Box(w, name)->isReadOnly());
             QCOMPARE(Box(w, name)->accessibleName(), QLatin1String(label));

@@ -20,7 +20,6 @@ using namespace quill::test;
 using Answer = Prompter::Answer;
 using Outcome = frmInitialise::Outcome;
 
-
 class TestCharityDetailsWindow : public QObject {
     Q_OBJECT
 private slots:
@@ -83,11 +82,13 @@ void TestCharityDetailsWindow::detailsOk_data()
     QTest::addColumn<bool>("stores");
 
     // One case for each way the window can go; the checks themselves are the engine's.
-    QTest::newRow("stored") << "  Mill Trust " << " XR1 " << QStringList{} << Answer::Ok << true << true;
+    QTest::newRow("stored") << "  Mill Trust "
+                            << " XR1 " << QStringList{} << Answer::Ok << true << true;
     QTest::newRow("refused") << QString(41, u'a') << "XR1" << QStringList{CharityText::NameTooLong} << Answer::Ok
                              << false << false;
-    QTest::newRow("blank reference, No") << "Mill Trust" << "" << QStringList{CharityText::BlankReference}
-                                         << Answer::No << true << false;
+    QTest::newRow("blank reference, No") << "Mill Trust"
+                                         << "" << QStringList{CharityText::BlankReference} << Answer::No << true
+                                         << false;
 }
 
 void TestCharityDetailsWindow::detailsOk()
@@ -196,7 +197,8 @@ void TestCharityDetailsWindow::optionsWindowControls()
     QCOMPARE(formats->itemText(1), QStringLiteral("dd-mmm-yyyy"));
     QCOMPARE(formats->accessibleName(), QStringLiteral("Date format"));
     QCOMPARE(Child<QLineEdit>(&w, "txtDefaultFundName")->accessibleName(), QStringLiteral("Default Fund"));
-    QCOMPARE(Child<QLineEdit>(&w, "txtAggregatedGiftLimit")->accessibleName(), QStringLiteral("Aggregated gifts under"));
+    QCOMPARE(Child<QLineEdit>(&w, "txtAggregatedGiftLimit")->accessibleName(),
+             QStringLiteral("Aggregated gifts under"));
     QCOMPARE(Child<QLineEdit>(&w, "txtAggregatedGiftLimit")->text(), QStringLiteral("20.00"));
     auto *capitalisation = Child<QCheckBox>(&w, "chkCapitalisation");
     QCOMPARE(capitalisation->text(), QStringLiteral("Ca&pitalisation"));
@@ -266,12 +268,17 @@ void TestCharityDetailsWindow::optionsAggregatedGiftLimit_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored"); // empty: refused, the window stays open
-    QTest::newRow("the current guidance") << "30" << "30.00";
+    QTest::newRow("the current guidance") << "30"
+                                          << "30.00";
     QTest::newRow("with pound sign and pence") << QString::fromUtf8("£25.50") << "25.50";
-    QTest::newRow("zero") << "0" << "";
-    QTest::newRow("negative") << "-5" << "";
-    QTest::newRow("not an amount") << "twenty" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("zero") << "0"
+                          << "";
+    QTest::newRow("negative") << "-5"
+                              << "";
+    QTest::newRow("not an amount") << "twenty"
+                                   << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestCharityDetailsWindow::optionsAggregatedGiftLimit()

@@ -663,7 +663,9 @@ void TestClaimWindows::scheduleShowsFailingRowsThenWrites()
         QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("01/07/2014"));
         QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("10.00"));
         QCOMPARE(list->topLevelItem(0)->text(3), ScheduleRule::Postcode);
-        QVERIFY(Child<QLabel>(c, "lblSummary")->text().startsWith("1 row of the claim fails the tax authority's checks (1 row passes)."));
+        QVERIFY(Child<QLabel>(c, "lblSummary")
+                    ->text()
+                    .startsWith("1 row of the claim fails the tax authority's checks (1 row passes)."));
         QVERIFY(Child<QLabel>(c, "lblAggregatedLimit")->text().contains("under 20.00 each"));
         Click(c, "cmdCancel");
     });
@@ -674,10 +676,10 @@ void TestClaimWindows::scheduleShowsFailingRowsThenWrites()
     const QString path = t.dir() + "/claim.ods";
     files.answer(path);
     WhenModal<frmScheduleChecks>([](frmScheduleChecks *c) { Click(c, "cmdWrite"); });
-    t.prompter.expect("The claim schedule was written to " + path
-                          + ": 1 row, donations of 100.00.\n\n1 row that failed the checks was left out; once "
-                            "corrected, it can be sent in a later claim.\n\nDonations of 40.00 in claim periods that "
-                            "ended more than four years ago were left out: they can no longer be claimed.",
+    t.prompter.expect("The claim schedule was written to " + path +
+                          ": 1 row, donations of 100.00.\n\n1 row that failed the checks was left out; once "
+                          "corrected, it can be sent in a later claim.\n\nDonations of 40.00 in claim periods that "
+                          "ended more than four years ago were left out: they can no longer be claimed.",
                       Answer::Ok, Buttons::Ok, Icon::Information);
     Click(w.get(), "cmdSchedule");
     QVERIFY(t.prompter.done());
@@ -790,9 +792,12 @@ void TestClaimWindows::mainMenu_data()
                                 << "" << QStringList{} << "quill::frmTaxStatus";
     QTest::newRow("tax rate") << "mnuTaxRate"
                               << "" << QStringList{"No tax rates set"} << "quill::frmTaxRate";
-    QTest::newRow("old tax claims") << "mnuOldTaxClaims" << "" << QStringList{} << "quill::frmOldTaxClaims";
-    QTest::newRow("unreconcile") << "mnuUnReconcile" << "" << QStringList{} << "quill::frmUnReconcile";
-    QTest::newRow("clean up tax") << "mnuCleanUpTax" << "" << QStringList{} << "quill::frmCleanUpTax";
+    QTest::newRow("old tax claims") << "mnuOldTaxClaims"
+                                    << "" << QStringList{} << "quill::frmOldTaxClaims";
+    QTest::newRow("unreconcile") << "mnuUnReconcile"
+                                 << "" << QStringList{} << "quill::frmUnReconcile";
+    QTest::newRow("clean up tax") << "mnuCleanUpTax"
+                                  << "" << QStringList{} << "quill::frmCleanUpTax";
 }
 
 void TestClaimWindows::mainMenu()

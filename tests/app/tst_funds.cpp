@@ -20,9 +20,18 @@ using namespace quill::test;
 
 namespace {
 
-QLineEdit *Box(QWidget *w) { return Child<QLineEdit>(w, QStringLiteral("txtFund")); }
-QListWidget *List(QWidget *w) { return Child<QListWidget>(w, QStringLiteral("lstFunds")); }
-QPushButton *Button(QWidget *w, const char *name) { return Child<QPushButton>(w, QLatin1String(name)); }
+QLineEdit *Box(QWidget *w)
+{
+    return Child<QLineEdit>(w, QStringLiteral("txtFund"));
+}
+QListWidget *List(QWidget *w)
+{
+    return Child<QListWidget>(w, QStringLiteral("lstFunds"));
+}
+QPushButton *Button(QWidget *w, const char *name)
+{
+    return Child<QPushButton>(w, QLatin1String(name));
+}
 
 QStringList Listed(QWidget *w)
 {
@@ -32,7 +41,10 @@ QStringList Listed(QWidget *w)
     return names;
 }
 
-QStringList Stored(Database &db) { return FundNames(db); }
+QStringList Stored(Database &db)
+{
+    return FundNames(db);
+}
 
 QListWidgetItem *ItemNamed(QWidget *w, const QString &name)
 {
@@ -98,8 +110,10 @@ void TestFundsWindow::controls()
 
     WhenModal<frmFunds>([&](frmFunds *w) {
         QCOMPARE(w->windowTitle(), QStringLiteral("Funds"));
-        const QList<std::pair<const char *, QString>> buttons = {
-            {"cmdAddFund", "&Add Fund"}, {"cmdOK", "&OK"}, {"cmdCancel", "&Cancel"}, {"Command2", "&Help"}};
+        const QList<std::pair<const char *, QString>> buttons = {{"cmdAddFund", "&Add Fund"},
+                                                                 {"cmdOK", "&OK"},
+                                                                 {"cmdCancel", "&Cancel"},
+                                                                 {"Command2", "&Help"}};
         for (const auto &[name, text] : buttons) {
             QPushButton *b = Button(w, name);
             QVERIFY2(b, name);
@@ -127,13 +141,19 @@ void TestFundsWindow::addFund_data()
     QTest::addColumn<QStringList>("stored");
 
     const QStringList general{"General"};
-    QTest::newRow("new fund kept as typed") << "roof Appeal" << "" << QStringList{"General", "roof Appeal"};
-    QTest::newRow("another case of a fund") << "gENERAL" << "Fund already exists" << general;
-    QTest::newRow("empty") << "" << "No Fund name" << general;
-    QTest::newRow("blanks only") << "   " << "No Fund name" << general;
-    QTest::newRow("blanks around an existing fund") << " General " << "Fund already exists" << general;
+    QTest::newRow("new fund kept as typed") << "roof Appeal"
+                                            << "" << QStringList{"General", "roof Appeal"};
+    QTest::newRow("another case of a fund") << "gENERAL"
+                                            << "Fund already exists" << general;
+    QTest::newRow("empty") << ""
+                           << "No Fund name" << general;
+    QTest::newRow("blanks only") << "   "
+                                 << "No Fund name" << general;
+    QTest::newRow("blanks around an existing fund") << " General "
+                                                    << "Fund already exists" << general;
     // Add Fund pressed while the box still holds the focus: the box is cut before the add.
-    QTest::newRow("20 characters") << "ABCDEFGHIJKLMNOPQRST" << "" << QStringList{"ABCDEFGHIJKLMNOP", "General"};
+    QTest::newRow("20 characters") << "ABCDEFGHIJKLMNOPQRST"
+                                   << "" << QStringList{"ABCDEFGHIJKLMNOP", "General"};
 }
 
 void TestFundsWindow::addFund()
@@ -194,20 +214,20 @@ void TestFundsWindow::checkFund_data()
                                  << QStringList{"General", "Roof"};
     QTest::newRow("add then Enter") << "Roof" << QStringList{"add", "enter"} << QStringList{} << "Roof"
                                     << QStringList{"General", "Roof"};
-    QTest::newRow("pick another fund") << "Roof" << QStringList{"click:General", "ok"} << QStringList{}
-                                       << "General" << general;
-    QTest::newRow("double click chooses") << "Roof" << QStringList{"dbl:General"} << QStringList{} << "General"
-                                          << general;
+    QTest::newRow("pick another fund") << "Roof" << QStringList{"click:General", "ok"} << QStringList{} << "General"
+                                       << general;
+    QTest::newRow("double click chooses")
+        << "Roof" << QStringList{"dbl:General"} << QStringList{} << "General" << general;
     QTest::newRow("cancel") << "Roof" << QStringList{"cancel"} << QStringList{} << "" << general;
     QTest::newRow("escape acts as cancel") << "Roof" << QStringList{"esc"} << QStringList{} << "" << general;
     QTest::newRow("OK on an empty box") << "Roof" << QStringList{"type:", "ok"} << QStringList{} << "" << general;
-    QTest::newRow("OK refuses an unknown fund") << "Roof" << QStringList{"ok", "cancel"}
-                                                << QStringList{"You must add this fund or Cancel"} << "" << general;
+    QTest::newRow("OK refuses an unknown fund")
+        << "Roof" << QStringList{"ok", "cancel"} << QStringList{"You must add this fund or Cancel"} << "" << general;
     // Typed in another case in the window: the caller still gets the stored spelling.
-    QTest::newRow("typed in another case") << "Roof" << QStringList{"type:gENeral", "ok"} << QStringList{}
-                                           << "General" << general;
+    QTest::newRow("typed in another case")
+        << "Roof" << QStringList{"type:gENeral", "ok"} << QStringList{} << "General" << general;
     QTest::newRow("adding another case refused") << "GENERAL FUND" << QStringList{"type:general", "add", "ok"}
-                                                  << QStringList{"Fund already exists"} << "General" << general;
+                                                 << QStringList{"Fund already exists"} << "General" << general;
 }
 
 void TestFundsWindow::checkFund()

@@ -19,7 +19,10 @@ using namespace quill::test;
 
 namespace {
 
-QString FileOf(const QUrl &url) { return url.fileName(); }
+QString FileOf(const QUrl &url)
+{
+    return url.fileName();
+}
 
 struct Link {
     QString href;
@@ -67,29 +70,46 @@ void TestHelp::topicOpensItsPage_data()
     QTest::addColumn<QString>("topic");
     QTest::addColumn<QString>("page");
     QTest::addColumn<bool>("note");
-    QTest::newRow("charity details") << "/Admin/Charity_Details" << "charity_details.html" << false;
-    QTest::newRow("funds") << "/Admin/Funds" << "funds.html" << false;
-    QTest::newRow("backup and restore") << "/Admin/Backup_and_restore" << "backup_restore.html" << false;
-    QTest::newRow("contents") << "" << "index.html" << false;
-    QTest::newRow("case and .htm ignored") << "admin/FUNDS.htm" << "funds.html" << false;
-    QTest::newRow("donor form") << "/Donors/Donor_Form" << "donor_form.html" << false;
-    QTest::newRow("one-off donations") << "/Donations/Entering_one-off_donations" << "one_off.html" << false;
-    QTest::newRow("tax claim") << "/Admin/Tax_Reclaim_Form" << "tax_claim.html" << false;
-    QTest::newRow("claim online") << "/Admin/Sending_a_claim_online" << "claim_online.html" << false;
-    QTest::newRow("aggregated donation") << "/Donations/Aggregated_Small_Donations" << "small_donations.html" << false;
-    QTest::newRow("aggregated donations list") << "/Donations/View_Aggregated_Donations" << "view_small_donations.html"
-                                               << false;
-    QTest::newRow("acknowledgements") << "/Donations/Acknowledge_Donations" << "acknowledge.html" << false;
-    QTest::newRow("annual statements") << "/Admin/Annual_Statements" << "statements.html" << false;
-    QTest::newRow("regular donations") << "/Donations/Regular_donations_form" << "regular_donations.html" << false;
-    QTest::newRow("regular donation set-up") << "/Donations/Setup_Regular_Donations" << "regular_setup.html"
-                                             << false;
-    QTest::newRow("amend regular donation") << "/Donations/Amend_Regular_Donation_Form" << "amend_regular.html"
-                                            << false;
-    QTest::newRow("clean up tax") << "/Admin/CleanUp_Tax" << "cleanup_tax.html" << false;
-    QTest::newRow("no page yet") << "/Regular/Regular_Donations" << "index.html" << true;
-    QTest::newRow("batch entry") << "/Donations/Donations_Form" << "donations_form.html" << false;
-    QTest::newRow("blanks in a topic") << "/Donations/Amend Donation Form" << "amend_donation.html" << false;
+    QTest::newRow("charity details") << "/Admin/Charity_Details"
+                                     << "charity_details.html" << false;
+    QTest::newRow("funds") << "/Admin/Funds"
+                           << "funds.html" << false;
+    QTest::newRow("backup and restore") << "/Admin/Backup_and_restore"
+                                        << "backup_restore.html" << false;
+    QTest::newRow("contents") << ""
+                              << "index.html" << false;
+    QTest::newRow("case and .htm ignored") << "admin/FUNDS.htm"
+                                           << "funds.html" << false;
+    QTest::newRow("donor form") << "/Donors/Donor_Form"
+                                << "donor_form.html" << false;
+    QTest::newRow("one-off donations") << "/Donations/Entering_one-off_donations"
+                                       << "one_off.html" << false;
+    QTest::newRow("tax claim") << "/Admin/Tax_Reclaim_Form"
+                               << "tax_claim.html" << false;
+    QTest::newRow("claim online") << "/Admin/Sending_a_claim_online"
+                                  << "claim_online.html" << false;
+    QTest::newRow("aggregated donation") << "/Donations/Aggregated_Small_Donations"
+                                         << "small_donations.html" << false;
+    QTest::newRow("aggregated donations list") << "/Donations/View_Aggregated_Donations"
+                                               << "view_small_donations.html" << false;
+    QTest::newRow("acknowledgements") << "/Donations/Acknowledge_Donations"
+                                      << "acknowledge.html" << false;
+    QTest::newRow("annual statements") << "/Admin/Annual_Statements"
+                                       << "statements.html" << false;
+    QTest::newRow("regular donations") << "/Donations/Regular_donations_form"
+                                       << "regular_donations.html" << false;
+    QTest::newRow("regular donation set-up") << "/Donations/Setup_Regular_Donations"
+                                             << "regular_setup.html" << false;
+    QTest::newRow("amend regular donation") << "/Donations/Amend_Regular_Donation_Form"
+                                            << "amend_regular.html" << false;
+    QTest::newRow("clean up tax") << "/Admin/CleanUp_Tax"
+                                  << "cleanup_tax.html" << false;
+    QTest::newRow("no page yet") << "/Regular/Regular_Donations"
+                                 << "index.html" << true;
+    QTest::newRow("batch entry") << "/Donations/Donations_Form"
+                                 << "donations_form.html" << false;
+    QTest::newRow("blanks in a topic") << "/Donations/Amend Donation Form"
+                                       << "amend_donation.html" << false;
 }
 
 void TestHelp::topicOpensItsPage()

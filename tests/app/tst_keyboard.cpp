@@ -33,12 +33,15 @@ QString AccessKey(const QString &text)
     return key.isEmpty() ? QString() : key.toString().remove(QStringLiteral("Alt+")).toUpper();
 }
 
-QString Describe(const QWidget *w) { return QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName(); }
+QString Describe(const QWidget *w)
+{
+    return QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
+}
 
 bool IsBox(const QWidget *w)
 {
-    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QComboBox *>(w)
-           || qobject_cast<const QAbstractItemView *>(w);
+    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QComboBox *>(w) ||
+           qobject_cast<const QAbstractItemView *>(w);
 }
 
 // The controls Tab reaches, in the order they are laid out: top to bottom, and left to right
@@ -47,16 +50,16 @@ QList<QWidget *> LaidOut(QWidget *window)
 {
     QList<QWidget *> controls;
     for (QWidget *w : window->findChildren<QWidget *>()) {
-        if (w->window() == window && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
-            && !w->focusProxy())
+        if (w->window() == window && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            !w->focusProxy())
             controls << w;
     }
     const auto rect = [window](QWidget *w) { return QRect(w->mapTo(window, QPoint()), w->size()); };
     std::sort(controls.begin(), controls.end(), [&](QWidget *a, QWidget *b) {
         const QRect ra = rect(a), rb = rect(b);
-        const bool sameRow = ra.top() < rb.bottom() && rb.top() < ra.bottom()
-                             && std::min(ra.bottom(), rb.bottom()) - std::max(ra.top(), rb.top())
-                                    > std::min(ra.height(), rb.height()) / 2;
+        const bool sameRow =
+            ra.top() < rb.bottom() && rb.top() < ra.bottom() &&
+            std::min(ra.bottom(), rb.bottom()) - std::max(ra.top(), rb.top()) > std::min(ra.height(), rb.height()) / 2;
         return sameRow ? ra.left() < rb.left() : ra.center().y() < rb.center().y();
     });
     // A group of option buttons is one stop, at its first button: the arrow keys move within it.
@@ -99,14 +102,14 @@ void TestKeyboard::everyWindow()
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     // A picture of every window to look at: QUILL_SCREENSHOTS=<folder> writes them there.
     if (const QString dir = qEnvironmentVariable("QUILL_SCREENSHOTS"); !dir.isEmpty())
-        QVERIFY(window->grab().save(dir + u'/' + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')
-                                    + QStringLiteral(".png")));
+        QVERIFY(window->grab().save(dir + u'/' + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') +
+                                    QStringLiteral(".png")));
 
     // Access keys: on every button, and none used twice in the window (labels' keys count).
     QMap<QString, QString> keys; // key -> what has it
     const auto claim = [&](const QString &key, const QString &what) {
-        QVERIFY2(!keys.contains(key), qPrintable(QStringLiteral("%1 and %2 share the access key %3")
-                                                     .arg(keys.value(key), what, key)));
+        QVERIFY2(!keys.contains(key),
+                 qPrintable(QStringLiteral("%1 and %2 share the access key %3").arg(keys.value(key), what, key)));
         keys.insert(key, what);
     };
     for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {

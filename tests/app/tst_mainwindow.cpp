@@ -104,23 +104,24 @@ void TestMainWindow::controlsAndMenus()
         }
         bar << menu->menu()->objectName() + u':' + items.join(u',');
     }
-    QCOMPARE(bar, (QStringList{
-                      "mnuFile:mnuExit=E&xit",
-                      "mnuDonors:mnuCreateDonor=&Create New Donor,mnuEditDonor=&Edit Donor Details,"
-                      "mnuDeleteDonor=&Delete Donor,mnuFindDonor=&Find Donor",
-                      "mnuDonations:mnuAddDonation=&New Donation,mnuOneOff=&One-off donation,"
-                      "mnuDoRegularDonations=&Regular Donations,mnuViewDonations=&View/amend donations,"
-                      "mnuAggregatedDonations=&Aggregated donations["
-                      "mnuCreateAggregatedDonation=&Create new aggregated small donation,"
-                      "mnuViewAggregatedDonations=&View / amend aggregated small donations],"
-                      "mnuAcknowledge=A&cknowledge Donations",
-                      "mnuAdministration:mnuViewTax=&Tax Claim,mnuOldTaxClaims=O&ld Tax Claims,"
-                      "mnuChangeDetails=&Change Charity Details,"
-                      "mnuTaxStatus=&Set tax status,mnuFunds=&Funds,mnuTaxRate=Tax &Rate,mnuStatements=&Annual Statements,"
-                      "mnuUpdateDatabase=&Update / Compress database,mnuBackRest=&Backup/Restore,"
-                      "mnuUnReconcile=U&nReconcile,mnuCleanUpTax=Cl&ean Up Tax,mnuOptions=&Options",
-                      "mnuHelp:mnuHelpContents=&Contents and Index,mnuAbout=&About Quillmere",
-                  }));
+    QCOMPARE(bar,
+             (QStringList{
+                 "mnuFile:mnuExit=E&xit",
+                 "mnuDonors:mnuCreateDonor=&Create New Donor,mnuEditDonor=&Edit Donor Details,"
+                 "mnuDeleteDonor=&Delete Donor,mnuFindDonor=&Find Donor",
+                 "mnuDonations:mnuAddDonation=&New Donation,mnuOneOff=&One-off donation,"
+                 "mnuDoRegularDonations=&Regular Donations,mnuViewDonations=&View/amend donations,"
+                 "mnuAggregatedDonations=&Aggregated donations["
+                 "mnuCreateAggregatedDonation=&Create new aggregated small donation,"
+                 "mnuViewAggregatedDonations=&View / amend aggregated small donations],"
+                 "mnuAcknowledge=A&cknowledge Donations",
+                 "mnuAdministration:mnuViewTax=&Tax Claim,mnuOldTaxClaims=O&ld Tax Claims,"
+                 "mnuChangeDetails=&Change Charity Details,"
+                 "mnuTaxStatus=&Set tax status,mnuFunds=&Funds,mnuTaxRate=Tax &Rate,mnuStatements=&Annual Statements,"
+                 "mnuUpdateDatabase=&Update / Compress database,mnuBackRest=&Backup/Restore,"
+                 "mnuUnReconcile=U&nReconcile,mnuCleanUpTax=Cl&ean Up Tax,mnuOptions=&Options",
+                 "mnuHelp:mnuHelpContents=&Contents and Index,mnuAbout=&About Quillmere",
+             }));
     // The pop-up menu of the list is not in the menu bar.
     auto *popup = f.w.findChild<QMenu *>(QStringLiteral("mnuPopup"));
     QVERIFY(popup);
@@ -293,8 +294,7 @@ void TestMainWindow::exitCommandAsksOnlyAboutBackup()
 {
     MainFixture f;
     f.w.show();
-    f.t.prompter.expect(kNeverBackedUp, Answer::No, Buttons::YesNo,
-                        Icon::Exclamation);
+    f.t.prompter.expect(kNeverBackedUp, Answer::No, Buttons::YesNo, Icon::Exclamation);
     Item(&f.w, "mnuExit")->trigger();
     QVERIFY(f.t.prompter.done());
     QVERIFY(!f.w.isVisible());

@@ -38,11 +38,18 @@ void TestPreviewWindows::previewShowsWhatPrints_data()
     QTest::addColumn<QString>("caption"); // the preview button's text
     const MakeWindow donations = [](Session &s) { return new frmViewDonations(s); };
     const MakeWindow claim = [](Session &s) { return new frmViewTaxNew(s); };
-    QTest::newRow("donation listing") << donations << "cmdPrint" << "cmdPreview" << "Pre&view";
-    QTest::newRow("claim schedule") << claim << "cmdPrint" << "cmdPreview" << "Pre&view";
-    QTest::newRow("detailed listing") << claim << "cmdReconcile" << "cmdPreviewListing" << "Preview &listing";
+    QTest::newRow("donation listing") << donations << "cmdPrint"
+                                      << "cmdPreview"
+                                      << "Pre&view";
+    QTest::newRow("claim schedule") << claim << "cmdPrint"
+                                    << "cmdPreview"
+                                    << "Pre&view";
+    QTest::newRow("detailed listing") << claim << "cmdReconcile"
+                                      << "cmdPreviewListing"
+                                      << "Preview &listing";
     QTest::newRow("regular donations list")
-        << MakeWindow([](Session &s) { return new frmDoRegularDonations(s); }) << "cmdPrint" << "cmdPreview"
+        << MakeWindow([](Session &s) { return new frmDoRegularDonations(s); }) << "cmdPrint"
+        << "cmdPreview"
         << "Pre&view";
 }
 

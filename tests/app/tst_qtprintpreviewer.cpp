@@ -114,7 +114,8 @@ void TestQtPrintPreviewer::showsAReport()
             QVERIFY(dialog->grab().save(dir + QStringLiteral("/print-preview.png")));
         }
     });
-    previewer.preview(nullptr, [&](PrintSurface &p) { PrintClaimPages(t.s, p, periods, QDate(2000, 4, 6), QDate(2010, 6, 1)); });
+    previewer.preview(nullptr,
+                      [&](PrintSurface &p) { PrintClaimPages(t.s, p, periods, QDate(2000, 4, 6), QDate(2010, 6, 1)); });
     // A section for each period, each on its own pages.
     QVERIFY2(shownPages >= 2, qPrintable(QString::number(shownPages)));
 }
@@ -153,7 +154,8 @@ void TestQtPrintPreviewer::printsFromThePreviewToTheChosenFile()
     QVERIFY2(text.section(u'\f', 0, 0).contains(QStringLiteral("First page of the listing")), qPrintable(text));
     QVERIFY2(text.section(u'\f', 1, 1).contains(QStringLiteral("Second page of the listing")), qPrintable(text));
     // Written beside under a temporary name and put in place whole: nothing else is left.
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{QStringLiteral("kept.pdf"), QStringLiteral("listing.pdf")}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("kept.pdf"), QStringLiteral("listing.pdf")}));
 }
 
 void TestQtPrintPreviewer::errorClosesThePreviewAndIsThrownOn()

@@ -37,16 +37,16 @@ void TestQtSeams::messageBox_data()
     QTest::addColumn<QStringList>("shownButtons");
     QTest::addColumn<int>("qtIcon");
     QTest::addColumn<QString>("shownTitle");
-    QTest::newRow("OK, no icon, no title") << Buttons::Ok << Icon::None << "" << QStringList{"OK"}
-                                           << int(QMessageBox::NoIcon) << "Quillmere";
+    QTest::newRow("OK, no icon, no title")
+        << Buttons::Ok << Icon::None << "" << QStringList{"OK"} << int(QMessageBox::NoIcon) << "Quillmere";
     QTest::newRow("OK/Cancel, question") << Buttons::OkCancel << Icon::Question << "" << QStringList{"OK", "Cancel"}
                                          << int(QMessageBox::Question) << "Quillmere";
-    QTest::newRow("Yes/No, exclamation, titled") << Buttons::YesNo << Icon::Exclamation << "Amend Donation"
-                                                 << QStringList{"Yes", "No"} << int(QMessageBox::Warning)
-                                                 << "Amend Donation";
-    QTest::newRow("Yes/No/Cancel, information") << Buttons::YesNoCancel << Icon::Information << ""
-                                                << QStringList{"Yes", "No", "Cancel"} << int(QMessageBox::Information)
-                                                << "Quillmere";
+    QTest::newRow("Yes/No, exclamation, titled")
+        << Buttons::YesNo << Icon::Exclamation << "Amend Donation" << QStringList{"Yes", "No"}
+        << int(QMessageBox::Warning) << "Amend Donation";
+    QTest::newRow("Yes/No/Cancel, information")
+        << Buttons::YesNoCancel << Icon::Information << "" << QStringList{"Yes", "No", "Cancel"}
+        << int(QMessageBox::Information) << "Quillmere";
 }
 
 void TestQtSeams::messageBox()
@@ -69,9 +69,8 @@ void TestQtSeams::messageBox()
     shownButtons.sort();
     QCOMPARE(texts, shownButtons);
     // The first button is the default.
-    QCOMPARE(box->defaultButton()->text().remove(u'&'), buttons == Buttons::OkCancel || buttons == Buttons::Ok
-                                                             ? QStringLiteral("OK")
-                                                             : QStringLiteral("Yes"));
+    QCOMPARE(box->defaultButton()->text().remove(u'&'),
+             buttons == Buttons::OkCancel || buttons == Buttons::Ok ? QStringLiteral("OK") : QStringLiteral("Yes"));
 }
 
 void TestQtSeams::answers()
@@ -100,8 +99,7 @@ void TestQtSeams::filters_data()
     QTest::addColumn<QStringList>("qt");
     QTest::newRow("backup") << "Backup Files (*.bak)|*.bak|All Files (*.*)|*.*|"
                             << QStringList{"Backup Files (*.bak)", "All Files (*)"};
-    QTest::newRow("without a closing bar") << "CSV Files (*.csv)|*.csv"
-                                           << QStringList{"CSV Files (*.csv)"};
+    QTest::newRow("without a closing bar") << "CSV Files (*.csv)|*.csv" << QStringList{"CSV Files (*.csv)"};
     QTest::newRow("several patterns") << "Spreadsheets|*.xml;*.xls|" << QStringList{"Spreadsheets (*.xml *.xls)"};
     QTest::newRow("empty") << "" << QStringList{};
 }
@@ -116,12 +114,20 @@ void TestQtSeams::filters()
 void TestQtSeams::saveDialog_data()
 {
     QTest::addColumn<QString>("proposed");
-    QTest::addColumn<QString>("typed"); // empty: accept the proposed name; "-": cancel
+    QTest::addColumn<QString>("typed");  // empty: accept the proposed name; "-": cancel
     QTest::addColumn<QString>("chosen"); // relative to the dialog's folder; empty: cancelled
-    QTest::newRow("the proposed name") << "quillbook.bak" << "" << "quillbook.bak";
-    QTest::newRow("the default extension added") << "quillbook.bak" << "march" << "march.bak";
-    QTest::newRow("an extension typed") << "quillbook.bak" << "march.copy" << "march.copy";
-    QTest::newRow("cancelled") << "quillbook.bak" << "-" << "";
+    QTest::newRow("the proposed name") << "quillbook.bak"
+                                       << ""
+                                       << "quillbook.bak";
+    QTest::newRow("the default extension added") << "quillbook.bak"
+                                                 << "march"
+                                                 << "march.bak";
+    QTest::newRow("an extension typed") << "quillbook.bak"
+                                        << "march.copy"
+                                        << "march.copy";
+    QTest::newRow("cancelled") << "quillbook.bak"
+                               << "-"
+                               << "";
 }
 
 void TestQtSeams::saveDialog()

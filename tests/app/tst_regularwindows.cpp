@@ -23,8 +23,14 @@ using Answer = Prompter::Answer;
 
 namespace {
 
-QLineEdit *Box(QWidget *w, const char *name) { return Child<QLineEdit>(w, QLatin1String(name)); }
-QListView *List(QWidget *w, const char *name) { return Child<QListView>(w, QLatin1String(name)); }
+QLineEdit *Box(QWidget *w, const char *name)
+{
+    return Child<QLineEdit>(w, QLatin1String(name));
+}
+QListView *List(QWidget *w, const char *name)
+{
+    return Child<QListView>(w, QLatin1String(name));
+}
 
 // Clicks the first line that contains text.
 void ClickLine(QListView *list, const QString &text)
@@ -54,7 +60,10 @@ void Type(QLineEdit *box, const QString &text)
     QTest::keyClicks(box, text);
 }
 
-void Leave(QLineEdit *box) { QTest::keyClick(box, Qt::Key_Tab); }
+void Leave(QLineEdit *box)
+{
+    QTest::keyClick(box, Qt::Key_Tab);
+}
 
 // A window opened from a modal window's button: the offscreen platform leaves the opener as
 // the active window, and focus (so every lost-focus rule) only works in the active one.

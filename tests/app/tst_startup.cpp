@@ -70,7 +70,8 @@ int RunChild(const QString &folder)
     public:
         Answer ask(const QString &text, Buttons buttons, Icon, const QString &) override
         {
-            std::printf("message: %s\n", qPrintable(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" | "))));
+            std::printf("message: %s\n",
+                        qPrintable(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" | "))));
             std::fflush(stdout);
             return buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
         }
@@ -100,8 +101,9 @@ QString RunChildStart(const QString &folder, const QString &asUser = {}, const Q
         child.start(QCoreApplication::applicationFilePath(), {});
     } else {
         // Root may write anything: a file's modes only tell on another user.
-        child.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=") + asUser, QStringLiteral("--regid=nogroup"),
-                                                QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath()});
+        child.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=") + asUser, QStringLiteral("--regid=nogroup"),
+                     QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath()});
     }
     if (!child.waitForFinished(60000))
         child.kill();
@@ -112,8 +114,8 @@ QString RunChildStart(const QString &folder, const QString &asUser = {}, const Q
 void MakeNamedDatabase(const QString &path)
 {
     QVERIFY(QFile::copy(TestSession::templatePath(), path));
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                    | QFileDevice::ReadOther);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                    QFileDevice::ReadOther);
     Database db;
     db.open(path);
     SetParameter(db, Param::CharityName, QStringLiteral("Friends of the Mill"));
@@ -273,14 +275,22 @@ void tst_Startup::unusableFileIsRefused_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("expected"); // a part of the message
 
-    QTest::newRow("another program's database") << "foreign" << "database of another program";
-    QTest::newRow("stamped as ours without the tables") << "no tables" << "no [Donors] or [Donations] table";
-    QTest::newRow("a text file") << "text" << "not a Quillmere database";
-    QTest::newRow("the old Windows version") << "jet" << "old Windows version";
-    QTest::newRow("cut short") << "short" << "damaged";
-    QTest::newRow("the template missing") << "no template" << "does not exist";
-    QTest::newRow("the template foreign") << "foreign template" << "database of another program";
-    QTest::newRow("written by a newer version") << "newer" << "newer version of Quillmere";
+    QTest::newRow("another program's database") << "foreign"
+                                                << "database of another program";
+    QTest::newRow("stamped as ours without the tables") << "no tables"
+                                                        << "no [Donors] or [Donations] table";
+    QTest::newRow("a text file") << "text"
+                                 << "not a Quillmere database";
+    QTest::newRow("the old Windows version") << "jet"
+                                             << "old Windows version";
+    QTest::newRow("cut short") << "short"
+                               << "damaged";
+    QTest::newRow("the template missing") << "no template"
+                                          << "does not exist";
+    QTest::newRow("the template foreign") << "foreign template"
+                                          << "database of another program";
+    QTest::newRow("written by a newer version") << "newer"
+                                                << "newer version of Quillmere";
 }
 
 void tst_Startup::unusableFileIsRefused()
@@ -365,8 +375,10 @@ void tst_Startup::secondCopyIsToldWhichProcessHoldsTheDatabase()
         QCOMPARE(second.run(), Startup::Result::Refused);
     }
     QCOMPARE(prompter.texts.size(), 1);
-    QVERIFY2(prompter.texts[0].contains(QStringLiteral("in use by another copy of Quillmere")), qPrintable(prompter.texts[0]));
-    QVERIFY2(prompter.texts[0].contains(QString::number(QCoreApplication::applicationPid())), qPrintable(prompter.texts[0]));
+    QVERIFY2(prompter.texts[0].contains(QStringLiteral("in use by another copy of Quillmere")),
+             qPrintable(prompter.texts[0]));
+    QVERIFY2(prompter.texts[0].contains(QString::number(QCoreApplication::applicationPid())),
+             qPrintable(prompter.texts[0]));
     QCOMPARE(FolderHashes(p.dir.path()), locked); // the first copy's lock stays as it was
     first.unlock();
     QCOMPARE(FolderHashes(p.dir.path()), before);
@@ -408,7 +420,9 @@ void tst_Startup::secondCopyThroughAnotherNameIsRefused()
     else if (name == QLatin1String("symlink"))
         QVERIFY(QFile::link(database, other + QStringLiteral("/quillbook.mdb")));
     else
-        QCOMPARE(::link(QFile::encodeName(database).constData(), QFile::encodeName(other + QStringLiteral("/quillbook.mdb")).constData()), 0);
+        QCOMPARE(::link(QFile::encodeName(database).constData(),
+                        QFile::encodeName(other + QStringLiteral("/quillbook.mdb")).constData()),
+                 0);
 
     {
         // The first copy of the program: this process.
@@ -445,7 +459,8 @@ void tst_Startup::notWritableForTheUser()
     QFETCH(bool, folderWritable);
     QFETCH(QString, expected);
     QTemporaryDir work;
-    QVERIFY(QFile::setPermissions(work.path(), QFile::permissions(work.path()) | QFileDevice::ExeOther | QFileDevice::ReadOther));
+    QVERIFY(QFile::setPermissions(work.path(),
+                                  QFile::permissions(work.path()) | QFileDevice::ExeOther | QFileDevice::ReadOther));
     const QString folder = work.filePath(QStringLiteral("charity"));
     QVERIFY(QDir().mkdir(folder));
     const QString database = folder + QStringLiteral("/quillbook.mdb");
@@ -471,8 +486,8 @@ void tst_Startup::firstDatabaseOnAFullDisk()
     mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
                                           QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint.path()});
     QVERIFY(mount.waitForFinished());
-    QVERIFY2(mount.exitCode() == 0, qPrintable(QStringLiteral("a small tmpfs could not be mounted: ")
-                                               + QString::fromLocal8Bit(mount.readAll())));
+    QVERIFY2(mount.exitCode() == 0, qPrintable(QStringLiteral("a small tmpfs could not be mounted: ") +
+                                               QString::fromLocal8Bit(mount.readAll())));
     auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mountPoint.path()}); });
     QVERIFY(QFileInfo(TestSession::templatePath()).size() > 64 * 1024);
 
@@ -633,7 +648,8 @@ void tst_Startup::sampleGeneratorRespectsTheLock()
         for (const QString &out : {p.database(), link}) {
             const auto [code, said] = generate(out);
             QCOMPARE(code, 1);
-            QVERIFY2(said.contains(QStringLiteral("open in Quillmere (process %1)").arg(QCoreApplication::applicationPid())),
+            QVERIFY2(said.contains(
+                         QStringLiteral("open in Quillmere (process %1)").arg(QCoreApplication::applicationPid())),
                      qPrintable(said));
         }
     }

@@ -68,8 +68,8 @@ void TestWelcomeAndAbout::welcomeWindow()
     QCOMPARE(w.windowType(), Qt::SplashScreen); // no title bar, not in the task bar
     QCOMPARE(Text(&w, "Label1"), QStringLiteral("Quillmere"));
     QCOMPARE(w.findChild<QLabel *>(QStringLiteral("Label1"))->palette().color(QPalette::Window), QColor(128, 255, 255));
-    QCOMPARE(Text(&w, "lblVersion"), QStringLiteral("Version %1.%2.%3").arg(Version::Major).arg(Version::Minor)
-                                         .arg(Version::Revision));
+    QCOMPARE(Text(&w, "lblVersion"),
+             QStringLiteral("Version %1.%2.%3").arg(Version::Major).arg(Version::Minor).arg(Version::Revision));
     QVERIFY(Text(&w, "lblLegalNotice").contains(QStringLiteral("GNU GPL version 3 or later")));
     QCOMPARE(w.findChild<QFrame *>(QStringLiteral("Shape1"))->lineWidth(), 4);
     auto *timer = w.findChild<QTimer *>(QStringLiteral("Timer1"));

@@ -27,23 +27,34 @@ void TestBackupReminder::reminder_data()
     // Today is 7 March 2005.
     const QString never = QStringLiteral("Warning your data has not been backed up recently");
     const QString tenDays = QStringLiteral("Warning your data has not been backed up for over ten days");
-    QTest::newRow("never") << "" << "dd/mm/yyyy" << never << Icon::Exclamation;
-    QTest::newRow("not a date") << "soon" << "dd/mm/yyyy" << never << Icon::Exclamation;
-    QTest::newRow("impossible day") << "31/02/2005" << "dd/mm/yyyy" << never << Icon::Exclamation;
-    QTest::newRow("today") << "07/03/2005" << "dd/mm/yyyy" << "Your data was last backed up on 07/03/2005"
-                           << Icon::Information;
-    QTest::newRow("1 day") << "06/03/2005" << "dd/mm/yyyy" << "Your data was last backed up on 06/03/2005"
-                           << Icon::Information;
-    QTest::newRow("10 days") << "25/02/2005" << "dd/mm/yyyy" << "Your data was last backed up on 25/02/2005"
-                             << Icon::Information;
-    QTest::newRow("10 days, long format") << "25/02/2005" << "dd-mmm-yyyy"
+    QTest::newRow("never") << ""
+                           << "dd/mm/yyyy" << never << Icon::Exclamation;
+    QTest::newRow("not a date") << "soon"
+                                << "dd/mm/yyyy" << never << Icon::Exclamation;
+    QTest::newRow("impossible day") << "31/02/2005"
+                                    << "dd/mm/yyyy" << never << Icon::Exclamation;
+    QTest::newRow("today") << "07/03/2005"
+                           << "dd/mm/yyyy"
+                           << "Your data was last backed up on 07/03/2005" << Icon::Information;
+    QTest::newRow("1 day") << "06/03/2005"
+                           << "dd/mm/yyyy"
+                           << "Your data was last backed up on 06/03/2005" << Icon::Information;
+    QTest::newRow("10 days") << "25/02/2005"
+                             << "dd/mm/yyyy"
+                             << "Your data was last backed up on 25/02/2005" << Icon::Information;
+    QTest::newRow("10 days, long format") << "25/02/2005"
+                                          << "dd-mmm-yyyy"
                                           << "Your data was last backed up on 25-Feb-2005" << Icon::Information;
-    QTest::newRow("11 days") << "24/02/2005" << "dd/mm/yyyy" << tenDays << Icon::Exclamation;
-    QTest::newRow("11 days, long format") << "24/02/2005" << "dd-mmm-yyyy" << tenDays << Icon::Exclamation;
-    QTest::newRow("a year") << "07/03/2004" << "dd/mm/yyyy" << tenDays << Icon::Exclamation;
+    QTest::newRow("11 days") << "24/02/2005"
+                             << "dd/mm/yyyy" << tenDays << Icon::Exclamation;
+    QTest::newRow("11 days, long format") << "24/02/2005"
+                                          << "dd-mmm-yyyy" << tenDays << Icon::Exclamation;
+    QTest::newRow("a year") << "07/03/2004"
+                            << "dd/mm/yyyy" << tenDays << Icon::Exclamation;
     // A date after today (the clock was wrong when the backup was made) is not overdue.
-    QTest::newRow("in the future") << "08/03/2005" << "dd/mm/yyyy" << "Your data was last backed up on 08/03/2005"
-                                   << Icon::Information;
+    QTest::newRow("in the future") << "08/03/2005"
+                                   << "dd/mm/yyyy"
+                                   << "Your data was last backed up on 08/03/2005" << Icon::Information;
 }
 
 void TestBackupReminder::reminder()

@@ -95,7 +95,8 @@ void TestBackupRestore::backup()
     const QByteArray oldBackup = FileHash(bak);
 
     if (existing)
-        ts.prompter.expect(BackupText::OverwriteBackup, overwrite ? Answer::Yes : Answer::No, Buttons::YesNo, Icon::None);
+        ts.prompter.expect(BackupText::OverwriteBackup, overwrite ? Answer::Yes : Answer::No, Buttons::YesNo,
+                           Icon::None);
     ts.prompter.expect(overwrite ? BackupText::Completed : BackupText::Cancelled, Answer::Ok, Buttons::Ok, Icon::None);
     Backup(ts.s, bak);
     QVERIFY(ts.prompter.done());
@@ -129,7 +130,8 @@ void TestBackupRestore::backupToFolderThatDoesNotExist()
     ts.s.prompter = &answers;
     Backup(ts.s, ts.dir() + QStringLiteral("/no such folder/quillbook.bak"));
     QCOMPARE(answers.shown.size(), 1);
-    QVERIFY2(answers.shown[0].text.startsWith(QStringLiteral("The backup could not be made")), qPrintable(answers.shown[0].text));
+    QVERIFY2(answers.shown[0].text.startsWith(QStringLiteral("The backup could not be made")),
+             qPrintable(answers.shown[0].text));
     QCOMPARE(answers.shown[0].icon, Icon::Exclamation);
     QVERIFY(ts.s.Db.isOpen());
     QCOMPARE(GetParameter(ts.s.Db, Param::LastBackup), QString());
@@ -142,10 +144,12 @@ void TestBackupRestore::restoreRefusals_data()
     QTest::addColumn<bool>("overwrite");
     QTest::addColumn<QString>("last");
     QTest::addColumn<int>("lastIcon");
-    QTest::newRow("No at the warning") << "quillbook.bak" << false << false << BackupText::Abandoned << int(Icon::Information);
-    QTest::newRow("backup file missing") << "missing.bak" << true << false << BackupText::BackupMissing << int(Icon::None);
-    QTest::newRow("No at the overwrite question") << "quillbook.bak" << true << false << BackupText::RestoreAbandoned
-                                                  << int(Icon::None);
+    QTest::newRow("No at the warning") << "quillbook.bak" << false << false << BackupText::Abandoned
+                                       << int(Icon::Information);
+    QTest::newRow("backup file missing") << "missing.bak" << true << false << BackupText::BackupMissing
+                                         << int(Icon::None);
+    QTest::newRow("No at the overwrite question")
+        << "quillbook.bak" << true << false << BackupText::RestoreAbandoned << int(Icon::None);
 }
 
 void TestBackupRestore::restoreRefusals()
@@ -164,8 +168,8 @@ void TestBackupRestore::restoreRefusals()
 
     ts.prompter.expect(BackupText::RestoreWarning, proceed ? Answer::Yes : Answer::No, Buttons::YesNo, Icon::Question);
     if (proceed && QFileInfo::exists(chosen))
-        ts.prompter.expect(BackupText::OverwriteDatabase(ts.s.DatabasePath, chosen), overwrite ? Answer::Yes : Answer::No,
-                           Buttons::YesNo, Icon::None);
+        ts.prompter.expect(BackupText::OverwriteDatabase(ts.s.DatabasePath, chosen),
+                           overwrite ? Answer::Yes : Answer::No, Buttons::YesNo, Icon::None);
     ts.prompter.expect(last, Answer::Ok, Buttons::Ok, Icon(lastIcon));
     Restore(ts.s, chosen);
     QVERIFY(ts.prompter.done());
@@ -207,11 +211,11 @@ void TestBackupRestore::restoreReplacesDatabase()
         .expect(BackupText::RestoreCompleted(kept), Answer::Ok, Buttons::Ok, Icon::None);
     Restore(ts.s, bak);
     QVERIFY(ts.prompter.done());
-    QVERIFY2(BackupText::RestoreCompleted(kept).endsWith(QStringLiteral("Your previous database is kept as ")
-                                                         + QDir::toNativeSeparators(kept) + QLatin1Char('.')),
+    QVERIFY2(BackupText::RestoreCompleted(kept).endsWith(QStringLiteral("Your previous database is kept as ") +
+                                                         QDir::toNativeSeparators(kept) + QLatin1Char('.')),
              qPrintable(BackupText::RestoreCompleted(kept)));
-    QCOMPARE(progress.stages, QStringList({Stage::CopyingBackup, Stage::CheckingBackup, Stage::Checking,
-                                           Stage::KeepingSafetyCopy}));
+    QCOMPARE(progress.stages,
+             QStringList({Stage::CopyingBackup, Stage::CheckingBackup, Stage::Checking, Stage::KeepingSafetyCopy}));
 
     QVERIFY(ts.s.Db.isOpen());
     QCOMPARE(ts.s.Db.path(), ts.s.DatabasePath);
@@ -284,8 +288,11 @@ void TestBackupRestore::restoreBringsOlderVersionUpToDate()
     // The field the backup lacked is there, No for its donor.
     QCOMPARE(ts.s.Db.scalar(QStringLiteral("SELECT [Outside UK?] FROM [Donors and Donations]")).toInt(), 0);
     // With the indexes on the field it lacked.
-    QCOMPARE(ts.s.Db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
-                                           "'Unclaimed donations by tax year'")).toInt(), 1);
+    QCOMPARE(ts.s.Db
+                 .scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
+                                        "'Unclaimed donations by tax year'"))
+                 .toInt(),
+             1);
 }
 
 void TestBackupRestore::eachSafetyCopyKeptUnderItsOwnName()
@@ -428,9 +435,9 @@ void TestBackupRestore::backupToAFullDisk()
     QCOMPARE(answers.texts().size(), 2);
     QCOMPARE(answers.texts().first(), BackupText::OverwriteBackup);
     const QString said = answers.texts().last();
-    QVERIFY2(said.startsWith(QStringLiteral("The backup could not be made:\r\nThe copy to "))
-                 && said.contains(QStringLiteral("could not be written because there is not enough space on the disk."))
-                 && said.endsWith(QStringLiteral("Your database and any earlier backup file are unchanged.")),
+    QVERIFY2(said.startsWith(QStringLiteral("The backup could not be made:\r\nThe copy to ")) &&
+                 said.contains(QStringLiteral("could not be written because there is not enough space on the disk.")) &&
+                 said.endsWith(QStringLiteral("Your database and any earlier backup file are unchanged.")),
              qPrintable(said));
     QCOMPARE(answers.shown.last().icon, Prompter::Icon::Exclamation);
     QFile kept(bak);

@@ -32,26 +32,32 @@ void TestCharityAndOptions::store_data()
     QTest::addColumn<Outcome>("outcome");
 
     const QString forty(40, u'a');
-    QTest::newRow("40 characters") << forty << "XR1" << "" << Answer::Ok << Outcome::Stored;
-    QTest::newRow("40 after trimming") << "  " + forty + " " << " XR1 " << "" << Answer::Ok << Outcome::Stored;
+    QTest::newRow("40 characters") << forty << "XR1"
+                                   << "" << Answer::Ok << Outcome::Stored;
+    QTest::newRow("40 after trimming") << "  " + forty + " "
+                                       << " XR1 "
+                                       << "" << Answer::Ok << Outcome::Stored;
     // Letters outside the first plane count one each, as everywhere else.
-    QTest::newRow("40 characters, two of them emoji") << QString(38, u'a') + QStringLiteral("\U0001F600\U0001F64F")
-                                                       << "XR1" << "" << Answer::Ok << Outcome::Stored;
-    QTest::newRow("41 characters") << forty + "b" << "XR1" << CharityText::NameTooLong << Answer::Ok
-                                   << Outcome::KeepOpen;
-    QTest::newRow("no name") << "" << "XR1" << CharityText::NoName << Answer::Ok << Outcome::KeepOpen;
-    QTest::newRow("a name of spaces") << "   " << "XR1" << CharityText::NoName << Answer::Ok << Outcome::KeepOpen;
-    QTest::newRow("no name, no reference") << "" << "" << CharityText::NoName << Answer::Ok << Outcome::KeepOpen;
-    QTest::newRow("blank reference, Yes") << "Mill Trust" << "" << CharityText::BlankReference << Answer::Yes
-                                          << Outcome::Stored;
-    QTest::newRow("reference of spaces, No") << "Mill Trust" << "  " << CharityText::BlankReference << Answer::No
-                                             << Outcome::Closed;
-    QTest::newRow("40-character reference") << "Mill Trust" << QString(40, u'9') << "" << Answer::Ok
-                                            << Outcome::Stored;
-    QTest::newRow("41-character reference") << "Mill Trust" << QString(41, u'9') << CharityText::ReferenceTooLong
-                                            << Answer::Ok << Outcome::KeepOpen;
-    QTest::newRow("41 trimmed to 40") << "Mill Trust" << QString(40, u'9') + " " << "" << Answer::Ok
-                                      << Outcome::Stored;
+    QTest::newRow("40 characters, two of them emoji")
+        << QString(38, u'a') + QStringLiteral("\U0001F600\U0001F64F") << "XR1"
+        << "" << Answer::Ok << Outcome::Stored;
+    QTest::newRow("41 characters") << forty + "b"
+                                   << "XR1" << CharityText::NameTooLong << Answer::Ok << Outcome::KeepOpen;
+    QTest::newRow("no name") << ""
+                             << "XR1" << CharityText::NoName << Answer::Ok << Outcome::KeepOpen;
+    QTest::newRow("a name of spaces") << "   "
+                                      << "XR1" << CharityText::NoName << Answer::Ok << Outcome::KeepOpen;
+    QTest::newRow("no name, no reference") << ""
+                                           << "" << CharityText::NoName << Answer::Ok << Outcome::KeepOpen;
+    QTest::newRow("blank reference, Yes") << "Mill Trust"
+                                          << "" << CharityText::BlankReference << Answer::Yes << Outcome::Stored;
+    QTest::newRow("reference of spaces, No") << "Mill Trust"
+                                             << "  " << CharityText::BlankReference << Answer::No << Outcome::Closed;
+    QTest::newRow("40-character reference") << "Mill Trust" << QString(40, u'9') << "" << Answer::Ok << Outcome::Stored;
+    QTest::newRow("41-character reference")
+        << "Mill Trust" << QString(41, u'9') << CharityText::ReferenceTooLong << Answer::Ok << Outcome::KeepOpen;
+    QTest::newRow("41 trimmed to 40") << "Mill Trust" << QString(40, u'9') + " "
+                                      << "" << Answer::Ok << Outcome::Stored;
 }
 
 void TestCharityAndOptions::store()
@@ -108,11 +114,21 @@ void TestCharityAndOptions::options_data()
     QTest::addColumn<bool>("capitalisation");
     QTest::addColumn<QString>("storedFund");
     QTest::addColumn<QString>("storedCapitalisation");
-    QTest::newRow("long dates, a fund, off") << "dd-mmm-yyyy" << "Roof Appeal" << false << "Roof Appeal" << "0";
-    QTest::newRow("short dates, on") << "dd/mm/yyyy" << "General" << true << "General" << "1";
-    QTest::newRow("fund kept as typed") << "dd/mm/yyyy" << " roof " << true << " roof " << "1";
-    QTest::newRow("emptied fund") << "dd/mm/yyyy" << "" << true << "General" << "1";
-    QTest::newRow("fund of blanks") << "dd-mmm-yyyy" << "   " << false << "General" << "0";
+    QTest::newRow("long dates, a fund, off") << "dd-mmm-yyyy"
+                                             << "Roof Appeal" << false << "Roof Appeal"
+                                             << "0";
+    QTest::newRow("short dates, on") << "dd/mm/yyyy"
+                                     << "General" << true << "General"
+                                     << "1";
+    QTest::newRow("fund kept as typed") << "dd/mm/yyyy"
+                                        << " roof " << true << " roof "
+                                        << "1";
+    QTest::newRow("emptied fund") << "dd/mm/yyyy"
+                                  << "" << true << "General"
+                                  << "1";
+    QTest::newRow("fund of blanks") << "dd-mmm-yyyy"
+                                    << "   " << false << "General"
+                                    << "0";
 }
 
 void TestCharityAndOptions::options()

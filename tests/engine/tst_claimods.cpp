@@ -29,9 +29,9 @@
 Q_DECLARE_METATYPE(quill::ScheduleRow)
 
 using namespace quill;
-using quill::test::ScriptedFileChooser;
 using quill::test::FindLibreOffice;
 using quill::test::ParseQuotedRows;
+using quill::test::ScriptedFileChooser;
 using quill::test::TestSession;
 using Answer = Prompter::Answer;
 using Buttons = Prompter::Buttons;

@@ -24,17 +24,18 @@ void addDonation(TestSession &t, int number, int donor, QDate date, const QStrin
 {
     t.s.Db.exec("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Reference], [Fund], "
                 "[Amount], [Tax Recoverable], [Claimed?], [Acknowledged?]) VALUES (?,?,?,?,'','General',?,?,?,0)",
-                {number, donor, DateToDb(date), TaxYearOf(date), Money::parse(amount)->toDb(), Money::parse(tax)->toDb(),
-                 YesNo(claimed)});
+                {number, donor, DateToDb(date), TaxYearOf(date), Money::parse(amount)->toDb(),
+                 Money::parse(tax)->toDb(), YesNo(claimed)});
 }
 
 void addSmall(TestSession &t, int number, const QString &details, QDate from, QDate to, const QString &amount,
               const QString &tax = "0", bool claimed = false)
 {
-    t.s.Db.exec("INSERT INTO [Small Donations] ([Donation Number], [Details], [Fund], [Date from], [Date to], [Amount], "
-                "[Claimed?], [Tax Recoverable], [Tax Year]) VALUES (?,?,'General',?,?,?,?,?,?)",
-                {number, details, DateToDb(from), DateToDb(to), Money::parse(amount)->toDb(), YesNo(claimed),
-                 Money::parse(tax)->toDb(), TaxYearOf(to)});
+    t.s.Db
+        .exec("INSERT INTO [Small Donations] ([Donation Number], [Details], [Fund], [Date from], [Date to], [Amount], "
+              "[Claimed?], [Tax Recoverable], [Tax Year]) VALUES (?,?,'General',?,?,?,?,?,?)",
+              {number, details, DateToDb(from), DateToDb(to), Money::parse(amount)->toDb(), YesNo(claimed),
+               Money::parse(tax)->toDb(), TaxYearOf(to)});
 }
 
 QString taxOf(TestSession &t, const QString &table, int number)
@@ -97,11 +98,16 @@ void TestClaims::rateForYearBox_data()
 {
     QTest::addColumn<QString>("year");
     QTest::addColumn<QString>("rateBox"); // "<none>": the box is left alone
-    QTest::newRow("stored") << "2009" << "20";
-    QTest::newRow("none stored empties") << "2010" << "";
-    QTest::newRow("2000 is no year here") << "2000" << "<none>";
-    QTest::newRow("not a number") << "abc" << "<none>";
-    QTest::newRow("fraction rounds") << "2008.6" << "20";
+    QTest::newRow("stored") << "2009"
+                            << "20";
+    QTest::newRow("none stored empties") << "2010"
+                                         << "";
+    QTest::newRow("2000 is no year here") << "2000"
+                                          << "<none>";
+    QTest::newRow("not a number") << "abc"
+                                  << "<none>";
+    QTest::newRow("fraction rounds") << "2008.6"
+                                     << "20";
 }
 
 void TestClaims::rateForYearBox()
@@ -119,20 +125,30 @@ void TestClaims::saveRateRefuses_data()
     QTest::addColumn<QString>("year");
     QTest::addColumn<QString>("rate");
     QTest::addColumn<QString>("message");
-    QTest::newRow("year not a number") << "twenty" << "20" << TaxRateText::YearNotNumber;
-    QTest::newRow("year empty") << "" << "20" << TaxRateText::YearNotNumber;
-    QTest::newRow("year 2000") << "2000" << "20" << TaxRateText::YearTooEarly;
+    QTest::newRow("year not a number") << "twenty"
+                                       << "20" << TaxRateText::YearNotNumber;
+    QTest::newRow("year empty") << ""
+                                << "20" << TaxRateText::YearNotNumber;
+    QTest::newRow("year 2000") << "2000"
+                               << "20" << TaxRateText::YearTooEarly;
     QTest::newRow("year in exponent form") << "2.01e3"
                                            << "20" << TaxRateText::YearNotNumber;
     QTest::newRow("rate in exponent form") << "2010"
                                            << "2e1" << TaxRateText::RateNotNumber;
-    QTest::newRow("rate not a number") << "2010" << "a lot" << TaxRateText::RateNotNumber;
-    QTest::newRow("rate 0") << "2010" << "0" << TaxRateText::RateNotPercentage;
-    QTest::newRow("rate 101") << "2010" << "101" << TaxRateText::RateNotPercentage;
-    QTest::newRow("rate 100 divides by nothing") << "2010" << "100" << TaxRateText::RateNotPercentage;
-    QTest::newRow("rate below 0") << "2010" << "-5" << TaxRateText::RateNotPercentage;
-    QTest::newRow("rate 99.5 rounds to 100") << "2010" << "99.5" << TaxRateText::RateNotPercentage;
-    QTest::newRow("rate beyond 16 bits") << "2010" << "70000" << TaxRateText::RateNotPercentage;
+    QTest::newRow("rate not a number") << "2010"
+                                       << "a lot" << TaxRateText::RateNotNumber;
+    QTest::newRow("rate 0") << "2010"
+                            << "0" << TaxRateText::RateNotPercentage;
+    QTest::newRow("rate 101") << "2010"
+                              << "101" << TaxRateText::RateNotPercentage;
+    QTest::newRow("rate 100 divides by nothing") << "2010"
+                                                 << "100" << TaxRateText::RateNotPercentage;
+    QTest::newRow("rate below 0") << "2010"
+                                  << "-5" << TaxRateText::RateNotPercentage;
+    QTest::newRow("rate 99.5 rounds to 100") << "2010"
+                                             << "99.5" << TaxRateText::RateNotPercentage;
+    QTest::newRow("rate beyond 16 bits") << "2010"
+                                         << "70000" << TaxRateText::RateNotPercentage;
 }
 
 void TestClaims::saveRateRefuses()
@@ -176,19 +192,19 @@ void TestClaims::saveRateAsksBeforeOverwriting()
 void TestClaims::recalculateYearTax()
 {
     TestSession t;
-    t.addDonor(1, "Ames", {}, {}, true, QDate(2000, 4, 6));                 // open-ended
-    t.addDonor(2, "Bell");                                                  // no declaration
-    t.addDonor(3, "Cole", {}, {}, false, {}, {}, true);                     // one-off
+    t.addDonor(1, "Ames", {}, {}, true, QDate(2000, 4, 6));                      // open-ended
+    t.addDonor(2, "Bell");                                                       // no declaration
+    t.addDonor(3, "Cole", {}, {}, false, {}, {}, true);                          // one-off
     t.addDonor(4, "Dunn", {}, {}, true, QDate(2008, 1, 1), QDate(2008, 12, 31)); // ends inside the year
-    addDonation(t, 1, 1, QDate(2008, 4, 5), "10.00", "9.99");  // year ended 2008: untouched
-    addDonation(t, 2, 1, QDate(2008, 4, 6), "10.00", "9.99");  // first day of the year ended 2009
-    addDonation(t, 3, 1, QDate(2009, 4, 5), "100.00", "9.99"); // last day
-    addDonation(t, 4, 1, QDate(2009, 4, 6), "10.00", "9.99");  // the year after: untouched
-    addDonation(t, 5, 2, QDate(2008, 6, 1), "10.00", "1.11");  // not covered: keeps its stored tax
-    addDonation(t, 6, 3, QDate(2008, 6, 1), "0.30", "9.99");   // one-off: covered
-    addDonation(t, 7, 1, QDate(2008, 6, 1), "0.10", "9.99", true); // claimed: recomputed all the same
-    addDonation(t, 8, 4, QDate(2009, 1, 1), "10.00", "7.77");  // after the declaration ended: kept
-    addDonation(t, 9, 1, QDate(2008, 6, 1), "-10.00", "0");    // a refund
+    addDonation(t, 1, 1, QDate(2008, 4, 5), "10.00", "9.99");                    // year ended 2008: untouched
+    addDonation(t, 2, 1, QDate(2008, 4, 6), "10.00", "9.99");                    // first day of the year ended 2009
+    addDonation(t, 3, 1, QDate(2009, 4, 5), "100.00", "9.99");                   // last day
+    addDonation(t, 4, 1, QDate(2009, 4, 6), "10.00", "9.99");                    // the year after: untouched
+    addDonation(t, 5, 2, QDate(2008, 6, 1), "10.00", "1.11");                    // not covered: keeps its stored tax
+    addDonation(t, 6, 3, QDate(2008, 6, 1), "0.30", "9.99");                     // one-off: covered
+    addDonation(t, 7, 1, QDate(2008, 6, 1), "0.10", "9.99", true);               // claimed: recomputed all the same
+    addDonation(t, 8, 4, QDate(2009, 1, 1), "10.00", "7.77");                    // after the declaration ended: kept
+    addDonation(t, 9, 1, QDate(2008, 6, 1), "-10.00", "0");                      // a refund
     addSmall(t, 1, "Collection", QDate(2008, 3, 20), QDate(2008, 4, 10), "100.00", "9.99"); // ends in 2009
     addSmall(t, 2, "Collection", QDate(2008, 3, 1), QDate(2008, 4, 5), "100.00", "9.99");   // ends in 2008
 
@@ -226,8 +242,10 @@ void TestClaims::setBasedTaxMatchesTheRule()
         RecalculateYearTax(t.s.Db, 2009, rate);
         QSqlQuery q = t.s.Db.exec("SELECT [Amount], [Tax Recoverable], [Donation Number] FROM [Donations]");
         while (q.next()) {
-            const Money amount = Money::fromDb(q.value(0), QStringLiteral("Donations"), q.value(2), QStringLiteral("Amount"));
-            const Money tax = Money::fromDb(q.value(1), QStringLiteral("Donations"), q.value(2), QStringLiteral("Tax Recoverable"));
+            const Money amount =
+                Money::fromDb(q.value(0), QStringLiteral("Donations"), q.value(2), QStringLiteral("Amount"));
+            const Money tax =
+                Money::fromDb(q.value(1), QStringLiteral("Donations"), q.value(2), QStringLiteral("Tax Recoverable"));
             QCOMPARE(tax.units(), TaxRecoverable(amount, rate).units());
         }
     }
@@ -240,53 +258,70 @@ void TestClaims::claimPeriods_data()
     QTest::addColumn<QDate>("today");
     QTest::addColumn<QString>("periods");
     QTest::newRow("trust, 31 March 2010")
-        << "Trust" << "" << QDate(2010, 3, 31)
+        << "Trust"
+        << "" << QDate(2010, 3, 31)
         << "6 Apr 2005 - 5 Apr 2006; 6 Apr 2006 - 5 Apr 2007; 6 Apr 2007 - 5 Apr 2008; 6 Apr 2008 - 5 Apr 2009; "
            "6 Apr 2009 - 5 Apr 2010";
     QTest::newRow("trust, 1 April 2010 reaches the coming year")
-        << "Trust" << "" << QDate(2010, 4, 1)
+        << "Trust"
+        << "" << QDate(2010, 4, 1)
         << "6 Apr 2006 - 5 Apr 2007; 6 Apr 2007 - 5 Apr 2008; 6 Apr 2008 - 5 Apr 2009; 6 Apr 2009 - 5 Apr 2010; "
            "6 Apr 2010 - 5 Apr 2011";
     QTest::newRow("trust, 10 May 2010")
-        << "Trust" << "7" << QDate(2010, 5, 10)
+        << "Trust"
+        << "7" << QDate(2010, 5, 10)
         << "6 Apr 2006 - 5 Apr 2007; 6 Apr 2007 - 5 Apr 2008; 6 Apr 2008 - 5 Apr 2009; 6 Apr 2009 - 5 Apr 2010; "
            "6 Apr 2010 - 5 Apr 2011";
     QTest::newRow("trust, 1 January")
-        << "Trust" << "" << QDate(2010, 1, 1)
+        << "Trust"
+        << "" << QDate(2010, 1, 1)
         << "6 Apr 2005 - 5 Apr 2006; 6 Apr 2006 - 5 Apr 2007; 6 Apr 2007 - 5 Apr 2008; 6 Apr 2008 - 5 Apr 2009; "
            "6 Apr 2009 - 5 Apr 2010";
     QTest::newRow("company, March, 1 June 2010")
-        << "Company" << "3" << QDate(2010, 6, 1)
+        << "Company"
+        << "3" << QDate(2010, 6, 1)
         << "1 Apr 2006 - 31 Mar 2007; 1 Apr 2007 - 31 Mar 2008; 1 Apr 2008 - 5 Apr 2008; 6 Apr 2008 - 31 Mar 2009; "
            "1 Apr 2009 - 31 Mar 2010; 1 Apr 2010 - 31 Mar 2011";
     QTest::newRow("company, March, 31 December 2010 (same year)")
-        << "Company" << "3" << QDate(2010, 12, 31)
+        << "Company"
+        << "3" << QDate(2010, 12, 31)
         << "1 Apr 2006 - 31 Mar 2007; 1 Apr 2007 - 31 Mar 2008; 1 Apr 2008 - 5 Apr 2008; 6 Apr 2008 - 31 Mar 2009; "
            "1 Apr 2009 - 31 Mar 2010; 1 Apr 2010 - 31 Mar 2011";
     QTest::newRow("company, December, 2011: both splits")
-        << "Company" << "12" << QDate(2011, 7, 15)
+        << "Company"
+        << "12" << QDate(2011, 7, 15)
         << "1 Jan 2007 - 31 Dec 2007; 1 Jan 2008 - 5 Apr 2008; 6 Apr 2008 - 31 Dec 2008; 1 Jan 2009 - 31 Dec 2009; "
            "1 Jan 2010 - 31 Dec 2010; 1 Jan 2011 - 5 Apr 2011; 6 Apr 2011 - 31 Dec 2011";
     QTest::newRow("company, December, 1 January 2012")
-        << "Company" << "12" << QDate(2012, 1, 1)
+        << "Company"
+        << "12" << QDate(2012, 1, 1)
         << "1 Jan 2008 - 5 Apr 2008; 6 Apr 2008 - 31 Dec 2008; 1 Jan 2009 - 31 Dec 2009; 1 Jan 2010 - 31 Dec 2010; "
            "1 Jan 2011 - 5 Apr 2011; 6 Apr 2011 - 31 Dec 2011; 1 Jan 2012 - 31 Dec 2012";
     QTest::newRow("company, April, 2009: the year to April 2008 is split")
-        << "Company" << "4" << QDate(2009, 4, 30)
+        << "Company"
+        << "4" << QDate(2009, 4, 30)
         << "1 May 2005 - 30 Apr 2006; 1 May 2006 - 30 Apr 2007; 1 May 2007 - 5 Apr 2008; 6 Apr 2008 - 30 Apr 2008; "
            "1 May 2008 - 30 Apr 2009; 1 May 2009 - 30 Apr 2010";
     QTest::newRow("company, February, leap year end")
-        << "Company" << "2" << QDate(2016, 2, 29)
+        << "Company"
+        << "2" << QDate(2016, 2, 29)
         << "1 Mar 2012 - 28 Feb 2013; 1 Mar 2013 - 28 Feb 2014; 1 Mar 2014 - 28 Feb 2015; 1 Mar 2015 - 29 Feb 2016; "
            "1 Mar 2016 - 28 Feb 2017";
-    QTest::newRow("company, no splits after 2011") << "Company" << "3" << QDate(2026, 12, 14)
+    QTest::newRow("company, no splits after 2011")
+        << "Company"
+        << "3" << QDate(2026, 12, 14)
         << "1 Apr 2022 - 31 Mar 2023; 1 Apr 2023 - 31 Mar 2024; 1 Apr 2024 - 31 Mar 2025; 1 Apr 2025 - 31 Mar 2026; "
            "1 Apr 2026 - 31 Mar 2027";
-    QTest::newRow("company, month 13") << "Company" << "13" << QDate(2010, 6, 1) << "<error>";
-    QTest::newRow("company, month 0") << "Company" << "0" << QDate(2010, 6, 1) << "<error>";
-    QTest::newRow("company, no month") << "Company" << "" << QDate(2010, 6, 1) << "<error>";
-    QTest::newRow("another status") << "Charity" << "3" << QDate(2010, 6, 1) << "<error>";
-    QTest::newRow("no status") << "" << "" << QDate(2010, 6, 1) << "<error>";
+    QTest::newRow("company, month 13") << "Company"
+                                       << "13" << QDate(2010, 6, 1) << "<error>";
+    QTest::newRow("company, month 0") << "Company"
+                                      << "0" << QDate(2010, 6, 1) << "<error>";
+    QTest::newRow("company, no month") << "Company"
+                                       << "" << QDate(2010, 6, 1) << "<error>";
+    QTest::newRow("another status") << "Charity"
+                                    << "3" << QDate(2010, 6, 1) << "<error>";
+    QTest::newRow("no status") << ""
+                               << "" << QDate(2010, 6, 1) << "<error>";
 }
 
 void TestClaims::claimPeriods()
@@ -407,9 +442,9 @@ void TestClaims::aggregatedSelectionAndDates()
     TestSession t;
     t.addDonor(1, "Ames", "Anne", "Mrs", false, {}, {}, true);
     addDonation(t, 1, 1, QDate(2008, 6, 1), "10.00", "2.50");
-    addSmall(t, 1, "Collection A", QDate(2008, 3, 1), QDate(2008, 5, 1), "40.00", "10.00"); // starts before Start
+    addSmall(t, 1, "Collection A", QDate(2008, 3, 1), QDate(2008, 5, 1), "40.00", "10.00");      // starts before Start
     addSmall(t, 2, "Collection B", QDate(2008, 6, 1), QDate(2008, 7, 1), "20.00", "5.00", true); // claimed
-    addSmall(t, 3, "Collection C", QDate(2008, 6, 1), QDate(2009, 4, 6), "20.00", "5.00"); // after the period
+    addSmall(t, 3, "Collection C", QDate(2008, 6, 1), QDate(2009, 4, 6), "20.00", "5.00");       // after the period
     const ClaimSpan span{QDate(2008, 4, 6), QDate(2009, 12, 31), QDate(2008, 4, 6), QDate(2009, 4, 5)};
     const auto small = ClaimSmallLines(t.s.Db, span);
     QCOMPARE(small.size(), size_t(1));
@@ -502,7 +537,8 @@ void TestClaims::overviewAgreesWithTheStatements_data()
     QTest::newRow("every amount of a period empty")
         << "UPDATE [Donations] SET [Amount] = NULL WHERE [Date] >= '2008-04-06' AND [Date] <= '2009-04-05'";
     QTest::newRow("tax not filled in") << "UPDATE [Donations] SET [Tax Recoverable] = NULL";
-    QTest::newRow("a date stored as a number") << "UPDATE [Donations] SET [Date] = 20080701 WHERE [Donation Number] = 2";
+    QTest::newRow("a date stored as a number")
+        << "UPDATE [Donations] SET [Date] = 20080701 WHERE [Donation Number] = 2";
     QTest::newRow("a declaration date stored as a number")
         << "UPDATE [Donors] SET [Declaration To] = 20090131 WHERE [Donor Number] = 1";
     QTest::newRow("an amount with a fraction of a unit")
@@ -519,12 +555,12 @@ void TestClaims::overviewAgreesWithTheStatements()
     t.addDonor(2, "Bell", "Bob", "Mr", false, {}, {}, true);
     t.addDonor(3, "Cole", "Cy", "Mr");
     t.addDonor(4, "Dunn", "Di", "Ms", true, QDate(2000, 1, 1), QDate(2099, 12, 31));
-    addDonation(t, 1, 1, QDate(2008, 6, 1), "10.00", "2.50"); // the declaration's first day
+    addDonation(t, 1, 1, QDate(2008, 6, 1), "10.00", "2.50");  // the declaration's first day
     addDonation(t, 2, 1, QDate(2008, 5, 31), "11.00", "2.75"); // the day before it
     addDonation(t, 3, 1, QDate(2009, 1, 31), "12.00", "3.00"); // its last day
-    addDonation(t, 4, 2, QDate(2008, 4, 6), "13.00", "3.25"); // one-off, a period's first day
-    addDonation(t, 5, 2, QDate(2009, 4, 5), "14.00", "3.50"); // one-off, a period's last day
-    addDonation(t, 6, 3, QDate(2008, 7, 1), "15.00", "3.75"); // no declaration
+    addDonation(t, 4, 2, QDate(2008, 4, 6), "13.00", "3.25");  // one-off, a period's first day
+    addDonation(t, 5, 2, QDate(2009, 4, 5), "14.00", "3.50");  // one-off, a period's last day
+    addDonation(t, 6, 3, QDate(2008, 7, 1), "15.00", "3.75");  // no declaration
     addDonation(t, 7, 4, QDate(2007, 9, 1), "16.00", "4.00");
     addDonation(t, 8, 4, QDate(2009, 9, 1), "17.00", "4.25", true); // claimed
     addDonation(t, 9, 4, QDate(2010, 3, 1), "18.00", "4.50");
@@ -541,8 +577,8 @@ void TestClaims::overviewAgreesWithTheStatements()
         QStringList parts;
         for (const ClaimTotals &p : totals)
             parts << p.amount.format() + "/" + p.tax.format();
-        return parts.join(" ") + " " + dates.earliest.value_or(QDate()).toString(Qt::ISODate) + ".."
-               + dates.latest.value_or(QDate()).toString(Qt::ISODate);
+        return parts.join(" ") + " " + dates.earliest.value_or(QDate()).toString(Qt::ISODate) + ".." +
+               dates.latest.value_or(QDate()).toString(Qt::ISODate);
     };
     // Date boxes from before the periods, from within one, and after them all.
     for (const QDate &start : {QDate(2000, 4, 6), QDate(2008, 6, 1), QDate(2010, 6, 1)}) {

@@ -25,13 +25,14 @@ constexpr double kLine12 = 276, kLine14 = 322;
 constexpr double kTop = 1440.18;
 // Header: rule, charity, reference, blank (14 pt); period, rule, three heading lines, blank (12 pt).
 constexpr double kBodyTop = kTop + 4 * kLine14 + 6 * kLine12; // 4384.18
-constexpr double kEdge12 = 8000 + 14 * 120;                  // R in 12 pt
+constexpr double kEdge12 = 8000 + 14 * 120;                   // R in 12 pt
 
 void addDonation(TestSession &t, int number, int donor, QDate date, const QString &amount, const QString &tax)
 {
     t.s.Db.exec("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Amount], "
                 "[Tax Recoverable], [Claimed?], [Acknowledged?]) VALUES (?,?,?,?,?,?,0,0)",
-                {number, donor, DateToDb(date), TaxYearOf(date), Money::parse(amount)->toDb(), Money::parse(tax)->toDb()});
+                {number, donor, DateToDb(date), TaxYearOf(date), Money::parse(amount)->toDb(),
+                 Money::parse(tax)->toDb()});
 }
 
 void setUp(TestSession &t)
@@ -139,9 +140,10 @@ void TestClaimSchedule::headerAndOneSection()
     TestSession t;
     setUp(t);
     addDonors(t, 2, "1,234.50", "308.63");
-    t.s.Db.exec("INSERT INTO [Small Donations] ([Donation Number], [Details], [Fund], [Date from], [Date to], [Amount], "
-                "[Claimed?], [Tax Recoverable], [Tax Year]) VALUES (1, 'Plate & box', 'General', '2008-07-01', "
-                "'2008-07-31', 100000, 0, 250000, 2009)");
+    t.s.Db.exec(
+        "INSERT INTO [Small Donations] ([Donation Number], [Details], [Fund], [Date from], [Date to], [Amount], "
+        "[Claimed?], [Tax Recoverable], [Tax Year]) VALUES (1, 'Plate & box', 'General', '2008-07-01', "
+        "'2008-07-31', 100000, 0, 250000, 2009)");
     RecordingPrintSurface r;
     PrintClaimPages(t.s, r, periods2009(), QDate(2000, 4, 6), QDate(2026, 12, 14));
     QCOMPARE(r.finishedDocuments(), std::vector<int>{1});
@@ -153,17 +155,31 @@ void TestClaimSchedule::headerAndOneSection()
     QCOMPARE(r.rules()[0].width, 10);
     QCOMPARE(r.rules()[1].y1, kTop + 4 * kLine14 + kLine12);
 
-    const QStringList expected = {
-        "Charity Name: St Aldhelm's Trust", "Reference: XR12345",
-        "Donations received between 06/04/2008 and 05/04/2009",
-        "Name of donor or", "Date of payment", "Total",
-        "details of", "or last payment", "donation(s)",
-        "aggregated donations", "in series", "received",
-        "Donor001, Ann                 ", "02/06/2008", "    1,234.50",
-        "Donor002, Ann                 ", "03/06/2008", "    1,234.50",
-        "Plate & box", "31/07/2008", "       10.00",
-        "Total donations received (A)", "    2,479.00",
-        "Total tax claimed = A x 20/80", "      642.26"};
+    const QStringList expected = {"Charity Name: St Aldhelm's Trust",
+                                  "Reference: XR12345",
+                                  "Donations received between 06/04/2008 and 05/04/2009",
+                                  "Name of donor or",
+                                  "Date of payment",
+                                  "Total",
+                                  "details of",
+                                  "or last payment",
+                                  "donation(s)",
+                                  "aggregated donations",
+                                  "in series",
+                                  "received",
+                                  "Donor001, Ann                 ",
+                                  "02/06/2008",
+                                  "    1,234.50",
+                                  "Donor002, Ann                 ",
+                                  "03/06/2008",
+                                  "    1,234.50",
+                                  "Plate & box",
+                                  "31/07/2008",
+                                  "       10.00",
+                                  "Total donations received (A)",
+                                  "    2,479.00",
+                                  "Total tax claimed = A x 20/80",
+                                  "      642.26"};
     QCOMPARE(r.textsOnPage(1), expected);
 
     const Text charity = *r.find("Charity Name: St Aldhelm's Trust");
@@ -286,7 +302,8 @@ void TestClaimSchedule::failurePartWayAbandonsTheJob()
     setUp(t);
     addDonors(t, 40);
     FailingSurface r(60); // on the second page
-    QVERIFY_THROWS_EXCEPTION(PrintError, PrintClaimPages(t.s, r, periods2009(), QDate(2000, 4, 6), QDate(2026, 12, 14)));
+    QVERIFY_THROWS_EXCEPTION(PrintError,
+                             PrintClaimPages(t.s, r, periods2009(), QDate(2000, 4, 6), QDate(2026, 12, 14)));
     QVERIFY(r.finishedDocuments().empty());
     QCOMPARE(r.abortedDocuments(), 1);
     QVERIFY(!r.DocumentOpen());

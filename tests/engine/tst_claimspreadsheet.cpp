@@ -17,9 +17,9 @@
 #include <sys/mount.h>
 
 using namespace quill;
-using quill::test::ScriptedFileChooser;
 using quill::test::FindLibreOffice;
 using quill::test::ParseQuotedRows;
+using quill::test::ScriptedFileChooser;
 using quill::test::TestSession;
 using Answer = Prompter::Answer;
 using Buttons = Prompter::Buttons;
@@ -36,9 +36,10 @@ void addDonation(TestSession &t, int number, int donor, QDate date, const QStrin
 
 void addSmall(TestSession &t, int number, const QString &details, QDate from, QDate to, const QString &amount)
 {
-    t.s.Db.exec("INSERT INTO [Small Donations] ([Donation Number], [Details], [Fund], [Date from], [Date to], [Amount], "
-                "[Claimed?], [Tax Recoverable], [Tax Year]) VALUES (?,?,'General',?,?,?,0,0,?)",
-                {number, details, DateToDb(from), DateToDb(to), Money::parse(amount)->toDb(), TaxYearOf(to)});
+    t.s.Db
+        .exec("INSERT INTO [Small Donations] ([Donation Number], [Details], [Fund], [Date from], [Date to], [Amount], "
+              "[Claimed?], [Tax Recoverable], [Tax Year]) VALUES (?,?,'General',?,?,?,0,0,?)",
+              {number, details, DateToDb(from), DateToDb(to), Money::parse(amount)->toDb(), TaxYearOf(to)});
 }
 
 void setAddress(TestSession &t, int donor, const QString &line1, const QString &postcode)
@@ -69,109 +70,185 @@ QStringList headerLines(const QString &box1, int lastRowOffset = 1004)
       << "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
          "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">"
       << "<ss:Styles>"
-      << "<ss:Style ss:ID=\"Default\">" << "<ss:Font ss:Size=\"10\" ss:FontName=\"Arial\"/>" << "</ss:Style>"
-      << "<ss:Style ss:ID=\"h1\">" << "<ss:Font ss:Size=\"20\" ss:Bold=\"1\" />" << "</ss:Style>"
-      << "<ss:Style ss:ID=\"h2\">" << "<ss:Font ss:Size=\"16\" ss:Bold=\"1\" />" << "</ss:Style>"
-      << "<ss:Style ss:ID=\"thinbox\">" << "<ss:Borders>"
+      << "<ss:Style ss:ID=\"Default\">"
+      << "<ss:Font ss:Size=\"10\" ss:FontName=\"Arial\"/>"
+      << "</ss:Style>"
+      << "<ss:Style ss:ID=\"h1\">"
+      << "<ss:Font ss:Size=\"20\" ss:Bold=\"1\" />"
+      << "</ss:Style>"
+      << "<ss:Style ss:ID=\"h2\">"
+      << "<ss:Font ss:Size=\"16\" ss:Bold=\"1\" />"
+      << "</ss:Style>"
+      << "<ss:Style ss:ID=\"thinbox\">"
+      << "<ss:Borders>"
       << "<ss:Border ss:Position=\"Left\" ss:Weight=\"1\" ss:Color=\"Automatic\" ss:LineStyle=\"Continuous\" />"
       << "<ss:Border ss:Position=\"Right\" ss:Weight=\"1\" ss:Color=\"Automatic\" ss:LineStyle=\"Continuous\" />"
       << "<ss:Border ss:Position=\"Top\" ss:Weight=\"1\" ss:Color=\"Automatic\" ss:LineStyle=\"Continuous\" />"
       << "<ss:Border ss:Position=\"Bottom\" ss:Weight=\"1\" ss:Color=\"Automatic\" ss:LineStyle=\"Continuous\" />"
-      << "</ss:Borders>" << "</ss:Style>"
-      << "<ss:Style ss:ID=\"leftbox\">" << "<ss:Borders>"
+      << "</ss:Borders>"
+      << "</ss:Style>"
+      << "<ss:Style ss:ID=\"leftbox\">"
+      << "<ss:Borders>"
       << "<ss:Border ss:Position=\"Left\" ss:Weight=\"2\" ss:Color=\"Automatic\" ss:LineStyle=\"Continuous\" />"
       << "<ss:Border ss:Position=\"Top\" ss:Weight=\"2\" ss:Color=\"Automatic\" ss:LineStyle=\"Continuous\" />"
       << "<ss:Border ss:Position=\"Bottom\" ss:Weight=\"2\" ss:Color=\"Automatic\" ss:LineStyle=\"Continuous\" />"
-      << "</ss:Borders>" << "</ss:Style>"
-      << "<ss:Style ss:ID=\"rightbox\">" << "<ss:Borders>"
+      << "</ss:Borders>"
+      << "</ss:Style>"
+      << "<ss:Style ss:ID=\"rightbox\">"
+      << "<ss:Borders>"
       << "<ss:Border ss:Position=\"Right\" ss:Weight=\"2\" ss:Color=\"Automatic\" ss:LineStyle=\"Continuous\" />"
       << "<ss:Border ss:Position=\"Top\" ss:Weight=\"2\" ss:Color=\"Automatic\" ss:LineStyle=\"Continuous\" />"
       << "<ss:Border ss:Position=\"Bottom\" ss:Weight=\"2\" ss:Color=\"Automatic\" ss:LineStyle=\"Continuous\" />"
-      << "</ss:Borders>" << "</ss:Style>"
-      << "<ss:Style ss:ID=\"ItemNumber\">" << "<ss:Font ss:Bold=\"1\" ss:Color=\"#ffffff\"/>"
-      << "<ss:Interior ss:Color=\"#000000\" ss:Pattern=\"Solid\"/>"
-      << "<ss:Alignment ss:Vertical=\"Center\" ss:Horizontal=\"Right\" />" << "</ss:Style>"
-      << "<ss:Style ss:ID=\"col_header\">" << "<ss:Font ss:Bold=\"1\" ss:Color=\"#ffffff\"/>"
-      << "<ss:Interior ss:Color=\"#000000\" ss:Pattern=\"Solid\"/>"
-      << "<ss:Alignment ss:Vertical=\"Center\" ss:Horizontal=\"Center\" ss:WrapText=\"1\"/>" << "</ss:Style>"
-      << "<ss:Style ss:ID=\"notes\">" << "<ss:Alignment ss:Vertical=\"Top\" ss:Horizontal=\"Left\" ss:WrapText=\"1\"/>"
+      << "</ss:Borders>"
       << "</ss:Style>"
-      << "<ss:Style ss:ID=\"italic\">" << "<ss:Font ss:Italic=\"1\" />" << "</ss:Style>"
-      << "<ss:Style ss:ID=\"chs\">" << "<ss:Font ss:Bold=\"1\" ss:Color=\"#ffffff\" ss:Size=\"8\" />"
+      << "<ss:Style ss:ID=\"ItemNumber\">"
+      << "<ss:Font ss:Bold=\"1\" ss:Color=\"#ffffff\"/>"
       << "<ss:Interior ss:Color=\"#000000\" ss:Pattern=\"Solid\"/>"
-      << "<ss:Alignment ss:Vertical=\"Center\" ss:Horizontal=\"Center\" ss:WrapText=\"1\"/>" << "</ss:Style>"
-      << "<ss:Style ss:ID=\"tot\" ss:Parent=\"rightbox\">" << "<ss:NumberFormat ss:Format=\"#,##0.00\" />" << "</ss:Style>"
-      << "<ss:Style ss:ID=\"sd\">" << "<ss:NumberFormat ss:Format=\"dd/mm/yy\" />" << "</ss:Style>"
-      << "<ss:Style ss:ID=\"amt\">" << "<ss:NumberFormat ss:Format=\"#,##0.00\" />" << "</ss:Style>"
-      << "<ss:Style ss:ID=\"sd_in_box\" ss:Parent=\"thinbox\">" << "<ss:NumberFormat ss:Format=\"dd/mm/yy\" />"
+      << "<ss:Alignment ss:Vertical=\"Center\" ss:Horizontal=\"Right\" />"
       << "</ss:Style>"
-      << "<ss:Style ss:ID=\"amt_in_box\" ss:Parent=\"thinbox\">" << "<ss:NumberFormat ss:Format=\"#,##0.00\" />"
+      << "<ss:Style ss:ID=\"col_header\">"
+      << "<ss:Font ss:Bold=\"1\" ss:Color=\"#ffffff\"/>"
+      << "<ss:Interior ss:Color=\"#000000\" ss:Pattern=\"Solid\"/>"
+      << "<ss:Alignment ss:Vertical=\"Center\" ss:Horizontal=\"Center\" ss:WrapText=\"1\"/>"
+      << "</ss:Style>"
+      << "<ss:Style ss:ID=\"notes\">"
+      << "<ss:Alignment ss:Vertical=\"Top\" ss:Horizontal=\"Left\" ss:WrapText=\"1\"/>"
+      << "</ss:Style>"
+      << "<ss:Style ss:ID=\"italic\">"
+      << "<ss:Font ss:Italic=\"1\" />"
+      << "</ss:Style>"
+      << "<ss:Style ss:ID=\"chs\">"
+      << "<ss:Font ss:Bold=\"1\" ss:Color=\"#ffffff\" ss:Size=\"8\" />"
+      << "<ss:Interior ss:Color=\"#000000\" ss:Pattern=\"Solid\"/>"
+      << "<ss:Alignment ss:Vertical=\"Center\" ss:Horizontal=\"Center\" ss:WrapText=\"1\"/>"
+      << "</ss:Style>"
+      << "<ss:Style ss:ID=\"tot\" ss:Parent=\"rightbox\">"
+      << "<ss:NumberFormat ss:Format=\"#,##0.00\" />"
+      << "</ss:Style>"
+      << "<ss:Style ss:ID=\"sd\">"
+      << "<ss:NumberFormat ss:Format=\"dd/mm/yy\" />"
+      << "</ss:Style>"
+      << "<ss:Style ss:ID=\"amt\">"
+      << "<ss:NumberFormat ss:Format=\"#,##0.00\" />"
+      << "</ss:Style>"
+      << "<ss:Style ss:ID=\"sd_in_box\" ss:Parent=\"thinbox\">"
+      << "<ss:NumberFormat ss:Format=\"dd/mm/yy\" />"
+      << "</ss:Style>"
+      << "<ss:Style ss:ID=\"amt_in_box\" ss:Parent=\"thinbox\">"
+      << "<ss:NumberFormat ss:Format=\"#,##0.00\" />"
       << "</ss:Style>"
       << "</ss:Styles>"
       << "<ss:Worksheet ss:Name=\"R68GAD_V1_00_0_EN\">"
       << "<ss:Table>"
-      << "<ss:Column ss:Width=\"20\"/>" << "<ss:Column ss:Width=\"40\"/>" << "<ss:Column ss:Width=\"40\"/>"
-      << "<ss:Column ss:Width=\"180\"/>" << "<ss:Column ss:Width=\"100\"/>" << "<ss:Column ss:Width=\"100\"/>"
-      << "<ss:Column ss:Width=\"50\"/>" << "<ss:Column ss:Width=\"150\"/>" << "<ss:Column ss:Width=\"50\"/>"
-      << "<ss:Column ss:Width=\"75\"/>" << "<ss:Column ss:Width=\"50\"/>"
+      << "<ss:Column ss:Width=\"20\"/>"
+      << "<ss:Column ss:Width=\"40\"/>"
+      << "<ss:Column ss:Width=\"40\"/>"
+      << "<ss:Column ss:Width=\"180\"/>"
+      << "<ss:Column ss:Width=\"100\"/>"
+      << "<ss:Column ss:Width=\"100\"/>"
+      << "<ss:Column ss:Width=\"50\"/>"
+      << "<ss:Column ss:Width=\"150\"/>"
+      << "<ss:Column ss:Width=\"50\"/>"
+      << "<ss:Column ss:Width=\"75\"/>"
+      << "<ss:Column ss:Width=\"50\"/>"
       // rows 1 to 6
       << "<ss:Row />"
-      << "<ss:Row ss:Height=\"30\">" << "<ss:Cell ss:Index=\"2\" ss:StyleID=\"h1\" ss:MergeAcross=\"4\">"
-      << "<ss:Data ss:Type=\"String\">Gift Aid donations schedule</ss:Data>" << "</ss:Cell>" << "</ss:Row>"
-      << "<ss:Row />" << "<ss:Row />" << "<ss:Row />" << "<ss:Row />"
+      << "<ss:Row ss:Height=\"30\">"
+      << "<ss:Cell ss:Index=\"2\" ss:StyleID=\"h1\" ss:MergeAcross=\"4\">"
+      << "<ss:Data ss:Type=\"String\">Gift Aid donations schedule</ss:Data>"
+      << "</ss:Cell>"
+      << "</ss:Row>"
+      << "<ss:Row />"
+      << "<ss:Row />"
+      << "<ss:Row />"
+      << "<ss:Row />"
       // rows 7, 8
-      << "<ss:Row>" << "<ss:Cell ss:Index=\"2\" ss:MergeAcross=\"8\" ss:StyleID=\"notes\">"
-      << "<ss:Data ss:Type=\"String\">Important note:</ss:Data>" << "</ss:Cell>" << "</ss:Row>"
-      << "<ss:Row>" << "<ss:Cell ss:Index=\"2\" ss:MergeAcross=\"8\" ss:StyleID=\"notes\">"
+      << "<ss:Row>"
+      << "<ss:Cell ss:Index=\"2\" ss:MergeAcross=\"8\" ss:StyleID=\"notes\">"
+      << "<ss:Data ss:Type=\"String\">Important note:</ss:Data>"
+      << "</ss:Cell>"
+      << "</ss:Row>"
+      << "<ss:Row>"
+      << "<ss:Cell ss:Index=\"2\" ss:MergeAcross=\"8\" ss:StyleID=\"notes\">"
       << "<ss:Data ss:Type=\"String\">You must not alter the structure or formatting of data in this schedule. If you "
          "do HMRC will not accept your schedule.</ss:Data>"
-      << "</ss:Cell>" << "</ss:Row>"
-      << "<ss:Row />" << "<ss:Row />" << "<ss:Row />"
+      << "</ss:Cell>"
+      << "</ss:Row>"
+      << "<ss:Row />"
+      << "<ss:Row />"
+      << "<ss:Row />"
       // row 12
-      << "<ss:Row>" << "<ss:Cell ss:Index=\"4\" ss:StyleID=\"col_header\">"
-      << "<ss:Data ss:Type=\"String\">Earliest donation date:</ss:Data>" << "</ss:Cell>"
+      << "<ss:Row>"
+      << "<ss:Cell ss:Index=\"4\" ss:StyleID=\"col_header\">"
+      << "<ss:Data ss:Type=\"String\">Earliest donation date:</ss:Data>"
+      << "</ss:Cell>"
       << "<ss:Cell ss:Index=\"6\" ss:StyleID=\"italic\">"
       << "<ss:Data ss:Type=\"String\">For schedules that include aggregate donations, the date entered in Box 1 may be "
          "earlier</ss:Data>"
-      << "</ss:Cell>" << "</ss:Row>"
+      << "</ss:Cell>"
+      << "</ss:Row>"
       // row 13
-      << "<ss:Row>" << "<ss:Cell ss:Index=\"3\" ss:StyleID=\"col_header\">"
-      << "<ss:Data ss:Type=\"String\">Box 1</ss:Data>" << "</ss:Cell>" << "<ss:Cell ss:StyleID=\"sd_in_box\">";
+      << "<ss:Row>"
+      << "<ss:Cell ss:Index=\"3\" ss:StyleID=\"col_header\">"
+      << "<ss:Data ss:Type=\"String\">Box 1</ss:Data>"
+      << "</ss:Cell>"
+      << "<ss:Cell ss:StyleID=\"sd_in_box\">";
     if (!box1.isEmpty())
         l << "<ss:Data ss:Type=\"DateTime\">" + box1 + "T00:00:00.000</ss:Data>";
-    l << "</ss:Cell>" << "<ss:Cell ss:Index=\"6\" ss:StyleID=\"italic\">"
+    l << "</ss:Cell>"
+      << "<ss:Cell ss:Index=\"6\" ss:StyleID=\"italic\">"
       << "<ss:Data ss:Type=\"String\">than any date entered in the donation date column of the donations schedule "
          "table below.</ss:Data>"
-      << "</ss:Cell>" << "</ss:Row>"
-      << "<ss:Row />" << "<ss:Row />"
+      << "</ss:Cell>"
+      << "</ss:Row>"
+      << "<ss:Row />"
+      << "<ss:Row />"
       // row 16
-      << "<ss:Row>" << "<ss:Cell ss:Index=\"4\" ss:StyleID=\"col_header\">"
-      << "<ss:Data ss:Type=\"String\">Previously over-claimed amount:</ss:Data>" << "</ss:Cell>"
+      << "<ss:Row>"
+      << "<ss:Cell ss:Index=\"4\" ss:StyleID=\"col_header\">"
+      << "<ss:Data ss:Type=\"String\">Previously over-claimed amount:</ss:Data>"
+      << "</ss:Cell>"
       << "<ss:Cell ss:Index=\"6\" ss:StyleID=\"italic\">"
       << "<ss:Data ss:Type=\"String\">Please enter the previously over-claimed amount for Gift Aid donations in Box "
          "2.</ss:Data>"
-      << "</ss:Cell>" << "</ss:Row>"
-      // row 17
-      << "<ss:Row>" << "<ss:Cell ss:Index=\"3\" ss:StyleID=\"col_header\">"
-      << "<ss:Data ss:Type=\"String\">Box 2</ss:Data>" << "</ss:Cell>" << "<ss:Cell ss:StyleID=\"amt_in_box\"></ss:Cell>"
+      << "</ss:Cell>"
       << "</ss:Row>"
-      << "<ss:Row />" << "<ss:Row />"
+      // row 17
+      << "<ss:Row>"
+      << "<ss:Cell ss:Index=\"3\" ss:StyleID=\"col_header\">"
+      << "<ss:Data ss:Type=\"String\">Box 2</ss:Data>"
+      << "</ss:Cell>"
+      << "<ss:Cell ss:StyleID=\"amt_in_box\"></ss:Cell>"
+      << "</ss:Row>"
+      << "<ss:Row />"
+      << "<ss:Row />"
       // row 20
-      << "<ss:Row>" << "<ss:Cell ss:Index=\"8\" ss:MergeAcross=\"1\" ss:StyleID=\"leftbox\">"
-      << "<ss:Data ss:Type=\"String\">Total donations:</ss:Data>" << "</ss:Cell>"
-      << QString("<ss:Cell ss:Index=\"11\" ss:Formula=\"=SUM(R[5]C[0]:R[%1]C[0])\" ss:StyleID=\"tot\">").arg(lastRowOffset)
-      << "<ss:Data ss:Type=\"Number\"></ss:Data>" << "</ss:Cell>" << "</ss:Row>"
+      << "<ss:Row>"
+      << "<ss:Cell ss:Index=\"8\" ss:MergeAcross=\"1\" ss:StyleID=\"leftbox\">"
+      << "<ss:Data ss:Type=\"String\">Total donations:</ss:Data>"
+      << "</ss:Cell>"
+      << QString("<ss:Cell ss:Index=\"11\" ss:Formula=\"=SUM(R[5]C[0]:R[%1]C[0])\" ss:StyleID=\"tot\">")
+             .arg(lastRowOffset)
+      << "<ss:Data ss:Type=\"Number\"></ss:Data>"
+      << "</ss:Cell>"
+      << "</ss:Row>"
       // rows 21, 22
-      << "<ss:Row ss:Height=\"30\">" << "<ss:Cell ss:Index=\"2\" ss:StyleID=\"h2\">"
-      << "<ss:Data ss:Type=\"String\">Donations Schedule Table</ss:Data>" << "</ss:Cell>" << "</ss:Row>"
+      << "<ss:Row ss:Height=\"30\">"
+      << "<ss:Cell ss:Index=\"2\" ss:StyleID=\"h2\">"
+      << "<ss:Data ss:Type=\"String\">Donations Schedule Table</ss:Data>"
+      << "</ss:Cell>"
+      << "</ss:Row>"
       << "<ss:Row />";
     // rows 23, 24
-    l << "<ss:Row>" << "<ss:Cell />";
+    l << "<ss:Row>"
+      << "<ss:Cell />";
     for (const char *h : {"Item", "Title", "First name", "Last name", "House name or number", "Postcode",
                           "Aggregated donations", "Sponsored Event?", "Donation date", "Amount"})
         l << "<ss:Cell ss:StyleID=\"col_header\">" << QString("<ss:Data ss:Type=\"String\">%1</ss:Data>").arg(h)
           << "</ss:Cell>";
-    l << "</ss:Row>" << "<ss:Row>" << "<ss:Cell />";
+    l << "</ss:Row>"
+      << "<ss:Row>"
+      << "<ss:Cell />";
     for (const char *h : {"", "", "", "", "", "", "", "(Yes/blank)", "(dd/mm/yy)", ""})
         l << "<ss:Cell ss:StyleID=\"chs\">" << QString("<ss:Data ss:Type=\"String\">%1</ss:Data>").arg(h)
           << "</ss:Cell>";
@@ -181,14 +258,17 @@ QStringList headerLines(const QString &box1, int lastRowOffset = 1004)
 
 QStringList itemCell(int n)
 {
-    return {"<ss:Cell ss:Index=\"2\" ss:StyleID=\"ItemNumber\">", QString("<ss:Data ss:Type=\"Number\">%1</ss:Data>").arg(n),
-            "</ss:Cell>"};
+    return {"<ss:Cell ss:Index=\"2\" ss:StyleID=\"ItemNumber\">",
+            QString("<ss:Data ss:Type=\"Number\">%1</ss:Data>").arg(n), "</ss:Cell>"};
 }
 
 QStringList dateAndAmount(const QString &date, const QString &amount)
 {
-    return {"<ss:Cell ss:StyleID=\"sd\">", "<ss:Data ss:Type=\"DateTime\">" + date + "T00:00:00.000</ss:Data>",
-            "</ss:Cell>", "<ss:Cell ss:StyleID=\"amt\">", "<ss:Data ss:Type=\"Number\">" + amount + "</ss:Data>",
+    return {"<ss:Cell ss:StyleID=\"sd\">",
+            "<ss:Data ss:Type=\"DateTime\">" + date + "T00:00:00.000</ss:Data>",
+            "</ss:Cell>",
+            "<ss:Cell ss:StyleID=\"amt\">",
+            "<ss:Data ss:Type=\"Number\">" + amount + "</ss:Data>",
             "</ss:Cell>"};
 }
 
@@ -197,8 +277,13 @@ QStringList individualRow(int item, const QStringList &texts, const QString &dat
     QStringList l{"<ss:Row>"};
     l << itemCell(item);
     for (const QString &t : texts)
-        l << "<ss:Cell>" << "<ss:Data ss:Type=\"String\">" + t + "</ss:Data>" << "</ss:Cell>";
-    l << "<ss:Cell>" << "</ss:Cell>" << "<ss:Cell>" << "</ss:Cell>";
+        l << "<ss:Cell>"
+          << "<ss:Data ss:Type=\"String\">" + t + "</ss:Data>"
+          << "</ss:Cell>";
+    l << "<ss:Cell>"
+      << "</ss:Cell>"
+      << "<ss:Cell>"
+      << "</ss:Cell>";
     l << dateAndAmount(date, amount) << "</ss:Row>";
     return l;
 }
@@ -208,8 +293,12 @@ QStringList aggregatedRow(int item, const QString &details, const QString &date,
     QStringList l{"<ss:Row>"};
     l << itemCell(item);
     for (int i = 0; i < 5; ++i)
-        l << "<ss:Cell>" << "</ss:Cell>";
-    l << "<ss:Cell>" << "<ss:Data ss:Type=\"String\">" + details + "</ss:Data>" << "</ss:Cell>" << "<ss:Cell />";
+        l << "<ss:Cell>"
+          << "</ss:Cell>";
+    l << "<ss:Cell>"
+      << "<ss:Data ss:Type=\"String\">" + details + "</ss:Data>"
+      << "</ss:Cell>"
+      << "<ss:Cell />";
     l << dateAndAmount(date, amount) << "</ss:Row>";
     return l;
 }
@@ -219,7 +308,9 @@ QStringList fillerAndEnd(int from)
     QStringList l;
     for (int n = from; n <= 1000; ++n)
         l << "<ss:Row>" << itemCell(n) << "</ss:Row>";
-    l << "</ss:Table>" << "</ss:Worksheet>" << "</Workbook>";
+    l << "</ss:Table>"
+      << "</ss:Worksheet>"
+      << "</Workbook>";
     return l;
 }
 
@@ -300,7 +391,9 @@ void TestClaimSpreadsheet::cellText_data()
     QTest::newRow("ampersand") << "A & B" << 40 << "A &amp; B";
     QTest::newRow("angle brackets") << "<b>" << 40 << "&lt;b&gt;";
     QTest::newRow("cut before escaping") << "AB&CD" << 3 << "AB&amp;";
-    QTest::newRow("control characters dropped before the cut") << QString("A\x01\x02" "BCD") << 3 << "ABC";
+    QTest::newRow("control characters dropped before the cut") << QString("A\x01\x02"
+                                                                          "BCD")
+                                                               << 3 << "ABC";
     QTest::newRow("tab kept") << "A\tB" << 10 << "A\tB";
     QTest::newRow("lone surrogate dropped") << QString("A") + QChar(0xD800) + "B" << 10 << "AB";
     QTest::newRow("U+FFFF dropped") << QString("A") + QChar(0xFFFF) << 10 << "A";
@@ -358,8 +451,9 @@ void TestClaimSpreadsheet::threeDonorsAndTwoAggregatedLineForLine()
     ScriptedFileChooser files;
     files.answer(path);
     t.s.fileChooser = &files;
-    t.prompter.expect("Warning - Adams, Mr. J has non-alphabetic character in title", Answer::Ok, Buttons::Ok,
-                      Icon::Exclamation)
+    t.prompter
+        .expect("Warning - Adams, Mr. J has non-alphabetic character in title", Answer::Ok, Buttons::Ok,
+                Icon::Exclamation)
         .expect("Warning - Brown, Rev Dr B A M F has no postcode", Answer::Ok, Buttons::Ok, Icon::Exclamation)
         .expect("Warning - Brown, Rev Dr B A M F has title that is longer than 4 characters", Answer::Ok, Buttons::Ok,
                 Icon::Exclamation)
@@ -415,10 +509,11 @@ void TestClaimSpreadsheet::moreThanAThousandRows()
     {
         Transaction tr(t.s.Db);
         for (int i = 1; i <= 1001; ++i)
-            t.s.Db.exec("INSERT INTO [Small Donations] ([Donation Number], [Details], [Fund], [Date from], [Date to], "
-                        "[Amount], [Claimed?], [Tax Recoverable], [Tax Year]) VALUES (?, 'Box', 'General', '2008-06-01', "
-                        "'2008-06-01', 10000, 0, 0, 2009)",
-                        {i});
+            t.s.Db
+                .exec("INSERT INTO [Small Donations] ([Donation Number], [Details], [Fund], [Date from], [Date to], "
+                      "[Amount], [Claimed?], [Tax Recoverable], [Tax Year]) VALUES (?, 'Box', 'General', '2008-06-01', "
+                      "'2008-06-01', 10000, 0, 0, 2009)",
+                      {i});
         tr.commit();
     }
     const ClaimPeriods periods = ClaimPeriodsFor("Trust", "", t.s.Today, t.prompter);
@@ -487,9 +582,9 @@ void TestClaimSpreadsheet::fullDiskIsReportedNotGenerated()
     ScriptedFileChooser files;
     files.answer(path);
     t.s.fileChooser = &files;
-    t.prompter.expect("The spreadsheet could not be written to " + path
-                          + " (No space left on device). Nothing was saved: check that the disk has room and that the "
-                            "folder can be written to, then try again.",
+    t.prompter.expect("The spreadsheet could not be written to " + path +
+                          " (No space left on device). Nothing was saved: check that the disk has room and that the "
+                          "folder can be written to, then try again.",
                       Answer::Ok, Buttons::Ok, Icon::Exclamation);
     QVERIFY(!ExportClaimSpreadsheet(t.s, periods, QDate(2000, 4, 6), t.s.Today));
     QVERIFY(t.prompter.done()); // and no "Spreadsheet generated"
@@ -547,8 +642,10 @@ void TestClaimSpreadsheet::libreOfficeReadsIt()
     // The total as LibreOffice computes it: 1234.5 + 20.125 + 100 + 45.25 + 100.
     QCOMPARE(cells(20).value(10), QString("1,499.88"));
     QCOMPARE(cells(23).value(1), QString("Item"));
-    QCOMPARE(cells(25), QStringList({"", "1", "Mr", "John", "Adams", "1 High St", "AB1 2CD", "", "", "15/07/08", "1,234.50"}));
-    QCOMPARE(cells(26).mid(1, 5), QStringList({"2", "RevD", "Bartholomew Alexander Maximilian Fi", "Brown", "A & B Cottages"}));
+    QCOMPARE(cells(25),
+             QStringList({"", "1", "Mr", "John", "Adams", "1 High St", "AB1 2CD", "", "", "15/07/08", "1,234.50"}));
+    QCOMPARE(cells(26).mid(1, 5),
+             QStringList({"2", "RevD", "Bartholomew Alexander Maximilian Fi", "Brown", "A & B Cottages"}));
     QCOMPARE(cells(26).value(10), QString("20.13"));
     QCOMPARE(cells(28).value(7), QString("Plate & <box> collections"));
     QCOMPARE(cells(28).value(9), QString("30/06/08"));

@@ -167,19 +167,32 @@ void TestDatabase::fieldWidths_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("width");
     using T = FieldType;
-    QTest::newRow("surname") << "Donors" << "Surname" << int(T::Text) << 16;
-    QTest::newRow("first names") << "Donors" << "First Names" << int(T::Text) << 32;
-    QTest::newRow("address, other case") << "Donors" << "Address line 1" << int(T::Text) << 32;
-    QTest::newRow("town") << "Donors" << "Town or County" << int(T::Text) << 32;
-    QTest::newRow("one off") << "Donors" << "One Off?" << int(T::YesNo) << 0;
-    QTest::newRow("declaration to") << "Donors" << "Declaration to" << int(T::Date) << 0;
-    QTest::newRow("reference") << "Donations" << "Reference" << int(T::Text) << 12;
-    QTest::newRow("fund") << "Donations" << "Fund" << int(T::Text) << 16;
-    QTest::newRow("amount") << "Donations" << "Amount" << int(T::Currency) << 0;
-    QTest::newRow("tax year") << "Donations" << "Tax Year" << int(T::Integer) << 0;
-    QTest::newRow("fund name") << "Funds" << "Fund Name" << int(T::Text) << 32;
-    QTest::newRow("details") << "Small Donations" << "Details" << int(T::Text) << 35;
-    QTest::newRow("rd reference") << "Regular Donations" << "RD Reference" << int(T::Long) << 0;
+    QTest::newRow("surname") << "Donors"
+                             << "Surname" << int(T::Text) << 16;
+    QTest::newRow("first names") << "Donors"
+                                 << "First Names" << int(T::Text) << 32;
+    QTest::newRow("address, other case") << "Donors"
+                                         << "Address line 1" << int(T::Text) << 32;
+    QTest::newRow("town") << "Donors"
+                          << "Town or County" << int(T::Text) << 32;
+    QTest::newRow("one off") << "Donors"
+                             << "One Off?" << int(T::YesNo) << 0;
+    QTest::newRow("declaration to") << "Donors"
+                                    << "Declaration to" << int(T::Date) << 0;
+    QTest::newRow("reference") << "Donations"
+                               << "Reference" << int(T::Text) << 12;
+    QTest::newRow("fund") << "Donations"
+                          << "Fund" << int(T::Text) << 16;
+    QTest::newRow("amount") << "Donations"
+                            << "Amount" << int(T::Currency) << 0;
+    QTest::newRow("tax year") << "Donations"
+                              << "Tax Year" << int(T::Integer) << 0;
+    QTest::newRow("fund name") << "Funds"
+                               << "Fund Name" << int(T::Text) << 32;
+    QTest::newRow("details") << "Small Donations"
+                             << "Details" << int(T::Text) << 35;
+    QTest::newRow("rd reference") << "Regular Donations"
+                                  << "RD Reference" << int(T::Long) << 0;
 }
 
 void TestDatabase::fieldWidths()
@@ -200,7 +213,8 @@ void TestDatabase::viewReadsDonorNumber()
 {
     TestSession t;
     t.addDonor(7, "Smith", "John", "Mr");
-    t.s.Db.exec("INSERT INTO [Donations] ([Donation Number],[Donor Number],[Date],[Amount]) VALUES (1,7,'2004-06-12',1000000)");
+    t.s.Db.exec(
+        "INSERT INTO [Donations] ([Donation Number],[Donor Number],[Date],[Amount]) VALUES (1,7,'2004-06-12',1000000)");
     QSqlQuery q = t.s.Db.exec("SELECT * FROM [Donors and Donations]");
     QVERIFY(q.next());
     QCOMPARE(q.value("Donor Number").toInt(), 7);
@@ -254,11 +268,17 @@ void TestDatabase::transactionsNestAndRollBack()
 void TestDatabase::errorsSpeakPlainlyWithDetailsApart_data()
 {
     QTest::addColumn<QString>("cause");
-    QTest::addColumn<QString>("said"); // a part of what the user reads
+    QTest::addColumn<QString>("said");   // a part of what the user reads
     QTest::addColumn<QString>("driver"); // a part of the engine's words, kept for the details
-    QTest::newRow("a statement the engine refuses") << "statement" << "unexpected problem" << "no such column";
-    QTest::newRow("a full disk") << "full" << "not enough space on the disk" << "full";
-    QTest::newRow("another program writing") << "busy" << "in use by another program" << "locked";
+    QTest::newRow("a statement the engine refuses") << "statement"
+                                                    << "unexpected problem"
+                                                    << "no such column";
+    QTest::newRow("a full disk") << "full"
+                                 << "not enough space on the disk"
+                                 << "full";
+    QTest::newRow("another program writing") << "busy"
+                                             << "in use by another program"
+                                             << "locked";
 }
 
 void TestDatabase::errorsSpeakPlainlyWithDetailsApart()

@@ -52,30 +52,46 @@ void TestDatabaseFiles::removeLeftovers_data()
     QTest::addColumn<bool>("removed");
 
     // What a killed operation leaves.
-    QTest::newRow("a backup in the making") << "quillbook.bak.partial-0a1b2c" << "file" << true;
-    QTest::newRow("its journal") << "quillbook.bak.partial-0a1b2c-journal" << "file" << true;
-    QTest::newRow("a rebuild in the making") << "quillbook.new.partial-ffffff" << "file" << true;
-    QTest::newRow("a restored copy in the making") << "quillbook.mdb.restoring-123456" << "file" << true;
-    QTest::newRow("a safety copy in the making") << "quillbook.mdb.before-restore.keeping-abcdef" << "file" << true;
-    QTest::newRow("a backup of another name in the making") << "march.bak.partial-00ff00" << "file" << true;
+    QTest::newRow("a backup in the making") << "quillbook.bak.partial-0a1b2c"
+                                            << "file" << true;
+    QTest::newRow("its journal") << "quillbook.bak.partial-0a1b2c-journal"
+                                 << "file" << true;
+    QTest::newRow("a rebuild in the making") << "quillbook.new.partial-ffffff"
+                                             << "file" << true;
+    QTest::newRow("a restored copy in the making") << "quillbook.mdb.restoring-123456"
+                                                   << "file" << true;
+    QTest::newRow("a safety copy in the making") << "quillbook.mdb.before-restore.keeping-abcdef"
+                                                 << "file" << true;
+    QTest::newRow("a backup of another name in the making") << "march.bak.partial-00ff00"
+                                                            << "file" << true;
     // A kill between the two steps of a swap: a name of ours that is only the live file again.
-    QTest::newRow("quillbook.old, a second name of the live file") << "quillbook.old" << "link to live" << true;
-    QTest::newRow("a safety copy, a second name of the live file") << "quillbook.mdb.before-restore" << "link to live"
-                                                                   << true;
+    QTest::newRow("quillbook.old, a second name of the live file") << "quillbook.old"
+                                                                   << "link to live" << true;
+    QTest::newRow("a safety copy, a second name of the live file") << "quillbook.mdb.before-restore"
+                                                                   << "link to live" << true;
     QTest::newRow("a dated safety copy, a second name of the live file")
-        << "quillbook.mdb.before-restore-2026-12-14-094501" << "link to live" << true;
+        << "quillbook.mdb.before-restore-2026-12-14-094501"
+        << "link to live" << true;
 
     // What is the user's, or real data, stays.
-    QTest::newRow("the database's own journal (rolled back on opening)") << "quillbook.mdb-journal" << "file" << false;
-    QTest::newRow("a real quillbook.old") << "quillbook.old" << "file" << false;
-    QTest::newRow("a rebuilt file the user kept") << "quillbook.new" << "file" << false;
-    QTest::newRow("a real safety copy") << "quillbook.mdb.before-restore-2026-12-14-094501" << "file" << false;
-    QTest::newRow("the backup") << "quillbook.bak" << "file" << false;
-    QTest::newRow("a name of the user's that is a second name of the database") << "mine.mdb" << "link to live"
-                                                                                << false;
-    QTest::newRow("a symbolic link named quillbook.old") << "quillbook.old" << "symlink to live" << false;
-    QTest::newRow("not quite our shape") << "notes.partial-12345" << "file" << false;
-    QTest::newRow("capital letters are not ours") << "quillbook.bak.partial-0A1B2C" << "file" << false;
+    QTest::newRow("the database's own journal (rolled back on opening)") << "quillbook.mdb-journal"
+                                                                         << "file" << false;
+    QTest::newRow("a real quillbook.old") << "quillbook.old"
+                                          << "file" << false;
+    QTest::newRow("a rebuilt file the user kept") << "quillbook.new"
+                                                  << "file" << false;
+    QTest::newRow("a real safety copy") << "quillbook.mdb.before-restore-2026-12-14-094501"
+                                        << "file" << false;
+    QTest::newRow("the backup") << "quillbook.bak"
+                                << "file" << false;
+    QTest::newRow("a name of the user's that is a second name of the database") << "mine.mdb"
+                                                                                << "link to live" << false;
+    QTest::newRow("a symbolic link named quillbook.old") << "quillbook.old"
+                                                         << "symlink to live" << false;
+    QTest::newRow("not quite our shape") << "notes.partial-12345"
+                                         << "file" << false;
+    QTest::newRow("capital letters are not ours") << "quillbook.bak.partial-0A1B2C"
+                                                  << "file" << false;
 }
 
 void TestDatabaseFiles::removeLeftovers()
@@ -108,7 +124,8 @@ void TestDatabaseFiles::failureRemovesCopyAndReopens_data()
 {
     QTest::addColumn<bool>("placed");
     QTest::addColumn<QString>("message");
-    QTest::newRow("before the copy is in place") << false << "Not done:\r\nthe disk is on fire\r\n\r\nAll is as it was.";
+    QTest::newRow("before the copy is in place")
+        << false << "Not done:\r\nthe disk is on fire\r\n\r\nAll is as it was.";
     QTest::newRow("after it") << true << "Done, not finished:\r\nthe disk is on fire";
 }
 
@@ -138,7 +155,8 @@ void TestDatabaseFiles::failureRemovesCopyAndReopens()
     QCOMPARE(answers.texts(), QStringList{message});
     QCOMPARE(answers.shown[0].icon, Prompter::Icon::Exclamation);
     QVERIFY(ts.s.Db.isOpen());
-    QCOMPARE(filesIn(ts.dir()), placed ? QStringList({"quillbook.bak", "quillbook.mdb"}) : QStringList{"quillbook.mdb"});
+    QCOMPARE(filesIn(ts.dir()),
+             placed ? QStringList({"quillbook.bak", "quillbook.mdb"}) : QStringList{"quillbook.mdb"});
 }
 
 void TestDatabaseFiles::replacedFileThatWillNotOpenIsPutBack()
@@ -160,8 +178,8 @@ void TestDatabaseFiles::replacedFileThatWillNotOpenIsPutBack()
 
     QCOMPARE(answers.shown.size(), 1);
     const QString text = answers.shown[0].text;
-    QVERIFY2(text.startsWith(QStringLiteral("The restored database could not be opened:\r\n"))
-                 && text.endsWith(QStringLiteral("Your previous database has been put back and is in use.")),
+    QVERIFY2(text.startsWith(QStringLiteral("The restored database could not be opened:\r\n")) &&
+                 text.endsWith(QStringLiteral("Your previous database has been put back and is in use.")),
              qPrintable(text));
     QVERIFY(ts.s.Db.isOpen());
     QCOMPARE(quill::test::ContentChecksum(ts.s.Db), data);

@@ -76,16 +76,26 @@ void TestDonors::validReference_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("letters") << "abc" << "Reference must be a number";
-    QTest::newRow("empty") << "" << "Reference must be a number";
-    QTest::newRow("fraction") << "1.5" << "Reference must be a number";
-    QTest::newRow("beyond 32 bits") << "2147483648" << "Reference must be a number";
-    QTest::newRow("huge") << "99999999999999999999" << "Reference must be a number";
-    QTest::newRow("zero") << "0" << "Reference must be greater than zero";
-    QTest::newRow("negative") << "-3" << "Reference must be greater than zero";
-    QTest::newRow("in use") << "7" << "This donor number is already in use";
-    QTest::newRow("largest") << "2147483647" << "";
-    QTest::newRow("free") << "8" << "";
+    QTest::newRow("letters") << "abc"
+                             << "Reference must be a number";
+    QTest::newRow("empty") << ""
+                           << "Reference must be a number";
+    QTest::newRow("fraction") << "1.5"
+                              << "Reference must be a number";
+    QTest::newRow("beyond 32 bits") << "2147483648"
+                                    << "Reference must be a number";
+    QTest::newRow("huge") << "99999999999999999999"
+                          << "Reference must be a number";
+    QTest::newRow("zero") << "0"
+                          << "Reference must be greater than zero";
+    QTest::newRow("negative") << "-3"
+                              << "Reference must be greater than zero";
+    QTest::newRow("in use") << "7"
+                            << "This donor number is already in use";
+    QTest::newRow("largest") << "2147483647"
+                             << "";
+    QTest::newRow("free") << "8"
+                          << "";
 }
 
 void TestDonors::validReference()
@@ -167,12 +177,30 @@ void TestDonors::checkDateFields_data()
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("end");
     QTest::addColumn<QString>("message");
-    QTest::newRow("all good") << "1/5/04" << "6-4-2004" << "5 Apr 2010" << "";
-    QTest::newRow("end empty") << "1/5/2004" << "6/4/2004" << "" << "";
-    QTest::newRow("declaration") << "31/02/2004" << "6/4/2004" << "" << "Declaration date is invalid";
-    QTest::newRow("start") << "1/5/2004" << "soon" << "" << "Start date is invalid";
-    QTest::newRow("end") << "1/5/2004" << "6/4/2004" << "never" << "End date is invalid";
-    QTest::newRow("order not checked") << "1/5/2004" << "6/4/2010" << "6/4/2004" << "";
+    QTest::newRow("all good") << "1/5/04"
+                              << "6-4-2004"
+                              << "5 Apr 2010"
+                              << "";
+    QTest::newRow("end empty") << "1/5/2004"
+                               << "6/4/2004"
+                               << ""
+                               << "";
+    QTest::newRow("declaration") << "31/02/2004"
+                                 << "6/4/2004"
+                                 << ""
+                                 << "Declaration date is invalid";
+    QTest::newRow("start") << "1/5/2004"
+                           << "soon"
+                           << ""
+                           << "Start date is invalid";
+    QTest::newRow("end") << "1/5/2004"
+                         << "6/4/2004"
+                         << "never"
+                         << "End date is invalid";
+    QTest::newRow("order not checked") << "1/5/2004"
+                                       << "6/4/2010"
+                                       << "6/4/2004"
+                                       << "";
 }
 
 void TestDonors::checkDateFields()
@@ -210,13 +238,16 @@ void TestDonors::movingDeclarationRepricesExactly_data()
     QTest::addColumn<QString>("end");
     QTest::addColumn<QStringList>("taxes"); // donations 1..5 afterwards
     const QStringList all = {"25.00", "25.00", "28.21", "33.33", "33.33"};
-    QTest::newRow("unchanged dates") << "6/4/2002" << "" << all;
-    QTest::newRow("end moved earlier") << "6/4/2002" << "5/4/2004" << QStringList{"25.00", "25.00", "28.21", "0.00",
-                                                                                  "0.00"};
-    QTest::newRow("end on a donation's day") << "6/4/2002" << "1/9/2004" << QStringList{"25.00", "25.00", "28.21",
-                                                                                        "33.33", "0.00"};
-    QTest::newRow("start moved later") << "1/1/2003" << "" << QStringList{"0.00", "25.00", "28.21", "33.33", "33.33"};
-    QTest::newRow("both ends") << "1/1/2003" << "30/6/2003" << QStringList{"0.00", "25.00", "28.21", "0.00", "0.00"};
+    QTest::newRow("unchanged dates") << "6/4/2002"
+                                     << "" << all;
+    QTest::newRow("end moved earlier") << "6/4/2002"
+                                       << "5/4/2004" << QStringList{"25.00", "25.00", "28.21", "0.00", "0.00"};
+    QTest::newRow("end on a donation's day") << "6/4/2002"
+                                             << "1/9/2004" << QStringList{"25.00", "25.00", "28.21", "33.33", "0.00"};
+    QTest::newRow("start moved later") << "1/1/2003"
+                                       << "" << QStringList{"0.00", "25.00", "28.21", "33.33", "33.33"};
+    QTest::newRow("both ends") << "1/1/2003"
+                               << "30/6/2003" << QStringList{"0.00", "25.00", "28.21", "0.00", "0.00"};
 }
 
 void TestDonors::movingDeclarationRepricesExactly()
@@ -314,7 +345,8 @@ void TestDonors::oneOffToContinuingRefused()
     f.endDate = "";
     for (const char *d : {"01/05/2003"})
         t.prompter.expect(QStringLiteral("Continuing donation from 01/06/2003 to 31/12/2199 does not cover donation "
-                                         "made on %1").arg(QLatin1String(d)),
+                                         "made on %1")
+                              .arg(QLatin1String(d)),
                           Answer::Ok, Buttons::Ok, Icon::Exclamation, kEditing);
     t.prompter.expect("Changes not saved", Answer::Ok, Buttons::Ok, Icon::Exclamation, kEditing);
     QVERIFY(!SaveDonor(t.s, f, 2, &*stored, kEditing));
@@ -437,9 +469,9 @@ void TestDonors::deleteAnsweredNo()
     QCOMPARE(DeleteDonor(t.s, 1), noAt < 0);
     QVERIFY(t.prompter.done());
     auto count = [&](const char *table, int donor) {
-        return t.s.Db.scalar(QStringLiteral("SELECT count(*) FROM [%1] WHERE [Donor Number] = ?")
-                                 .arg(QLatin1String(table)),
-                             {donor})
+        return t.s.Db
+            .scalar(QStringLiteral("SELECT count(*) FROM [%1] WHERE [Donor Number] = ?").arg(QLatin1String(table)),
+                    {donor})
             .toInt();
     };
     if (noAt >= 0) {
@@ -486,10 +518,10 @@ void TestDonors::findList()
         return out;
     };
     QCOMPARE(numbers("", ""), (QList<int>{1, 2, 4, 5, 6}));
-    QCOMPARE(numbers("100%", ""), (QList<int>{1}));      // "%" typed matches itself
-    QCOMPARE(numbers("smith_", ""), (QList<int>{4}));    // and so does "_"
+    QCOMPARE(numbers("100%", ""), (QList<int>{1}));        // "%" typed matches itself
+    QCOMPARE(numbers("smith_", ""), (QList<int>{4}));      // and so does "_"
     QCOMPARE(numbers("SMITH", "ls2"), (QList<int>{4, 5})); // without regard to case
-    QCOMPARE(numbers("østerg", ""), (QList<int>{6})); // every letter's case, not only A-Z
+    QCOMPARE(numbers("østerg", ""), (QList<int>{6}));      // every letter's case, not only A-Z
     // By name as a reader looks it up, letter by letter: numbers by value, "Ø" among the O's,
     // blanks and punctuation set aside ("smith_jones" after "Smithers").
     QCOMPARE(numbers("", "", "Surname"), (QList<int>{1, 2, 6, 5, 4}));

@@ -75,19 +75,20 @@ void MakeMixedRegister(const QString &path)
                     .arg(d % 3 == 0 ? QStringLiteral("NULL") : QStringLiteral("'2199-12-31'")));
     }
     for (int n = 1; n <= 3000; ++n)
-        db.exec(QStringLiteral("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Fund], "
-                               "[Amount], [Tax Recoverable], [Claimed?]) VALUES (%1, %2, '20%3-0%4-1%5', %6, '%7', %8, "
-                               "%9, %10)")
-                    .arg(n)
-                    .arg(1 + n % 400)
-                    .arg(10 + n % 9)
-                    .arg(1 + n % 9)
-                    .arg(n % 10)
-                    .arg(2010 + n % 9)
-                    .arg(n % 3 ? QStringLiteral("General") : QStringLiteral("general"))
-                    .arg(n % 11 == 0 ? QStringLiteral("1250.5") : QString::number(100 * (n % 50)))
-                    .arg(n % 6 == 0 ? QStringLiteral("NULL") : QString::number(25 * (n % 50)))
-                    .arg(n % 4 == 0 ? 1 : 0));
+        db.exec(
+            QStringLiteral("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Fund], "
+                           "[Amount], [Tax Recoverable], [Claimed?]) VALUES (%1, %2, '20%3-0%4-1%5', %6, '%7', %8, "
+                           "%9, %10)")
+                .arg(n)
+                .arg(1 + n % 400)
+                .arg(10 + n % 9)
+                .arg(1 + n % 9)
+                .arg(n % 10)
+                .arg(2010 + n % 9)
+                .arg(n % 3 ? QStringLiteral("General") : QStringLiteral("general"))
+                .arg(n % 11 == 0 ? QStringLiteral("1250.5") : QString::number(100 * (n % 50)))
+                .arg(n % 6 == 0 ? QStringLiteral("NULL") : QString::number(25 * (n % 50)))
+                .arg(n % 4 == 0 ? 1 : 0));
     for (const char *fund : {"Roof", "Bells", "Organ"})
         db.exec(QStringLiteral("INSERT INTO [Funds] ([Fund Name]) VALUES ('%1')").arg(QLatin1String(fund)));
     db.exec(QStringLiteral("COMMIT"));
@@ -139,15 +140,17 @@ void TestFullCheck::indexFaultsFoundAsSqliteFindsThem_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("table");
     // Entries of other fields than the definition names.
-    QTest::newRow("other fields") << QStringLiteral("Donations by donor")
-                                  << QStringLiteral("CREATE INDEX \"Donations by donor\" ON \"Donations\" (\"Tax Year\", \"Date\")")
-                                  << QStringLiteral("Donations");
+    QTest::newRow("other fields")
+        << QStringLiteral("Donations by donor")
+        << QStringLiteral("CREATE INDEX \"Donations by donor\" ON \"Donations\" (\"Tax Year\", \"Date\")")
+        << QStringLiteral("Donations");
     // A full index said to hold only unclaimed donations: read as the program reads a partial
     // index, its extra entries must still be counted.
     QTest::newRow("extra entries, filter on a later field")
         << QStringLiteral("Donations by date")
-        << QStringLiteral("CREATE INDEX \"Donations by date\" ON \"Donations\" (\"Date\", \"Amount\", \"Tax Recoverable\") "
-                          "WHERE \"Claimed?\" = 0")
+        << QStringLiteral(
+               "CREATE INDEX \"Donations by date\" ON \"Donations\" (\"Date\", \"Amount\", \"Tax Recoverable\") "
+               "WHERE \"Claimed?\" = 0")
         << QStringLiteral("Donations");
     // The same with the filter on the first field, where SQLite reads only the matching range.
     QTest::newRow("extra entries, filter on the first field")
@@ -157,12 +160,14 @@ void TestFullCheck::indexFaultsFoundAsSqliteFindsThem_data()
     // Entries in rising order under a definition that says falling: the same entries, so only
     // their order shows the fault.
     QTest::newRow("out of order") << QStringLiteral("Donations by donor")
-                                  << QStringLiteral("CREATE INDEX \"Donations by donor\" ON \"Donations\" (\"Donor Number\" "
-                                                    "DESC, \"Date\")")
+                                  << QStringLiteral(
+                                         "CREATE INDEX \"Donations by donor\" ON \"Donations\" (\"Donor Number\" "
+                                         "DESC, \"Date\")")
                                   << QStringLiteral("Donations");
     // Keys held more than once in an index said to be unique.
     QTest::newRow("repeated key") << QStringLiteral("Donors by postcode")
-                                  << QStringLiteral("CREATE UNIQUE INDEX \"Donors by postcode\" ON \"Donors\" (\"PostCode\")")
+                                  << QStringLiteral(
+                                         "CREATE UNIQUE INDEX \"Donors by postcode\" ON \"Donors\" (\"PostCode\")")
                                   << QStringLiteral("Donors");
     // A partial index missing the entries of a wider filter.
     QTest::newRow("missing entries") << QStringLiteral("Unclaimed donations by date")

@@ -79,15 +79,33 @@ void TestOneOff::refusals_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no surname") << "surname" << "" << "No surname set";
-    QTest::newRow("no postcode, No") << "postcode" << "" << "No PostCode set - do you wish to continue?";
-    QTest::newRow("date") << "date" << "31/02/2005" << "Invalid date set";
-    QTest::newRow("empty date") << "date" << "" << "Invalid date set";
-    QTest::newRow("amount text") << "amount" << "12abc" << "Invalid amount set";
-    QTest::newRow("empty amount") << "amount" << "" << "Invalid amount set";
-    QTest::newRow("zero") << "amount" << "0.00" << "Amount must be greater than 0.00";
-    QTest::newRow("negative") << "amount" << "-5" << "Amount must be greater than 0.00";
-    QTest::newRow("new donor refused") << "" << "" << "OK to add new donor number 000001?";
+    QTest::newRow("no surname") << "surname"
+                                << ""
+                                << "No surname set";
+    QTest::newRow("no postcode, No") << "postcode"
+                                     << ""
+                                     << "No PostCode set - do you wish to continue?";
+    QTest::newRow("date") << "date"
+                          << "31/02/2005"
+                          << "Invalid date set";
+    QTest::newRow("empty date") << "date"
+                                << ""
+                                << "Invalid date set";
+    QTest::newRow("amount text") << "amount"
+                                 << "12abc"
+                                 << "Invalid amount set";
+    QTest::newRow("empty amount") << "amount"
+                                  << ""
+                                  << "Invalid amount set";
+    QTest::newRow("zero") << "amount"
+                          << "0.00"
+                          << "Amount must be greater than 0.00";
+    QTest::newRow("negative") << "amount"
+                              << "-5"
+                              << "Amount must be greater than 0.00";
+    QTest::newRow("new donor refused") << ""
+                                       << ""
+                                       << "OK to add new donor number 000001?";
     QTest::newRow("blank fund, No") << "fund"
                                     << ""
                                     << "Warning - fund is blank. Use General?";
@@ -189,15 +207,33 @@ void TestOneOff::dateAndAmountBoxes_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
     // The clock stands on 7 March 2005.
-    QTest::newRow("date") << true << "1/2/05" << "" << "01/02/2005";
-    QTest::newRow("empty date") << true << "" << "" << "";
-    QTest::newRow("no date") << true << "31/02/2005" << "Invalid date" << "07/03/2005";
-    QTest::newRow("future") << true << "8/3/2005" << "Cannot enter date in the future" << "07/03/2005";
-    QTest::newRow("too early") << true << "5/4/2000" << "Cannot enter date earlier than 06/04/2000" << "07/03/2005";
-    QTest::newRow("amount") << false << "1234.5" << "" << "1,234.50";
-    QTest::newRow("not a number") << false << "12x" << "" << "";
-    QTest::newRow("zero") << false << "0" << "Invalid amount" << "";
-    QTest::newRow("negative") << false << "-1.00" << "Invalid amount" << "";
+    QTest::newRow("date") << true << "1/2/05"
+                          << ""
+                          << "01/02/2005";
+    QTest::newRow("empty date") << true << ""
+                                << ""
+                                << "";
+    QTest::newRow("no date") << true << "31/02/2005"
+                             << "Invalid date"
+                             << "07/03/2005";
+    QTest::newRow("future") << true << "8/3/2005"
+                            << "Cannot enter date in the future"
+                            << "07/03/2005";
+    QTest::newRow("too early") << true << "5/4/2000"
+                               << "Cannot enter date earlier than 06/04/2000"
+                               << "07/03/2005";
+    QTest::newRow("amount") << false << "1234.5"
+                            << ""
+                            << "1,234.50";
+    QTest::newRow("not a number") << false << "12x"
+                                  << ""
+                                  << "";
+    QTest::newRow("zero") << false << "0"
+                          << "Invalid amount"
+                          << "";
+    QTest::newRow("negative") << false << "-1.00"
+                              << "Invalid amount"
+                              << "";
 }
 
 void TestOneOff::dateAndAmountBoxes()

@@ -45,8 +45,8 @@ ScheduleReview FailingRows()
 {
     ScheduleReview review;
     for (int i = 1; i <= 90; ++i)
-        review.problems.push_back({QStringLiteral("Donor %1").arg(i), QDate(2009, 3, 1), Money::fromPounds(i),
-                                   ScheduleRule::HouseMissing});
+        review.problems.push_back(
+            {QStringLiteral("Donor %1").arg(i), QDate(2009, 3, 1), Money::fromPounds(i), ScheduleRule::HouseMissing});
     review.failingRows = 90;
     review.aggregatedGiftLimit = Money::fromPounds(20);
     return review;
@@ -63,11 +63,13 @@ Report ReportNamed(const QString &name)
     if (name == QLatin1String("donation listing"))
         return {[](TestSession &t) {
                     SelectDonations(t.s.Db, SelectionSql(Selection()));
-                    PrintDonationListing(t.s, nullptr, [] { return SelectionSql(Selection()); }, {true, ClaimFilter::Unclaimed, kStart, kEnd});
+                    PrintDonationListing(t.s, nullptr, [] { return SelectionSql(Selection()); },
+                                         {true, ClaimFilter::Unclaimed, kStart, kEnd});
                 },
                 [](TestSession &t) {
                     SelectDonations(t.s.Db, SelectionSql(Selection()));
-                    PreviewDonationListing(t.s, nullptr, [] { return SelectionSql(Selection()); }, {true, ClaimFilter::Unclaimed, kStart, kEnd});
+                    PreviewDonationListing(t.s, nullptr, [] { return SelectionSql(Selection()); },
+                                           {true, ClaimFilter::Unclaimed, kStart, kEnd});
                 }};
     if (name == QLatin1String("claim schedule"))
         return {[](TestSession &t) { PrintClaim(t.s, nullptr, Periods(), kStart, kEnd); },
@@ -126,7 +128,8 @@ void TestPrintPreview::previewPaintsWhatPrints()
     QCOMPARE(int(chooser.jobs.size()), 1);
     const QStringList printed = chooser.jobs.front();
     // A finished document of more than one page, so page breaks are compared too.
-    QVERIFY2(printed.last().startsWith(QStringLiteral("finished ")) && !printed.last().startsWith(QStringLiteral("finished 1,")),
+    QVERIFY2(printed.last().startsWith(QStringLiteral("finished ")) &&
+                 !printed.last().startsWith(QStringLiteral("finished 1,")),
              qPrintable(printed.last()));
     QCOMPARE(previewer.previews, 1);
     QCOMPARE(previewer.paints.size(), 2);
@@ -140,11 +143,14 @@ void TestPrintPreview::nothingToShowOpensNoPreview_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<Icon>("icon");
     QTest::addColumn<QString>("title");
-    QTest::newRow("donation listing") << "donation listing" << "No information to print" << Icon::Exclamation
-                                      << "View/Amend Donations";
-    QTest::newRow("claim schedule") << "claim schedule" << "No information to print" << Icon::Exclamation << "";
-    QTest::newRow("detailed listing") << "detailed listing" << "No information to print" << Icon::Exclamation << "";
-    QTest::newRow("regular donations list") << "regular donations list" << "Nothing to print" << Icon::None << "";
+    QTest::newRow("donation listing") << "donation listing"
+                                      << "No information to print" << Icon::Exclamation << "View/Amend Donations";
+    QTest::newRow("claim schedule") << "claim schedule"
+                                    << "No information to print" << Icon::Exclamation << "";
+    QTest::newRow("detailed listing") << "detailed listing"
+                                      << "No information to print" << Icon::Exclamation << "";
+    QTest::newRow("regular donations list") << "regular donations list"
+                                            << "Nothing to print" << Icon::None << "";
 }
 
 void TestPrintPreview::nothingToShowOpensNoPreview()

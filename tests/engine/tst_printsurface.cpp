@@ -68,35 +68,31 @@ void TestPrintSurface::printItems_data()
     QTest::addColumn<double>("endX");
     QTest::addColumn<double>("endY");
 
-    QTest::newRow("texts follow with no gap") << 10.0 << QVariantList{"Ab", "cde"} << true
-                                              << QStringList{"Ab", "cde"} << QList<double>{1000, 1200} << 0.0
-                                              << 730.0;
-    QTest::newRow("a number gets blanks") << 10.0 << QVariantList{"Total", 12} << true
-                                          << QStringList{"Total", " 12 "} << QList<double>{1000, 1500} << 0.0
-                                          << 730.0;
-    QTest::newRow("negative: blank after only") << 10.0 << QVariantList{-5} << false << QStringList{"-5 "}
-                                                << QList<double>{1000} << 1300.0 << 500.0;
-    QTest::newRow("zero") << 10.0 << QVariantList{0} << false << QStringList{" 0 "} << QList<double>{1000}
-                          << 1300.0 << 500.0;
-    QTest::newRow("fraction") << 10.0 << QVariantList{2.5} << false << QStringList{" 2.5 "}
-                              << QList<double>{1000} << 1500.0 << 500.0;
+    QTest::newRow("texts follow with no gap") << 10.0 << QVariantList{"Ab", "cde"} << true << QStringList{"Ab", "cde"}
+                                              << QList<double>{1000, 1200} << 0.0 << 730.0;
+    QTest::newRow("a number gets blanks") << 10.0 << QVariantList{"Total", 12} << true << QStringList{"Total", " 12 "}
+                                          << QList<double>{1000, 1500} << 0.0 << 730.0;
+    QTest::newRow("negative: blank after only")
+        << 10.0 << QVariantList{-5} << false << QStringList{"-5 "} << QList<double>{1000} << 1300.0 << 500.0;
+    QTest::newRow("zero") << 10.0 << QVariantList{0} << false << QStringList{" 0 "} << QList<double>{1000} << 1300.0
+                          << 500.0;
+    QTest::newRow("fraction") << 10.0 << QVariantList{2.5} << false << QStringList{" 2.5 "} << QList<double>{1000}
+                              << 1500.0 << 500.0;
     QTest::newRow("negative fraction") << 10.0 << QVariantList{-0.25} << false << QStringList{"-0.25 "}
                                        << QList<double>{1000} << 1600.0 << 500.0;
     QTest::newRow("whole double") << 10.0 << QVariantList{1234567.0} << false << QStringList{" 1234567 "}
                                   << QList<double>{1000} << 1900.0 << 500.0;
-    QTest::newRow("number then text, line kept") << 10.0 << QVariantList{3, "x"} << false
-                                                 << QStringList{" 3 ", "x"} << QList<double>{1000, 1300} << 1400.0
-                                                 << 500.0;
-    QTest::newRow("empty text draws nothing") << 10.0 << QVariantList{"", "a"} << false << QStringList{"a"}
-                                              << QList<double>{1000} << 1100.0 << 500.0;
-    QTest::newRow("no items: next line") << 10.0 << QVariantList{} << true << QStringList{} << QList<double>{}
-                                         << 0.0 << 730.0;
-    QTest::newRow("no items, line kept: nothing") << 10.0 << QVariantList{} << false << QStringList{}
-                                                  << QList<double>{} << 1000.0 << 500.0;
+    QTest::newRow("number then text, line kept") << 10.0 << QVariantList{3, "x"} << false << QStringList{" 3 ", "x"}
+                                                 << QList<double>{1000, 1300} << 1400.0 << 500.0;
+    QTest::newRow("empty text draws nothing")
+        << 10.0 << QVariantList{"", "a"} << false << QStringList{"a"} << QList<double>{1000} << 1100.0 << 500.0;
+    QTest::newRow("no items: next line") << 10.0 << QVariantList{} << true << QStringList{} << QList<double>{} << 0.0
+                                         << 730.0;
+    QTest::newRow("no items, line kept: nothing")
+        << 10.0 << QVariantList{} << false << QStringList{} << QList<double>{} << 1000.0 << 500.0;
     QTest::newRow("12 point") << 12.0 << QVariantList{"Ab", 7} << true << QStringList{"Ab", " 7 "}
                               << QList<double>{1000, 1240} << 0.0 << 776.0;
-    QTest::newRow("14 point") << 14.0 << QVariantList{} << true << QStringList{} << QList<double>{} << 0.0
-                              << 822.0;
+    QTest::newRow("14 point") << 14.0 << QVariantList{} << true << QStringList{} << QList<double>{} << 0.0 << 822.0;
 }
 
 void TestPrintSurface::printItems()
@@ -200,8 +196,10 @@ void TestPrintSurface::fontsResolveToLiberation_data()
     QTest::addColumn<QString>("requested");
     QTest::addColumn<QString>("resolved");
     QTest::addColumn<double>("width");
-    QTest::newRow("Arial") << "Arial" << "Liberation Sans" << 3 * 1366.0 / 2048 * 200;
-    QTest::newRow("Courier New") << "Courier New" << "Liberation Mono" << 3 * 1229.0 / 2048 * 200;
+    QTest::newRow("Arial") << "Arial"
+                           << "Liberation Sans" << 3 * 1366.0 / 2048 * 200;
+    QTest::newRow("Courier New") << "Courier New"
+                                 << "Liberation Mono" << 3 * 1229.0 / 2048 * 200;
 }
 
 void TestPrintSurface::fontsResolveToLiberation()

@@ -175,16 +175,16 @@ void TestQueryPlans::claimStatementsUseUnclaimedIndexes()
     QVERIFY2(PlanFault(bare).isEmpty(), qPrintable(PlanFault(bare) + QStringLiteral("\nplan: ") + bare.join(" | ")));
     db.exec(QStringLiteral("ANALYZE"));
     const QStringList analysed = Plan(db, sql);
-    QVERIFY2(PlanFault(analysed).isEmpty(),
-             qPrintable(QStringLiteral("with statistics: ") + PlanFault(analysed) + QStringLiteral("\nplan: ")
-                        + analysed.join(" | ")));
+    QVERIFY2(PlanFault(analysed).isEmpty(), qPrintable(QStringLiteral("with statistics: ") + PlanFault(analysed) +
+                                                       QStringLiteral("\nplan: ") + analysed.join(" | ")));
 }
 
 // The check above is worth something only if it fails on the slow shapes.
 void TestQueryPlans::faultyPlansAreCaught()
 {
     Database &db = m_t->s.Db;
-    const QString notSaidInFull = "SELECT sum([Amount]) FROM [Donations] WHERE NOT [Claimed?] AND [Date] >= '2025-04-06'";
+    const QString notSaidInFull =
+        "SELECT sum([Amount]) FROM [Donations] WHERE NOT [Claimed?] AND [Date] >= '2025-04-06'";
     QVERIFY(!PlanFault(Plan(db, notSaidInFull)).isEmpty());
     const QString byFund = "SELECT [Fund], sum([Amount]) FROM [Donations] GROUP BY [Fund]";
     QVERIFY(!PlanFault(Plan(db, byFund)).isEmpty());

@@ -53,11 +53,16 @@ void TestRecordHelpers::initials_data()
 {
     QTest::addColumn<QString>("names");
     QTest::addColumn<QString>("initials");
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("all spaces") << "    " << "";
-    QTest::newRow("spaces around and between") << "  anne   mary  " << "A M";
-    QTest::newRow("three") << "john ronald reuel" << "J R R";
-    QTest::newRow("four") << "Anne Mary Jo Lee" << "A M J L";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("all spaces") << "    "
+                                << "";
+    QTest::newRow("spaces around and between") << "  anne   mary  "
+                                               << "A M";
+    QTest::newRow("three") << "john ronald reuel"
+                           << "J R R";
+    QTest::newRow("four") << "Anne Mary Jo Lee"
+                          << "A M J L";
     QTest::newRow("accented") << QString::fromUtf8("éamon siân") << QString::fromUtf8("É S");
 }
 
@@ -73,9 +78,16 @@ void TestRecordHelpers::donorName_data()
     QTest::addColumn<QString>("surname");
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("name");
-    QTest::newRow("full") << "Mr" << "Smith" << "john robert" << "Smith, Mr J R";
-    QTest::newRow("no title") << "" << "Smith" << "john robert" << "Smith,  J R";
-    QTest::newRow("apostrophe") << "Ms" << "O'Brien" << QString::fromUtf8("zoë") << QString::fromUtf8("O'Brien, Ms Z");
+    QTest::newRow("full") << "Mr"
+                          << "Smith"
+                          << "john robert"
+                          << "Smith, Mr J R";
+    QTest::newRow("no title") << ""
+                              << "Smith"
+                              << "john robert"
+                              << "Smith,  J R";
+    QTest::newRow("apostrophe") << "Ms"
+                                << "O'Brien" << QString::fromUtf8("zoë") << QString::fromUtf8("O'Brien, Ms Z");
 }
 
 void TestRecordHelpers::donorName()
@@ -118,8 +130,8 @@ void TestRecordHelpers::donorListLines()
     QCOMPARE(int(byNumber.size()), 3);
     QCOMPARE(byNumber[0].donorNumber, 3);
     QCOMPARE(byNumber[1].donorNumber, 12);
-    QCOMPARE(byNumber[1].text, QString("00012 Y    ") + QString("Smith, Mr J R").leftJustified(32) +
-                                   "1 High St, Wells  BA5 1AA");
+    QCOMPARE(byNumber[1].text,
+             QString("00012 Y    ") + QString("Smith, Mr J R").leftJustified(32) + "1 High St, Wells  BA5 1AA");
     // Six digits show all six; a missing address shows just the two spaces.
     QCOMPARE(byNumber[2].text, QString("123456 N    ") + QString("Abbott, Mrs M").leftJustified(32) + "  ");
     // A name longer than its column is cut to it, per character.
@@ -175,10 +187,18 @@ void TestRecordHelpers::donorListByName()
     // By surname as a reader looks for a name: case, accents, blanks and punctuation set aside.
     TestSession t;
     const QList<QPair<QString, QString>> names = {
-        {"Wright", "Amy"},      {QString::fromUtf8("Ó Briain"), "Seán"}, {"de Souza", "Ana"},
-        {"O'Brien", "Pat"},     {QString::fromUtf8("Østergaard"), "Ida"}, {"Smithers", "Al"},
-        {"Smith", "Zed"},       {"MACDONALD", "Ian"},                   {"Macdonald", "Bob"},
-        {"Abbott", "Mary"},     {"Obama", "Joe"},                       {QString::fromUtf8("Ærø"), "Eva"},
+        {"Wright", "Amy"},
+        {QString::fromUtf8("Ó Briain"), "Seán"},
+        {"de Souza", "Ana"},
+        {"O'Brien", "Pat"},
+        {QString::fromUtf8("Østergaard"), "Ida"},
+        {"Smithers", "Al"},
+        {"Smith", "Zed"},
+        {"MACDONALD", "Ian"},
+        {"Macdonald", "Bob"},
+        {"Abbott", "Mary"},
+        {"Obama", "Joe"},
+        {QString::fromUtf8("Ærø"), "Eva"},
     };
     for (int i = 0; i < names.size(); ++i)
         t.addDonor(i + 1, names[i].first, names[i].second);
@@ -308,16 +328,26 @@ void TestRecordHelpers::findDonors_data()
     QTest::addColumn<QString>("surname");
     QTest::addColumn<QString>("postcode");
     QTest::addColumn<int>("donor");
-    QTest::newRow("both empty") << "" << "" << -1;
-    QTest::newRow("surname prefix, any case") << "smi" << "" << 4;   // 4 and 9 match: the lowest
-    QTest::newRow("postcode only") << "" << "ba5" << 4;
-    QTest::newRow("both") << "Smith" << "BS1" << 9;
-    QTest::newRow("no match") << "Jones" << "" << -1;
-    QTest::newRow("percent is literal") << "%" << "" << -1;
-    QTest::newRow("underscore is literal") << "Sm_th" << "" << -1;
-    QTest::newRow("real percent") << "100%" << "" << 11;
-    QTest::newRow("quote") << "O'B" << "" << 12;
-    QTest::newRow("null postcode not matched") << "Null" << "" << -1;
+    QTest::newRow("both empty") << ""
+                                << "" << -1;
+    QTest::newRow("surname prefix, any case") << "smi"
+                                              << "" << 4; // 4 and 9 match: the lowest
+    QTest::newRow("postcode only") << ""
+                                   << "ba5" << 4;
+    QTest::newRow("both") << "Smith"
+                          << "BS1" << 9;
+    QTest::newRow("no match") << "Jones"
+                              << "" << -1;
+    QTest::newRow("percent is literal") << "%"
+                                        << "" << -1;
+    QTest::newRow("underscore is literal") << "Sm_th"
+                                           << "" << -1;
+    QTest::newRow("real percent") << "100%"
+                                  << "" << 11;
+    QTest::newRow("quote") << "O'B"
+                           << "" << 12;
+    QTest::newRow("null postcode not matched") << "Null"
+                                               << "" << -1;
 }
 
 void TestRecordHelpers::findDonors()
@@ -352,14 +382,20 @@ void TestRecordHelpers::validateDate_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty") << "" << "dd/mm/yyyy" << false << QString();
-    QTest::newRow("not a date") << "31/02/2004" << "dd/mm/yyyy" << false << "31/02/2004 is not a valid date";
-    QTest::newRow("5 April 2000") << "5/4/2000" << "dd/mm/yyyy" << false << "Date (05/04/2000) is before 06/04/2000";
-    QTest::newRow("before, long format") << "5/4/2000" << "dd-mmm-yyyy" << false
-                                         << "Date (05-Apr-2000) is before 06-Apr-2000";
-    QTest::newRow("6 April 2000") << "6/4/2000" << "dd/mm/yyyy" << true << QString();
-    QTest::newRow("today") << "14/12/2026" << "dd/mm/yyyy" << true << QString();
-    QTest::newRow("tomorrow") << "15/12/2026" << "dd/mm/yyyy" << false << "15/12/2026 is in the future";
+    QTest::newRow("empty") << ""
+                           << "dd/mm/yyyy" << false << QString();
+    QTest::newRow("not a date") << "31/02/2004"
+                                << "dd/mm/yyyy" << false << "31/02/2004 is not a valid date";
+    QTest::newRow("5 April 2000") << "5/4/2000"
+                                  << "dd/mm/yyyy" << false << "Date (05/04/2000) is before 06/04/2000";
+    QTest::newRow("before, long format") << "5/4/2000"
+                                         << "dd-mmm-yyyy" << false << "Date (05-Apr-2000) is before 06-Apr-2000";
+    QTest::newRow("6 April 2000") << "6/4/2000"
+                                  << "dd/mm/yyyy" << true << QString();
+    QTest::newRow("today") << "14/12/2026"
+                           << "dd/mm/yyyy" << true << QString();
+    QTest::newRow("tomorrow") << "15/12/2026"
+                              << "dd/mm/yyyy" << false << "15/12/2026 is in the future";
 }
 
 void TestRecordHelpers::validateDate()
@@ -390,13 +426,19 @@ void TestRecordHelpers::capitaliseWords_data()
 {
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
-    QTest::newRow("mc") << "mcDonald" << "McDonald";
-    QTest::newRow("words") << "the old mill" << "The Old Mill";
-    QTest::newRow("capitals kept") << "SMITH" << "SMITH";
-    QTest::newRow("trimmed") << "  high street  " << "High Street";
-    QTest::newRow("hyphen not a word break") << "smith-jones" << "Smith-jones";
+    QTest::newRow("mc") << "mcDonald"
+                        << "McDonald";
+    QTest::newRow("words") << "the old mill"
+                           << "The Old Mill";
+    QTest::newRow("capitals kept") << "SMITH"
+                                   << "SMITH";
+    QTest::newRow("trimmed") << "  high street  "
+                             << "High Street";
+    QTest::newRow("hyphen not a word break") << "smith-jones"
+                                             << "Smith-jones";
     QTest::newRow("accented") << QString::fromUtf8("élise ó briain") << QString::fromUtf8("Élise Ó Briain");
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestRecordHelpers::capitaliseWords()
@@ -417,8 +459,9 @@ void TestRecordHelpers::csvFields()
     w.WriteCsvField(QDate(2005, 3, 7), true);
     w.WriteCsvField(QString("1,234.50"), false);
     QVERIFY(w.ok());
-    QCOMPARE(buf.data(), QString::fromUtf8("\"Mr\",\"\",\"The \"\"Old\"\" Mill\",\"Zoë\",\"07/03/2005\",\"1,234.50\"\r\n")
-                             .toUtf8());
+    QCOMPARE(buf.data(),
+             QString::fromUtf8("\"Mr\",\"\",\"The \"\"Old\"\" Mill\",\"Zoë\",\"07/03/2005\",\"1,234.50\"\r\n")
+                 .toUtf8());
 }
 
 QTEST_GUILESS_MAIN(TestRecordHelpers)

@@ -15,7 +15,10 @@ using Icon = Prompter::Icon;
 
 namespace {
 
-QDate D(const char *text) { return *ParseDate(QString::fromLatin1(text)); }
+QDate D(const char *text)
+{
+    return *ParseDate(QString::fromLatin1(text));
+}
 
 // A plan stored as the set-up window stores it.
 qint32 AddPlan(TestSession &t, qint32 donor, const QString &code, const QString &first, const QString &count,
@@ -131,18 +134,62 @@ void TestRegular::finalPaymentShownAtSetUp_data()
     QTest::addColumn<QString>("count");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("monthly 3") << "m" << "31/01/2005" << "3" << "" << "31/03/2005";
-    QTest::newRow("monthly 2") << "m" << "31/01/2005" << "2" << "" << "28/02/2005";
-    QTest::newRow("quarterly 2") << "q" << "30/11/2004" << "2" << "" << "28/02/2005";
-    QTest::newRow("annually 2") << "yyyy" << "29/02/2004" << "2" << "" << "28/02/2005";
-    QTest::newRow("weekly 10") << "ww" << "03/01/2005" << "10" << "" << "07/03/2005";
-    QTest::newRow("one payment") << "m" << "15/01/2005" << "1" << "" << "15/01/2005";
-    QTest::newRow("2.5 is two") << "m" << "31/01/2005" << "2.5" << "" << "28/02/2005";
-    QTest::newRow("3.5 is four") << "m" << "31/01/2005" << "3.5" << "" << "30/04/2005";
+    QTest::newRow("monthly 3") << "m"
+                               << "31/01/2005"
+                               << "3"
+                               << ""
+                               << "31/03/2005";
+    QTest::newRow("monthly 2") << "m"
+                               << "31/01/2005"
+                               << "2"
+                               << ""
+                               << "28/02/2005";
+    QTest::newRow("quarterly 2") << "q"
+                                 << "30/11/2004"
+                                 << "2"
+                                 << ""
+                                 << "28/02/2005";
+    QTest::newRow("annually 2") << "yyyy"
+                                << "29/02/2004"
+                                << "2"
+                                << ""
+                                << "28/02/2005";
+    QTest::newRow("weekly 10") << "ww"
+                               << "03/01/2005"
+                               << "10"
+                               << ""
+                               << "07/03/2005";
+    QTest::newRow("one payment") << "m"
+                                 << "15/01/2005"
+                                 << "1"
+                                 << ""
+                                 << "15/01/2005";
+    QTest::newRow("2.5 is two") << "m"
+                                << "31/01/2005"
+                                << "2.5"
+                                << ""
+                                << "28/02/2005";
+    QTest::newRow("3.5 is four") << "m"
+                                 << "31/01/2005"
+                                 << "3.5"
+                                 << ""
+                                 << "30/04/2005";
     // Shown in the short date form whatever the date option says.
-    QTest::newRow("long first date") << "m" << "31-Jan-2005" << "3" << "" << "31/03/2005";
-    QTest::newRow("first payment not a date") << "m" << "soon" << "3" << "" << "";
-    QTest::newRow("not a number") << "m" << "31/01/2005" << "three" << "Invalid number" << "";
+    QTest::newRow("long first date") << "m"
+                                     << "31-Jan-2005"
+                                     << "3"
+                                     << ""
+                                     << "31/03/2005";
+    QTest::newRow("first payment not a date") << "m"
+                                              << "soon"
+                                              << "3"
+                                              << ""
+                                              << "";
+    QTest::newRow("not a number") << "m"
+                                  << "31/01/2005"
+                                  << "three"
+                                  << "Invalid number"
+                                  << "";
 }
 
 void TestRegular::finalPaymentShownAtSetUp()
@@ -178,20 +225,24 @@ void TestRegular::planRunsToItsLastPayment_data()
     QTest::addColumn<QStringList>("dues"); // every payment's due date, the last one ending the plan
 
     QTest::newRow("monthly from the 15th")
-        << "m" << "15/01/2005" << 3 << QStringList{"15/01/2005", "15/02/2005", "15/03/2005"};
+        << "m"
+        << "15/01/2005" << 3 << QStringList{"15/01/2005", "15/02/2005", "15/03/2005"};
     // Begun on the 31st the due dates drift to the 28th: the seventh falls 3 days before the
     // planned last payment (31/07/2005) and must still be the last.
     QTest::newRow("monthly from the 31st")
-        << "m" << "31/01/2005" << 7
-        << QStringList{"31/01/2005", "28/02/2005", "28/03/2005", "28/04/2005", "28/05/2005", "28/06/2005",
-                       "28/07/2005"};
+        << "m"
+        << "31/01/2005" << 7 << QStringList{"31/01/2005", "28/02/2005", "28/03/2005", "28/04/2005",
+                                            "28/05/2005", "28/06/2005", "28/07/2005"};
     QTest::newRow("quarterly from 31 August")
-        << "q" << "31/08/2004" << 4 << QStringList{"31/08/2004", "30/11/2004", "28/02/2005", "28/05/2005"};
+        << "q"
+        << "31/08/2004" << 4 << QStringList{"31/08/2004", "30/11/2004", "28/02/2005", "28/05/2005"};
     QTest::newRow("annual from a leap day")
-        << "yyyy" << "29/02/2004" << 5
-        << QStringList{"29/02/2004", "28/02/2005", "28/02/2006", "28/02/2007", "28/02/2008"};
-    QTest::newRow("weekly") << "ww" << "03/01/2005" << 3 << QStringList{"03/01/2005", "10/01/2005", "17/01/2005"};
-    QTest::newRow("one payment") << "m" << "15/01/2005" << 1 << QStringList{"15/01/2005"};
+        << "yyyy"
+        << "29/02/2004" << 5 << QStringList{"29/02/2004", "28/02/2005", "28/02/2006", "28/02/2007", "28/02/2008"};
+    QTest::newRow("weekly") << "ww"
+                            << "03/01/2005" << 3 << QStringList{"03/01/2005", "10/01/2005", "17/01/2005"};
+    QTest::newRow("one payment") << "m"
+                                 << "15/01/2005" << 1 << QStringList{"15/01/2005"};
 }
 
 void TestRegular::planRunsToItsLastPayment()
@@ -362,8 +413,10 @@ void TestRegular::donationAndPlanStepAreOneTransaction_data()
 {
     QTest::addColumn<QString>("count");
     QTest::addColumn<QString>("step");
-    QTest::newRow("plan moved on") << "3" << "UPDATE";
-    QTest::newRow("last payment, plan deleted") << "1" << "DELETE";
+    QTest::newRow("plan moved on") << "3"
+                                   << "UPDATE";
+    QTest::newRow("last payment, plan deleted") << "1"
+                                                << "DELETE";
 }
 
 void TestRegular::donationAndPlanStepAreOneTransaction()
@@ -485,27 +538,53 @@ void TestRegular::setUpChecks_data()
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("count");
     QTest::addColumn<QStringList>("messages"); // "?" before a text: a question answered No
-    QTest::newRow("no donor") << "" << "01/02/2005" << "5" << "3" << QStringList{"No donor selected"};
+    QTest::newRow("no donor") << ""
+                              << "01/02/2005"
+                              << "5"
+                              << "3" << QStringList{"No donor selected"};
     QTest::newRow("donor deleted since the list was filled")
-        << "7" << "01/02/2005" << "5" << "3"
-        << QStringList{"This donor no longer exists - please choose the donor again"};
-    QTest::newRow("first payment not a date") << "1" << "30/02/2005" << "5" << "3"
-                                              << QStringList{"Invalid first payment date"};
-    QTest::newRow("amount not a number") << "1" << "01/02/2005" << "five" << "3" << QStringList{"Invalid amount"};
-    QTest::newRow("amount 0") << "1" << "01/02/2005" << "0" << "3" << QStringList{"Invalid amount"};
-    QTest::newRow("count not a number") << "1" << "01/02/2005" << "5" << "x"
-                                        << QStringList{"Number of payments - invalid input"};
-    QTest::newRow("count 0") << "1" << "01/02/2005" << "5" << "0"
-                             << QStringList{"Number of payments - must not be zero or negative"};
-    QTest::newRow("count -2") << "1" << "01/02/2005" << "5" << "-2"
-                              << QStringList{"Number of payments - must not be zero or negative"};
-    QTest::newRow("count 0.4 rounds to 0") << "1" << "01/02/2005" << "5" << "0.4"
-                                           << QStringList{"Number of payments - must not be zero or negative"};
-    QTest::newRow("count beyond 16 bits") << "1" << "01/02/2005" << "5" << "40000"
-                                          << QStringList{"Number of payments - must not be more than 32767"};
-    QTest::newRow("unlimited refused")
-        << "1" << "01/02/2005" << "5" << ""
-        << QStringList{"?Assuming unlimited number of donations - is this correct?", "No regular donation created"};
+        << "7"
+        << "01/02/2005"
+        << "5"
+        << "3" << QStringList{"This donor no longer exists - please choose the donor again"};
+    QTest::newRow("first payment not a date") << "1"
+                                              << "30/02/2005"
+                                              << "5"
+                                              << "3" << QStringList{"Invalid first payment date"};
+    QTest::newRow("amount not a number") << "1"
+                                         << "01/02/2005"
+                                         << "five"
+                                         << "3" << QStringList{"Invalid amount"};
+    QTest::newRow("amount 0") << "1"
+                              << "01/02/2005"
+                              << "0"
+                              << "3" << QStringList{"Invalid amount"};
+    QTest::newRow("count not a number") << "1"
+                                        << "01/02/2005"
+                                        << "5"
+                                        << "x" << QStringList{"Number of payments - invalid input"};
+    QTest::newRow("count 0") << "1"
+                             << "01/02/2005"
+                             << "5"
+                             << "0" << QStringList{"Number of payments - must not be zero or negative"};
+    QTest::newRow("count -2") << "1"
+                              << "01/02/2005"
+                              << "5"
+                              << "-2" << QStringList{"Number of payments - must not be zero or negative"};
+    QTest::newRow("count 0.4 rounds to 0") << "1"
+                                           << "01/02/2005"
+                                           << "5"
+                                           << "0.4" << QStringList{"Number of payments - must not be zero or negative"};
+    QTest::newRow("count beyond 16 bits") << "1"
+                                          << "01/02/2005"
+                                          << "5"
+                                          << "40000" << QStringList{"Number of payments - must not be more than 32767"};
+    QTest::newRow("unlimited refused") << "1"
+                                       << "01/02/2005"
+                                       << "5"
+                                       << ""
+                                       << QStringList{"?Assuming unlimited number of donations - is this correct?",
+                                                      "No regular donation created"};
 }
 
 void TestRegular::setUpChecks()
@@ -545,7 +624,8 @@ void TestRegular::setUpStoresThePlan()
     TestSession t;
     t.addDonor(1, QStringLiteral("Smith"), QStringLiteral("John"));
     t.s.DefaultFundName = QStringLiteral("Roof");
-    QCOMPARE(DonorBoxes(t.s.Db, 1), std::make_optional(std::make_pair(QStringLiteral("1"), QStringLiteral("Smith, John"))));
+    QCOMPARE(DonorBoxes(t.s.Db, 1),
+             std::make_optional(std::make_pair(QStringLiteral("1"), QStringLiteral("Smith, John"))));
     QVERIFY(!DonorBoxes(t.s.Db, 2));
 
     PlanSetupForm f;
@@ -583,8 +663,9 @@ void TestRegular::setUpStoresThePlan()
     const Plan u = *LoadPlan(t.s.Db, *SavePlan(t.s, f));
     QCOMPARE(u.numberOfPayments, 0);
     QVERIFY(u.last.isNull());
-    QVERIFY(t.s.Db.scalar(QStringLiteral("SELECT [Last Payment] FROM [Regular Donations] WHERE [RD Reference] = ?"),
-                          {u.rdReference})
+    QVERIFY(t.s.Db
+                .scalar(QStringLiteral("SELECT [Last Payment] FROM [Regular Donations] WHERE [RD Reference] = ?"),
+                        {u.rdReference})
                 .isNull());
     QVERIFY(t.prompter.done());
 
@@ -603,35 +684,58 @@ void TestRegular::amend_data()
     QTest::addColumn<QString>("reference");
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("next");
-    QTest::addColumn<QString>("message");  // "?" first: the question, then its answer after "|"
-    QTest::addColumn<int>("outcome");      // AmendOutcome
-    QTest::addColumn<QString>("stored");   // reference|amount|next|last afterwards
+    QTest::addColumn<QString>("message"); // "?" first: the question, then its answer after "|"
+    QTest::addColumn<int>("outcome");     // AmendOutcome
+    QTest::addColumn<QString>("stored");  // reference|amount|next|last afterwards
 
     const QString question =
         "?This action will change the last payment date from 15/06/2005 to 20/06/2005 - OK to continue|";
-    QTest::newRow("later, agreed") << true << "SO" << "10.00" << "20-Mar-2005" << question + "OK"
-                                   << int(AmendOutcome::Saved) << "SO|10.00|20/03/2005|20/06/2005";
-    QTest::newRow("later, cancelled") << true << "SO" << "10.00" << "20/03/2005" << question + "Cancel"
-                                      << int(AmendOutcome::Refused) << "SO|10.00|15/03/2005|15/06/2005";
+    QTest::newRow("later, agreed") << true << "SO"
+                                   << "10.00"
+                                   << "20-Mar-2005" << question + "OK" << int(AmendOutcome::Saved)
+                                   << "SO|10.00|20/03/2005|20/06/2005";
+    QTest::newRow("later, cancelled") << true << "SO"
+                                      << "10.00"
+                                      << "20/03/2005" << question + "Cancel" << int(AmendOutcome::Refused)
+                                      << "SO|10.00|15/03/2005|15/06/2005";
     QTest::newRow("a week earlier")
-        << true << "SO" << "10.00" << "08/03/2005"
+        << true << "SO"
+        << "10.00"
+        << "08/03/2005"
         << "?This action will change the last payment date from 15/06/2005 to 08/06/2005 - OK to continue|OK"
         << int(AmendOutcome::Saved) << "SO|10.00|08/03/2005|08/06/2005";
-    QTest::newRow("unlimited plan asks nothing") << false << "SO" << "10.00" << "20/03/2005" << ""
-                                                 << int(AmendOutcome::Saved) << "SO|10.00|20/03/2005|";
-    QTest::newRow("blanks added to the reference") << true << "SO  " << "10.00" << "15/03/2005" << ""
-                                                   << int(AmendOutcome::Saved) << "SO|10.00|15/03/2005|15/06/2005";
-    QTest::newRow("new reference and amount") << true << " NEW " << "12.5" << "15/03/2005" << ""
-                                              << int(AmendOutcome::Saved) << "NEW|12.50|15/03/2005|15/06/2005";
-    QTest::newRow("nothing changed") << true << "SO" << "10" << "15/3/2005" << "" << int(AmendOutcome::Unchanged)
-                                     << "SO|10.00|15/03/2005|15/06/2005";
-    QTest::newRow("next payment not a date") << true << "SO" << "10.00" << "31/02/2005"
-                                             << "Next payment - invalid date" << int(AmendOutcome::Refused)
-                                             << "SO|10.00|15/03/2005|15/06/2005";
-    QTest::newRow("amount not a number") << true << "SO" << "ten" << "15/03/2005" << "Amount - not a valid number"
-                                         << int(AmendOutcome::Refused) << "SO|10.00|15/03/2005|15/06/2005";
-    QTest::newRow("amount 0") << true << "SO" << "0" << "15/03/2005" << "Amount must be greater than 0.00"
-                              << int(AmendOutcome::Refused) << "SO|10.00|15/03/2005|15/06/2005";
+    QTest::newRow("unlimited plan asks nothing") << false << "SO"
+                                                 << "10.00"
+                                                 << "20/03/2005"
+                                                 << "" << int(AmendOutcome::Saved) << "SO|10.00|20/03/2005|";
+    QTest::newRow("blanks added to the reference")
+        << true << "SO  "
+        << "10.00"
+        << "15/03/2005"
+        << "" << int(AmendOutcome::Saved) << "SO|10.00|15/03/2005|15/06/2005";
+    QTest::newRow("new reference and amount") << true << " NEW "
+                                              << "12.5"
+                                              << "15/03/2005"
+                                              << "" << int(AmendOutcome::Saved) << "NEW|12.50|15/03/2005|15/06/2005";
+    QTest::newRow("nothing changed") << true << "SO"
+                                     << "10"
+                                     << "15/3/2005"
+                                     << "" << int(AmendOutcome::Unchanged) << "SO|10.00|15/03/2005|15/06/2005";
+    QTest::newRow("next payment not a date")
+        << true << "SO"
+        << "10.00"
+        << "31/02/2005"
+        << "Next payment - invalid date" << int(AmendOutcome::Refused) << "SO|10.00|15/03/2005|15/06/2005";
+    QTest::newRow("amount not a number") << true << "SO"
+                                         << "ten"
+                                         << "15/03/2005"
+                                         << "Amount - not a valid number" << int(AmendOutcome::Refused)
+                                         << "SO|10.00|15/03/2005|15/06/2005";
+    QTest::newRow("amount 0") << true << "SO"
+                              << "0"
+                              << "15/03/2005"
+                              << "Amount must be greater than 0.00" << int(AmendOutcome::Refused)
+                              << "SO|10.00|15/03/2005|15/06/2005";
 }
 
 void TestRegular::amend()

@@ -169,7 +169,8 @@ void TestRegularList::pageBreaks()
     TestSession t;
     SetUp(t);
     for (int i = 0; i < 120; ++i)
-        AddPlan(t, 1 + i % 2, "2005-03-15", "m", 1000 + i, nullptr, qPrintable(QStringLiteral("R%1").arg(i, 3, 10, QChar(u'0'))));
+        AddPlan(t, 1 + i % 2, "2005-03-15", "m", 1000 + i, nullptr,
+                qPrintable(QStringLiteral("R%1").arg(i, 3, 10, QChar(u'0'))));
     RecordingPrintSurface r;
     QVERIFY(PrintPlanListPages(t.s, r));
     QCOMPARE(r.finishedDocuments(), std::vector<int>{3});
@@ -206,10 +207,12 @@ void TestRegularList::jobsThatPrintNothing_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("icon");
     QTest::addColumn<int>("aborted");
-    QTest::newRow("dialog cancelled") << "cancel" << "Operation abandoned" << int(Prompter::Icon::Exclamation) << 0;
-    QTest::newRow("no plans") << "empty" << "Nothing to print" << int(Prompter::Icon::None) << 0;
-    QTest::newRow("printer fails on page 2") << "fail" << "Operation abandoned" << int(Prompter::Icon::Exclamation)
-                                             << 1;
+    QTest::newRow("dialog cancelled") << "cancel"
+                                      << "Operation abandoned" << int(Prompter::Icon::Exclamation) << 0;
+    QTest::newRow("no plans") << "empty"
+                              << "Nothing to print" << int(Prompter::Icon::None) << 0;
+    QTest::newRow("printer fails on page 2") << "fail"
+                                             << "Operation abandoned" << int(Prompter::Icon::Exclamation) << 1;
 }
 
 void TestRegularList::jobsThatPrintNothing()

@@ -182,9 +182,9 @@ private slots:
 
 private:
     QTemporaryDir m_work;
-    QString m_sample;      // a register of some 50,000 donations
-    QString m_source;      // a backup of another state of it, for the restores
-    QString m_template;    // the template with one more fund, so a rebuild changes the data
+    QString m_sample;   // a register of some 50,000 donations
+    QString m_source;   // a backup of another state of it, for the restores
+    QString m_template; // the template with one more fund, so a rebuild changes the data
     QByteArray m_sampleSum;
     void prepareRun(const QString &op, const QString &dir);
 };
@@ -253,15 +253,27 @@ void TestReliability::killedPartWay_data()
                                            "stage " + Stage::SavingBackup, "before rename 1", "after rename 1"}
                             << QString();
     QTest::newRow("restore") << "restore"
-                             << QStringList{"stage " + Stage::CopyingBackup, "stage " + Stage::CheckingBackup,
-                                            "stage " + Stage::Checking, "stage " + Stage::KeepingSafetyCopy,
-                                            "before link 1", "after link 1", "before rename 1", "after rename 1",
-                                            "before rename 2", "after rename 2"}
+                             << QStringList{"stage " + Stage::CopyingBackup,
+                                            "stage " + Stage::CheckingBackup,
+                                            "stage " + Stage::Checking,
+                                            "stage " + Stage::KeepingSafetyCopy,
+                                            "before link 1",
+                                            "after link 1",
+                                            "before rename 1",
+                                            "after rename 1",
+                                            "before rename 2",
+                                            "after rename 2"}
                              << "after rename 2";
     QTest::newRow("rebuild") << "rebuild"
-                             << QStringList{"stage " + Stage::CopyingIntoNew, "stage " + Stage::CheckingNew,
-                                            "stage " + Stage::SavingNew, "before rename 1", "after rename 1",
-                                            "before link 1", "after link 1", "before rename 2", "after rename 2"}
+                             << QStringList{"stage " + Stage::CopyingIntoNew,
+                                            "stage " + Stage::CheckingNew,
+                                            "stage " + Stage::SavingNew,
+                                            "before rename 1",
+                                            "after rename 1",
+                                            "before link 1",
+                                            "after link 1",
+                                            "before rename 2",
+                                            "after rename 2"}
                              << "after rename 2";
 }
 
@@ -270,8 +282,8 @@ void TestReliability::killedPartWay()
     QFETCH(QString, op);
     QFETCH(QStringList, points);
     QFETCH(QString, swapped);
-    const int randomRuns = qEnvironmentVariableIsSet("QUILL_KILL_RUNS") ? qEnvironmentVariableIntValue("QUILL_KILL_RUNS")
-                                                                         : 12;
+    const int randomRuns =
+        qEnvironmentVariableIsSet("QUILL_KILL_RUNS") ? qEnvironmentVariableIntValue("QUILL_KILL_RUNS") : 12;
     // The random kill moments come from one seed, printed, and taken from QUILL_KILL_SEED when
     // set, so a failing run can be replayed exactly.
     bool seeded = false;
@@ -362,22 +374,27 @@ void TestReliability::killedPartWay()
             out = QString::fromUtf8(said + p->readAll());
             ended = p->exitStatus() == QProcess::NormalExit;
             what = QStringLiteral("%1 run %2, killed after %3 ms%4, it had said: %5")
-                       .arg(op).arg(run).arg(delayUs / 1000).arg(replay, out.trimmed());
+                       .arg(op)
+                       .arg(run)
+                       .arg(delayUs / 1000)
+                       .arg(replay, out.trimmed());
         }
 
         // Before anything is opened: beside the database only known names and copies in the
         // making, never a file or journal that could be taken for the database.
         for (const QString &name : FilesIn(dir)) {
-            const bool known = name == QLatin1String("quillbook.mdb") || name == QLatin1String("quillbook.bak")
-                               || name == QLatin1String("source.bak") || name == QLatin1String("quillbook.new")
-                               || name == QLatin1String("quillbook.old")
-                               || name == QLatin1String("quillbook.mdb.before-restore-2024-03-07-1")
+            const bool known = name == QLatin1String("quillbook.mdb") || name == QLatin1String("quillbook.bak") ||
+                               name == QLatin1String("source.bak") || name == QLatin1String("quillbook.new") ||
+                               name == QLatin1String("quillbook.old") ||
+                               name == QLatin1String("quillbook.mdb.before-restore-2024-03-07-1")
                                // the database's own journal of a write cut short: rolled back on opening
-                               || (name == QLatin1String("quillbook.mdb-journal") && op == QLatin1String("backup"))
-                               || isTemporaryCopy(name);
+                               || (name == QLatin1String("quillbook.mdb-journal") && op == QLatin1String("backup")) ||
+                               isTemporaryCopy(name);
             QVERIFY2(known, qPrintable(QStringLiteral("unexpected file %1 after %2").arg(name, what)));
         }
-        leftCopy += FilesIn(dir).filter(QRegularExpression(QStringLiteral("\\.(partial|restoring|keeping)-"))).isEmpty() ? 0 : 1;
+        leftCopy += FilesIn(dir).filter(QRegularExpression(QStringLiteral("\\.(partial|restoring|keeping)-"))).isEmpty()
+                        ? 0
+                        : 1;
         leftJournal += FilesIn(dir).contains(QStringLiteral("quillbook.mdb-journal")) ? 1 : 0;
 
         // The database: whole, and either as it was or as the operation made it.
@@ -431,10 +448,12 @@ void TestReliability::killedPartWay()
             next.DatabasePath = dir + QStringLiteral("/quillbook.mdb");
             DatabaseFiles::RemoveLeftovers(next);
             for (const QString &name : FilesIn(dir)) {
-                QVERIFY2(!isTemporaryCopy(name), qPrintable(QStringLiteral("%1 left at start-up after %2").arg(name, what)));
+                QVERIFY2(!isTemporaryCopy(name),
+                         qPrintable(QStringLiteral("%1 left at start-up after %2").arg(name, what)));
                 if (name != QLatin1String("quillbook.mdb"))
                     QVERIFY2(!DatabaseFiles::SameFile(dir + QLatin1Char('/') + name, next.DatabasePath),
-                             qPrintable(QStringLiteral("%1 is a second name of the database after %2").arg(name, what)));
+                             qPrintable(
+                                 QStringLiteral("%1 is a second name of the database after %2").arg(name, what)));
             }
             QCOMPARE(ContentChecksum(next.DatabasePath), now);
         }
@@ -462,12 +481,18 @@ void TestReliability::restoreRefusesUnsoundFile_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("a text file") << "text" << "not a Quillmere database";
-    QTest::newRow("an empty file") << "empty" << "empty";
-    QTest::newRow("a database cut short") << "truncated" << "damaged";
-    QTest::newRow("a database with damaged pages") << "damaged" << "damaged";
-    QTest::newRow("another program's database") << "foreign" << "another program";
-    QTest::newRow("the old Windows version's file") << "jet" << "old Windows version";
+    QTest::newRow("a text file") << "text"
+                                 << "not a Quillmere database";
+    QTest::newRow("an empty file") << "empty"
+                                   << "empty";
+    QTest::newRow("a database cut short") << "truncated"
+                                          << "damaged";
+    QTest::newRow("a database with damaged pages") << "damaged"
+                                                   << "damaged";
+    QTest::newRow("another program's database") << "foreign"
+                                                << "another program";
+    QTest::newRow("the old Windows version's file") << "jet"
+                                                    << "old Windows version";
 }
 
 void TestReliability::restoreRefusesUnsoundFile()
@@ -574,8 +599,8 @@ void TestReliability::fullDisk()
         QVERIFY(!answers.texts().contains(UpdateText::Copied));
     }
     // The cause is named, in the engine's words or in plain ones.
-    QVERIFY2(answers.texts().last().contains(QStringLiteral("full"))
-                 || answers.texts().last().contains(QStringLiteral("not enough space")),
+    QVERIFY2(answers.texts().last().contains(QStringLiteral("full")) ||
+                 answers.texts().last().contains(QStringLiteral("not enough space")),
              qPrintable(answers.texts().last()));
     QCOMPARE(answers.shown.last().icon, Icon::Exclamation);
     QVERIFY(!answers.texts().contains(BackupText::Completed));

@@ -68,7 +68,8 @@ void TestSampleData::followsTheRules()
     while (q.next()) {
         const QDate d = DateFromDb(q.value(1));
         QVERIFY(d >= SchemeStart() && d <= o.today);
-        const Money tax = TaxForDonation(db, q.value(0).toInt(), d, Money::fromDb(q.value(2), "Donations", q.value(8), "Amount"));
+        const Money tax =
+            TaxForDonation(db, q.value(0).toInt(), d, Money::fromDb(q.value(2), "Donations", q.value(8), "Amount"));
         QCOMPARE(Money::fromDb(q.value(3), "Donations", q.value(8), "Tax Recoverable"), tax);
         QCOMPARE(q.value(4).toInt(), TaxYearOf(d));
         QVERIFY(q.value(5).toString().size() <= 16);
@@ -89,7 +90,9 @@ void TestSampleData::followsTheRules()
     QVERIFY(db.scalar("SELECT count(*) FROM [Small Donations]").toInt() > 0);
     // Every name fits its column.
     QCOMPARE(db.scalar("SELECT count(*) FROM [Donors] WHERE length([Surname])>16 OR length([First Names])>32 "
-                       "OR length([PostCode])>10").toInt(), 0);
+                       "OR length([PostCode])>10")
+                 .toInt(),
+             0);
     // So do the aggregated donations' details, which the claim schedule takes up to 35 characters.
     QCOMPARE(db.scalar("SELECT count(*) FROM [Small Donations] WHERE length([Details])>35").toInt(), 0);
 }

@@ -25,7 +25,8 @@ void TestSettings::namesMatchWithoutCase()
     // Replaces the one row, and its Name is rewritten as passed.
     SetParameter(t.s.Db, "CHARITY NAME", "Other");
     QCOMPARE(t.s.Db.scalar("SELECT count(*) FROM [Parameters]").toInt(), 1);
-    QCOMPARE(t.s.Db.scalar("SELECT [Name] || '=' || [Value] FROM [Parameters]").toString(), QString("CHARITY NAME=Other"));
+    QCOMPARE(t.s.Db.scalar("SELECT [Name] || '=' || [Value] FROM [Parameters]").toString(),
+             QString("CHARITY NAME=Other"));
     // A row without a value reads as the empty text.
     t.s.Db.exec("INSERT INTO [Parameters] ([Name], [Value]) VALUES ('Tax Reference', NULL)");
     QCOMPARE(GetParameter(t.s.Db, "Tax Reference"), QString());
@@ -62,11 +63,28 @@ void TestSettings::loadOptions_data()
     QTest::addColumn<QString>("expectFormat");
     QTest::addColumn<QString>("expectFund");
     QTest::addColumn<int>("expectCap");
-    QTest::newRow("nothing stored") << QString() << QString() << QString() << "dd/mm/yyyy" << "General" << 1;
-    QTest::newRow("long dates, off") << "dd-mmm-yyyy" << "Roof Appeal" << "0" << "dd-mmm-yyyy" << "Roof Appeal" << 0;
-    QTest::newRow("odd format kept") << "d mmmm yyyy" << "General" << "1" << "d mmmm yyyy" << "General" << 1;
-    QTest::newRow("unreadable capitalisation") << "" << "" << "yes" << "dd/mm/yyyy" << "General" << 1;
-    QTest::newRow("any non-zero is on") << "" << "" << "-1" << "dd/mm/yyyy" << "General" << 1;
+    QTest::newRow("nothing stored") << QString() << QString() << QString() << "dd/mm/yyyy"
+                                    << "General" << 1;
+    QTest::newRow("long dates, off") << "dd-mmm-yyyy"
+                                     << "Roof Appeal"
+                                     << "0"
+                                     << "dd-mmm-yyyy"
+                                     << "Roof Appeal" << 0;
+    QTest::newRow("odd format kept") << "d mmmm yyyy"
+                                     << "General"
+                                     << "1"
+                                     << "d mmmm yyyy"
+                                     << "General" << 1;
+    QTest::newRow("unreadable capitalisation") << ""
+                                               << ""
+                                               << "yes"
+                                               << "dd/mm/yyyy"
+                                               << "General" << 1;
+    QTest::newRow("any non-zero is on") << ""
+                                        << ""
+                                        << "-1"
+                                        << "dd/mm/yyyy"
+                                        << "General" << 1;
 }
 
 void TestSettings::loadOptions()

@@ -178,7 +178,7 @@ void TestTaxRules::addDonationStoresTheRow()
     QCOMPARE(q.value(0).toInt(), 12);
     QCOMPARE(DateFromDb(q.value(1)), QDate(2004, 6, 12));
     QCOMPARE(q.value(2).toInt(), 2005);
-    QCOMPARE(q.value(3).toString(), QString("CHQ 12345678")); // 12 characters
+    QCOMPARE(q.value(3).toString(), QString("CHQ 12345678"));     // 12 characters
     QCOMPARE(q.value(4).toString(), QString("Bell Restoration")); // 16 characters
     QCOMPARE(Money::fromDb(q.value(5), "Donations", 1, "Amount").format(), QString("100.00"));
     QCOMPARE(Money::fromDb(q.value(6), "Donations", 1, "Tax Recoverable").format(), QString("28.21"));

@@ -43,7 +43,8 @@ struct UpdateFixture {
             Database t;
             t.open(tpl);
             t.exec(QStringLiteral("INSERT INTO [Tax Rates] ([Year Ended], [Tax Rate]) VALUES (2005, 22)"));
-            t.exec(QStringLiteral("INSERT INTO [Parameters] ([Name], [Value]) VALUES ('Default Date Format', 'dd/mm/yyyy')"));
+            t.exec(QStringLiteral(
+                "INSERT INTO [Parameters] ([Name], [Value]) VALUES ('Default Date Format', 'dd/mm/yyyy')"));
         }
         ts.s.ExecutableDirectory = bin;
         live = ts.s.DatabasePath;
@@ -59,10 +60,11 @@ struct UpdateFixture {
         Database &db = ts.s.Db;
         ts.addDonor(1, QStringLiteral("Abbott"), QStringLiteral("Anne"), {}, true, QDate(2004, 5, 1));
         ts.addDonor(2, QStringLiteral("Brontë"), QStringLiteral("Zoë"));
-        db.exec(QStringLiteral("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Fund], "
-                               "[Amount], [Tax Recoverable], [Claimed?]) VALUES "
-                               "(10, 1, '2004-06-12', 2005, 'roof', 1000000, 282100, -1), "
-                               "(11, 2, '2005-01-02', 2005, 'General', 50000, 0, 0)"));
+        db.exec(
+            QStringLiteral("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Fund], "
+                           "[Amount], [Tax Recoverable], [Claimed?]) VALUES "
+                           "(10, 1, '2004-06-12', 2005, 'roof', 1000000, 282100, -1), "
+                           "(11, 2, '2005-01-02', 2005, 'General', 50000, 0, 0)"));
         db.exec(QStringLiteral("INSERT INTO [Regular Donations] ([RD Reference], [Donor Number], [Next Payment], "
                                "[Interval], [Amount]) VALUES (5, 1, '2005-04-01', 'm', 100000), "
                                "(9, 2, '2005-05-01', 'yyyy', 250000)"));
@@ -72,12 +74,14 @@ struct UpdateFixture {
         db.exec(QStringLiteral("UPDATE [Funds] SET [Fund Name] = 'general'"));
         db.exec(QStringLiteral("INSERT INTO [Funds] ([Fund Name]) VALUES ('Roof'), ('ROOF'), ('Organ')"));
         db.exec(QStringLiteral("INSERT INTO [Tax Rates] ([Year Ended], [Tax Rate]) VALUES (2005, 23), (2006, 22)"));
-        db.exec(QStringLiteral("INSERT INTO [Parameters] ([Name], [Value]) VALUES ('default date format', 'dd-mmm-yyyy'), "
-                               "('Charity Name', 'St Aldhelm''s'), ('Last Backup', '01/03/2005')"));
+        db.exec(
+            QStringLiteral("INSERT INTO [Parameters] ([Name], [Value]) VALUES ('default date format', 'dd-mmm-yyyy'), "
+                           "('Charity Name', 'St Aldhelm''s'), ('Last Backup', '01/03/2005')"));
         db.exec(QStringLiteral("UPDATE [Donors] SET [Outside UK?] = -1 WHERE [Donor Number] = 2"));
         db.exec(QStringLiteral("ALTER TABLE [Donors] ADD COLUMN [Fax] VARCHAR(20)"));
         db.exec(QStringLiteral("UPDATE [Donors] SET [Fax] = '01632 960000'"));
-        db.exec(QStringLiteral("CREATE TABLE [Mailing Notes] ([Donor Number] INTEGER, [Note] VARCHAR(80) COLLATE NOCASE)"));
+        db.exec(
+            QStringLiteral("CREATE TABLE [Mailing Notes] ([Donor Number] INTEGER, [Note] VARCHAR(80) COLLATE NOCASE)"));
         db.exec(QStringLiteral("CREATE INDEX [Notes by donor] ON [Mailing Notes] ([Donor Number])"));
         db.exec(QStringLiteral("INSERT INTO [Mailing Notes] VALUES (1, 'Large print, please')"));
     }
@@ -191,8 +195,9 @@ void TestUpdateDatabase::templateNotOursIsRefusedBeforeOldIsDeleted()
     QCOMPARE(answers.shown.size(), 2);
     QCOMPARE(answers.shown[0].text, UpdateText::TakenBackup);
     const QString refusal = answers.shown[1].text;
-    QVERIFY2(refusal.startsWith(QStringLiteral("The file ") + f.ts.s.templatePath() + QStringLiteral(" is not a usable template"))
-                 && refusal.endsWith(QStringLiteral("- operation abandoned")),
+    QVERIFY2(refusal.startsWith(QStringLiteral("The file ") + f.ts.s.templatePath() +
+                                QStringLiteral(" is not a usable template")) &&
+                 refusal.endsWith(QStringLiteral("- operation abandoned")),
              qPrintable(refusal));
     QVERIFY(QFileInfo::exists(f.oldFile));
     QVERIFY(!QFileInfo::exists(f.newFile));
@@ -202,16 +207,17 @@ void TestUpdateDatabase::rebuilds()
 {
     UpdateFixture f;
     const QByteArray before = f.liveChecksum();
-    const QStringList donations = f.column(QStringLiteral("SELECT [Donation Number] || ' ' || [Fund] || ' ' || [Amount] "
-                                                          "|| ' ' || [Claimed?] FROM [Donations] ORDER BY 1"));
+    const QStringList donations =
+        f.column(QStringLiteral("SELECT [Donation Number] || ' ' || [Fund] || ' ' || [Amount] "
+                                "|| ' ' || [Claimed?] FROM [Donations] ORDER BY 1"));
 
     f.ts.prompter.expect(UpdateText::TakenBackup, Answer::Yes, Buttons::YesNo, Icon::None)
         .expect(UpdateText::Copied, Answer::Yes, Buttons::YesNo, Icon::None)
         .expect(UpdateFixture::completed(), Answer::Ok, Buttons::Ok, Icon::None);
     UpdateAndCompact(f.ts.s);
     QVERIFY(f.ts.prompter.done());
-    QVERIFY2(UpdateFixture::completed().startsWith(UpdateText::Completed + QStringLiteral("\r\n\r\n"))
-                 && UpdateFixture::completed().contains(QStringLiteral("[Donors].[Fax], [Mailing Notes]")),
+    QVERIFY2(UpdateFixture::completed().startsWith(UpdateText::Completed + QStringLiteral("\r\n\r\n")) &&
+                 UpdateFixture::completed().contains(QStringLiteral("[Donors].[Fax], [Mailing Notes]")),
              qPrintable(UpdateFixture::completed()));
 
     QVERIFY(f.ts.s.Db.isOpen());
@@ -225,8 +231,9 @@ void TestUpdateDatabase::rebuilds()
     QCOMPARE(f.column(QStringLiteral("SELECT [Name] || '=' || [Value] FROM [Parameters] ORDER BY 1")),
              QStringList({"Charity Name=St Aldhelm's", "Default Date Format=dd/mm/yyyy", "Last Backup=01/03/2005"}));
     // Every other row as it was, record numbers included.
-    QCOMPARE(f.column(QStringLiteral("SELECT [Donation Number] || ' ' || [Fund] || ' ' || [Amount] || ' ' || [Claimed?] "
-                                     "FROM [Donations] ORDER BY 1")),
+    QCOMPARE(f.column(
+                 QStringLiteral("SELECT [Donation Number] || ' ' || [Fund] || ' ' || [Amount] || ' ' || [Claimed?] "
+                                "FROM [Donations] ORDER BY 1")),
              donations);
     QCOMPARE(f.column(QStringLiteral("SELECT [Surname] || ',' || [First Names] FROM [Donors] ORDER BY [Donor Number]")),
              QStringList({"Abbott,Anne", "Brontë,Zoë"}));
@@ -235,7 +242,8 @@ void TestUpdateDatabase::rebuilds()
              QStringList({"0", "-1"}));
     QCOMPARE(f.column(QStringLiteral("SELECT [Outside UK?] FROM [Donors and Donations] ORDER BY [Donation Number]")),
              QStringList({"0", "-1"}));
-    QCOMPARE(f.column(QStringLiteral("SELECT [RD Reference] FROM [Regular Donations] ORDER BY 1")), QStringList({"5", "9"}));
+    QCOMPARE(f.column(QStringLiteral("SELECT [RD Reference] FROM [Regular Donations] ORDER BY 1")),
+             QStringList({"5", "9"}));
     QCOMPARE(f.column(QStringLiteral("SELECT [Details] FROM [Small Donations]")), QStringList({"Collection box"}));
     // A field the template lacks comes across with its values and width; a table it lacks
     // with its rows and its index.
@@ -246,19 +254,21 @@ void TestUpdateDatabase::rebuilds()
     QCOMPARE(f.column(QStringLiteral("SELECT name FROM pragma_index_list('Mailing Notes')")),
              QStringList({"Notes by donor"}));
     // Its text still compares without regard to case, as the old file's did.
-    QCOMPARE(f.ts.s.Db.scalar(QStringLiteral("SELECT count(*) FROM [Mailing Notes] WHERE [Note] = 'LARGE PRINT, PLEASE'"))
+    QCOMPARE(f.ts.s.Db
+                 .scalar(QStringLiteral("SELECT count(*) FROM [Mailing Notes] WHERE [Note] = 'LARGE PRINT, PLEASE'"))
                  .toInt(),
              1);
     // The template's schema: the unique fund index is back, the views are there.
-    QVERIFY(f.ts.s.Db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'Funds by name'")).toInt() == 1);
+    QVERIFY(
+        f.ts.s.Db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'Funds by name'")).toInt() ==
+        1);
     QVERIFY(f.ts.s.Db.hasView(QStringLiteral("Donors and Donations")));
     // The planner's statistics are made for the new file's rows.
     QVERIFY(f.ts.s.Db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_stat1 WHERE tbl = 'Donations'")).toInt() > 0);
 
     QCOMPARE(ContentChecksum(f.oldFile), before);
     QVERIFY(!QFileInfo::exists(f.newFile));
-    QCOMPARE(QDir(f.ts.dir()).entryList(QDir::Files | QDir::Hidden),
-             QStringList({"quillbook.mdb", "quillbook.old"}));
+    QCOMPARE(QDir(f.ts.dir()).entryList(QDir::Files | QDir::Hidden), QStringList({"quillbook.mdb", "quillbook.old"}));
 }
 
 void TestUpdateDatabase::declinedAtTheEndLeavesNewFileBeside()
@@ -277,7 +287,8 @@ void TestUpdateDatabase::declinedAtTheEndLeavesNewFileBeside()
     Database rebuilt;
     rebuilt.open(f.newFile, Database::Mode::ReadOnly);
     QCOMPARE(rebuilt.scalar(QStringLiteral("SELECT count(*) FROM [Donations]")).toInt(), 2);
-    QCOMPARE(rebuilt.scalar(QStringLiteral("SELECT [Tax Rate] FROM [Tax Rates] WHERE [Year Ended] = 2005")).toInt(), 22);
+    QCOMPARE(rebuilt.scalar(QStringLiteral("SELECT [Tax Rate] FROM [Tax Rates] WHERE [Year Ended] = 2005")).toInt(),
+             22);
 }
 
 void TestUpdateDatabase::secondUpdateAsksToDeleteOldFile()
@@ -324,7 +335,8 @@ void TestUpdateDatabase::failedRenameIsUndone()
 
     QCOMPARE(answers.shown.size(), 3);
     QCOMPARE(answers.shown[1].text, UpdateText::Copied);
-    QVERIFY2(answers.shown[2].text.startsWith(QStringLiteral("The new database could not take the place of the old one")),
+    QVERIFY2(answers.shown[2].text.startsWith(
+                 QStringLiteral("The new database could not take the place of the old one")),
              qPrintable(answers.shown[2].text));
     QCOMPARE(answers.shown[2].icon, Icon::Exclamation);
     QVERIFY(f.ts.s.Db.isOpen());
@@ -390,8 +402,10 @@ void TestUpdateDatabase::hostileOldFileRunsNothingOfItsOwn()
     // default and a check that would run code of the file's on every row written.
     const QString evilName = QStringLiteral("Evil \"]; DROP TABLE Donors; --");
     const QString evil = Database::Quote(evilName);
-    db.exec(QStringLiteral("CREATE TABLE ") + evil + QStringLiteral(" ([a\"b] INTEGER PRIMARY KEY, "
-                           "[v] VARCHAR(10) DEFAULT (upper('x')) CHECK ([v] <> 'forbidden'), [w] \"x); DROP TABLE Donors; --\")"));
+    db.exec(QStringLiteral("CREATE TABLE ") + evil +
+            QStringLiteral(
+                " ([a\"b] INTEGER PRIMARY KEY, "
+                "[v] VARCHAR(10) DEFAULT (upper('x')) CHECK ([v] <> 'forbidden'), [w] \"x); DROP TABLE Donors; --\")"));
     db.exec(QStringLiteral("INSERT INTO ") + evil + QStringLiteral(" VALUES (7, 'seven', 'w')"));
     // Triggers that would empty the donors if they came across.
     db.exec(QStringLiteral("CREATE TRIGGER [wipe] AFTER INSERT ON [Mailing Notes] BEGIN DELETE FROM [Donors]; END"));
@@ -423,10 +437,11 @@ void TestUpdateDatabase::hostileOldFileRunsNothingOfItsOwn()
     // Made from the lists: the names, plain types and the key, none of the file's own text.
     QCOMPARE(db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Extra'")).toString(),
              QStringLiteral("CREATE TABLE \"Extra\" (\"a\" INTEGER, \"b\" TEXT)"));
-    const QString made = db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {evilName}).toString();
-    QVERIFY2(!made.contains(QStringLiteral("upper")) && !made.contains(QStringLiteral("CHECK"))
-                 && made.contains(QStringLiteral("\"a\"\"b\" INTEGER PRIMARY KEY"))
-                 && made.contains(QStringLiteral("VARCHAR(10)")) && made.contains(QStringLiteral("\"w\" NUMERIC")),
+    const QString made =
+        db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {evilName}).toString();
+    QVERIFY2(!made.contains(QStringLiteral("upper")) && !made.contains(QStringLiteral("CHECK")) &&
+                 made.contains(QStringLiteral("\"a\"\"b\" INTEGER PRIMARY KEY")) &&
+                 made.contains(QStringLiteral("VARCHAR(10)")) && made.contains(QStringLiteral("\"w\" NUMERIC")),
              qPrintable(made));
     // Row numbers kept: the INTEGER key is still the record number.
     QCOMPARE(db.scalar(QStringLiteral("SELECT rowid FROM ") + evil).toInt(), 7);

@@ -140,8 +140,7 @@ void TestValidateDatabase::missingTablesAndQueriesAreCreated_data()
     QTest::newRow("no [Small Donations]") << QStringList{"DROP TABLE [Small Donations]"};
     QTest::newRow("no [Selected Donations]") << QStringList{"DROP VIEW [Selected Donations]"};
     QTest::newRow("no [Donors and Donations]") << QStringList{"DROP VIEW [Donors and Donations]"};
-    QTest::newRow("neither query") << QStringList{"DROP VIEW [Selected Donations]",
-                                                  "DROP VIEW [Donors and Donations]"};
+    QTest::newRow("neither query") << QStringList{"DROP VIEW [Selected Donations]", "DROP VIEW [Donors and Donations]"};
 }
 
 void TestValidateDatabase::missingTablesAndQueriesAreCreated()
@@ -224,11 +223,13 @@ void TestValidateDatabase::outsideUkAddedAsNoAndNothingElseChanges()
     db.exec("CREATE VIEW [Donors and Donations] AS SELECT [Donors].[Donor Number] AS [Donor Number], [Surname], "
             "[Amount] FROM [Donors] INNER JOIN [Donations] ON [Donors].[Donor Number] = [Donations].[Donor Number]");
     Schema::CreateSelectedDonationsQuery(db);
-    const QStringList donorsBefore = column(db, "SELECT quote([Donor Number]) || quote([Title]) || quote([Surname]) || "
-                                                "quote([First Names]) || quote([Declaration?]) || quote([Declaration To]) "
-                                                "FROM [Donors] ORDER BY 1");
-    const QStringList donationsBefore = column(db, "SELECT quote([Donation Number]) || quote([Amount]) || quote([Date]) "
-                                                   "FROM [Donations] ORDER BY 1");
+    const QStringList donorsBefore =
+        column(db, "SELECT quote([Donor Number]) || quote([Title]) || quote([Surname]) || "
+                   "quote([First Names]) || quote([Declaration?]) || quote([Declaration To]) "
+                   "FROM [Donors] ORDER BY 1");
+    const QStringList donationsBefore =
+        column(db, "SELECT quote([Donation Number]) || quote([Amount]) || quote([Date]) "
+                   "FROM [Donations] ORDER BY 1");
     const QStringList indexesBefore = indexNames(db);
 
     CheckDatabase(t.s);
@@ -241,7 +242,8 @@ void TestValidateDatabase::outsideUkAddedAsNoAndNothingElseChanges()
     QCOMPARE(column(db, "SELECT quote([Donor Number]) || quote([Title]) || quote([Surname]) || quote([First Names]) || "
                         "quote([Declaration?]) || quote([Declaration To]) FROM [Donors] ORDER BY 1"),
              donorsBefore);
-    QCOMPARE(column(db, "SELECT quote([Donation Number]) || quote([Amount]) || quote([Date]) FROM [Donations] ORDER BY 1"),
+    QCOMPARE(column(db,
+                    "SELECT quote([Donation Number]) || quote([Amount]) || quote([Date]) FROM [Donations] ORDER BY 1"),
              donationsBefore);
     QCOMPARE(indexNames(db), indexesBefore);
     // The join is the current one: every donor field, the new one too, through the selection.
@@ -280,7 +282,9 @@ void TestValidateDatabase::taxYearAgreesWithTaxYearEnd()
         const QDate d = DateFromDb(q.value(0));
         if (q.value(1).toInt() != TaxYearOf(d))
             QFAIL(qPrintable(QStringLiteral("%1: tax year %2, expected %3")
-                                 .arg(d.toString(Qt::ISODate)).arg(q.value(1).toInt()).arg(TaxYearOf(d))));
+                                 .arg(d.toString(Qt::ISODate))
+                                 .arg(q.value(1).toInt())
+                                 .arg(TaxYearOf(d))));
         ++rows;
     }
     QCOMPARE(rows, int(first.daysTo(last)) + 1);
@@ -315,18 +319,17 @@ void TestValidateDatabase::addressWidths()
     CheckDatabase(t.s);
     QVERIFY(t.prompter.done());
     // The program goes on with the widths found.
-    QCOMPARE(QList<int>({t.s.AddressLine1Width, t.s.AddressLine2Width, t.s.AddressLine3Width, t.s.TownWidth}),
-             widths);
+    QCOMPARE(QList<int>({t.s.AddressLine1Width, t.s.AddressLine2Width, t.s.AddressLine3Width, t.s.TownWidth}), widths);
 }
 
 void TestValidateDatabase::missingValuesAreRepaired()
 {
     TestSession t;
     Database &db = t.s.Db;
-    t.addDonor(1, "NoDeclaration");                                          // no end date
+    t.addDonor(1, "NoDeclaration"); // no end date
     t.addDonor(2, "Continuing", {}, {}, true, QDate(2001, 5, 1), QDate(2004, 1, 31));
     db.exec("INSERT INTO [Donors] ([Donor Number], [Surname], [Declaration?], [Declaration From]) "
-            "VALUES (3, 'OldContinuing', -1, '2001-05-01')");                 // declared, no end date
+            "VALUES (3, 'OldContinuing', -1, '2001-05-01')"); // declared, no end date
     addDonation(db, 1, "2004-06-10", "General", QVariant(QMetaType(QMetaType::LongLong)));
     addDonation(db, 2, "2004-06-11", "General", 282100);
 
@@ -363,7 +366,9 @@ void TestValidateDatabase::missingIndexesAreAdded()
     QCOMPARE(indexNames(db), expected);
     // The indexes are whole: they hold the rows that were there before them.
     QCOMPARE(db.scalar("SELECT count(*) FROM [Donations] INDEXED BY [Unclaimed donations by date] "
-                       "WHERE [Claimed?] = 0 AND [Date] > '2000-01-01'").toInt(), 1);
+                       "WHERE [Claimed?] = 0 AND [Date] > '2000-01-01'")
+                 .toInt(),
+             1);
     QCOMPARE(db.scalar("PRAGMA integrity_check").toString(), QString("ok"));
 
     // The next start has nothing to add and writes nothing.

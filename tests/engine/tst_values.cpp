@@ -72,8 +72,8 @@ void TestValues::moneyFormat_data()
     QTest::newRow("zero") << 0LL << "0.00";
     QTest::newRow("thousands") << 12345000LL << "1,234.50";
     QTest::newRow("million") << 12345678900LL << "1,234,567.89";
-    QTest::newRow("half up") << 125LL << "0.01";      // 0.0125 -> 0.01
-    QTest::newRow("half away") << 150LL << "0.02";    // 0.015 -> 0.02
+    QTest::newRow("half up") << 125LL << "0.01";   // 0.0125 -> 0.01
+    QTest::newRow("half away") << 150LL << "0.02"; // 0.015 -> 0.02
     QTest::newRow("negative half") << -150LL << "-0.02";
     QTest::newRow("tiny negative") << -49LL << "0.00";
     QTest::newRow("largest typed") << qlonglong(Money::kMaxUnits) << "1,000,000,000,000.00";
@@ -166,11 +166,16 @@ void TestValues::formatDate_data()
 {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("short") << "dd/mm/yyyy" << "31/01/2005";
-    QTest::newRow("long") << "dd-mmm-yyyy" << "31-Jan-2005";
-    QTest::newRow("other stored pattern") << "d mmmm yy" << "31 January 05";
-    QTest::newRow("day name") << "dddd d" << "Monday 31";
-    QTest::newRow("statement order") << "mm/dd/yyyy" << "01/31/2005";
+    QTest::newRow("short") << "dd/mm/yyyy"
+                           << "31/01/2005";
+    QTest::newRow("long") << "dd-mmm-yyyy"
+                          << "31-Jan-2005";
+    QTest::newRow("other stored pattern") << "d mmmm yy"
+                                          << "31 January 05";
+    QTest::newRow("day name") << "dddd d"
+                              << "Monday 31";
+    QTest::newRow("statement order") << "mm/dd/yyyy"
+                                     << "01/31/2005";
 }
 
 void TestValues::formatDate()
@@ -224,12 +229,24 @@ void TestValues::fixedWidth_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("left padded") << "Smith" << "!@@@@@@@@" << "Smith   ";
-    QTest::newRow("left cut") << "Featherstonehaugh" << "!@@@@@" << "Feath";
-    QTest::newRow("right aligned") << "12.50" << "@@@@@@@@" << "   12.50";
-    QTest::newRow("right cut") << "abcdefghij" << "@@@@" << "abcd";
-    QTest::newRow("zeros") << "12" << "00000" << "00012";
-    QTest::newRow("six digits not cut") << "123456" << "00000" << "123456";
+    QTest::newRow("left padded") << "Smith"
+                                 << "!@@@@@@@@"
+                                 << "Smith   ";
+    QTest::newRow("left cut") << "Featherstonehaugh"
+                              << "!@@@@@"
+                              << "Feath";
+    QTest::newRow("right aligned") << "12.50"
+                                   << "@@@@@@@@"
+                                   << "   12.50";
+    QTest::newRow("right cut") << "abcdefghij"
+                               << "@@@@"
+                               << "abcd";
+    QTest::newRow("zeros") << "12"
+                           << "00000"
+                           << "00012";
+    QTest::newRow("six digits not cut") << "123456"
+                                        << "00000"
+                                        << "123456";
     QTest::newRow("accents count as one") << QString::fromUtf8("Zoë") << "!@@@@" << QString::fromUtf8("Zoë ");
     // A character outside the Basic Multilingual Plane is two UTF-16 units but one character.
     QTest::newRow("emoji padded as one") << QString::fromUtf8("a😀b") << "!@@@@@" << QString::fromUtf8("a😀b  ");

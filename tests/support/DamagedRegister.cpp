@@ -24,7 +24,8 @@ void MakeRegister(const QString &path)
         db.exec(QStringLiteral("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Fund], [Amount], "
                                "[Tax Recoverable]) VALUES (?, ?, '2004-06-12', 'General', 100000, 28205)"),
                 {n, 1 + n % 20});
-    db.exec(QStringLiteral("INSERT INTO [Parameters] ([Name], [Value]) VALUES ('Charity Name', 'Friends of the Mill')"));
+    db.exec(
+        QStringLiteral("INSERT INTO [Parameters] ([Name], [Value]) VALUES ('Charity Name', 'Friends of the Mill')"));
     t.commit();
 }
 

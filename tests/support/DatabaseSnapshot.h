@@ -20,7 +20,6 @@ QByteArray ContentChecksum(Database &db);
 // takes the checksum and closes it. Empty when the file cannot be opened or is damaged.
 QByteArray ContentChecksum(const QString &path, QString *why = nullptr);
 
-
 // A prompter that answers every question Yes (OK for messages) and records what it was shown.
 class AnsweringPrompter : public Prompter {
 public:

@@ -65,7 +65,8 @@ QString RunTool(const QString &tool, const QStringList &args)
         return {};
     }
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        QTest::qFail(qPrintable(QStringLiteral("%1 failed: %2").arg(tool, QString::fromLocal8Bit(p.readAllStandardError()))),
+        QTest::qFail(qPrintable(
+                         QStringLiteral("%1 failed: %2").arg(tool, QString::fromLocal8Bit(p.readAllStandardError()))),
                      __FILE__, __LINE__);
         return {};
     }

@@ -9,7 +9,10 @@ namespace quill::test {
 
 namespace {
 
-QString Number(double v) { return QString::number(v, 'f', 2); }
+QString Number(double v)
+{
+    return QString::number(v, 'f', 2);
+}
 
 class KeptSurface : public RecordingPrintSurface {
 public:
@@ -77,8 +80,9 @@ void FillForReports(TestSession &t)
         t.addDonor(i, QStringLiteral("Donor%1").arg(i, 3, 10, QChar(u'0')), QStringLiteral("Ann"), QStringLiteral("Ms"),
                    false, {}, {}, true);
         for (const QDate &date : {QDate(2007, 6, 1).addDays(i), QDate(2008, 6, 1).addDays(i)})
-            t.s.Db.exec(QStringLiteral("INSERT INTO [Donations] ([Donor Number], [Date], [Tax Year], [Fund], [Amount], "
-                                       "[Tax Recoverable], [Claimed?], [Acknowledged?]) VALUES (?,?,?,'General',?,?,0,0)"),
+            t.s.Db.exec(QStringLiteral(
+                            "INSERT INTO [Donations] ([Donor Number], [Date], [Tax Year], [Fund], [Amount], "
+                            "[Tax Recoverable], [Claimed?], [Acknowledged?]) VALUES (?,?,?,'General',?,?,0,0)"),
                         {i, DateToDb(date), TaxYearOf(date), Money::parse(QStringLiteral("10.00"))->toDb(),
                          Money::parse(QStringLiteral("2.50"))->toDb()});
         t.s.Db.exec(QStringLiteral("INSERT INTO [Regular Donations] ([Donor Number], [Next Payment], "

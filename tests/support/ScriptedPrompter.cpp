@@ -41,8 +41,12 @@ Prompter::Answer ScriptedPrompter::ask(const QString &text, Buttons buttons, Ico
     } else if (e.checkStyle && (e.buttons != buttons || e.icon != icon || e.title != title)) {
         QTest::qFail(qPrintable(QStringLiteral("message \"%1\": buttons %2 icon %3 title \"%4\", expected %5 icon %6 "
                                                "title \"%7\"")
-                                    .arg(text, QLatin1String(name(buttons))).arg(int(icon)).arg(title)
-                                    .arg(QLatin1String(name(e.buttons))).arg(int(e.icon)).arg(e.title)),
+                                    .arg(text, QLatin1String(name(buttons)))
+                                    .arg(int(icon))
+                                    .arg(title)
+                                    .arg(QLatin1String(name(e.buttons)))
+                                    .arg(int(e.icon))
+                                    .arg(e.title)),
                      __FILE__, __LINE__);
     }
     return e.answer;

@@ -21,8 +21,7 @@ public:
 
     // Expect a text; answer it. Buttons, icon and title are checked when given.
     ScriptedPrompter &expect(const QString &text, Answer answer = Answer::Ok);
-    ScriptedPrompter &expect(const QString &text, Answer answer, Buttons buttons, Icon icon,
-                             const QString &title = {});
+    ScriptedPrompter &expect(const QString &text, Answer answer, Buttons buttons, Icon icon, const QString &title = {});
 
     Answer ask(const QString &text, Buttons buttons, Icon icon, const QString &title) override;
     // Checked like any message; the details are kept, one entry per detailed message.
@@ -32,7 +31,12 @@ public:
     // True when every expected message was shown; reports what was left over.
     bool done() const;
     QStringList shown() const { return m_shown; }
-    void clear() { m_queue.clear(); m_shown.clear(); m_details.clear(); }
+    void clear()
+    {
+        m_queue.clear();
+        m_shown.clear();
+        m_details.clear();
+    }
 
 private:
     QList<Expected> m_queue;

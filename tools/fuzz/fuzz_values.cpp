@@ -30,8 +30,8 @@ void CheckAmount(const QString &text)
     // An amount that reads reads back the same from its exact plain form...
     const std::int64_t u = m->units();
     const std::int64_t a = u < 0 ? -u : u;
-    const QString exact = (u < 0 ? QStringLiteral("-") : QString()) + QString::number(a / 10000) + u'.'
-                        + QString::number(a % 10000).rightJustified(4, u'0');
+    const QString exact = (u < 0 ? QStringLiteral("-") : QString()) + QString::number(a / 10000) + u'.' +
+                          QString::number(a % 10000).rightJustified(4, u'0');
     const auto back = quill::Money::parse(exact);
     if (!back || back->units() != u)
         std::abort();
@@ -40,7 +40,7 @@ void CheckAmount(const QString &text)
     const std::int64_t pence = RoundedToPence(u);
     const auto shown = quill::Money::parse(m->format());
     if (pence > quill::Money::kMaxUnits || pence < -quill::Money::kMaxUnits ? bool(shown)
-                                                                           : !shown || shown->units() != pence)
+                                                                            : !shown || shown->units() != pence)
         std::abort();
 }
 

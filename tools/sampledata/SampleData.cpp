@@ -29,57 +29,72 @@ public:
     int between(int lo, int hi) { return lo + below(hi - lo + 1); }
     double unit() { return double(next() >> 11) / double(1ULL << 53); }
     bool chance(double p) { return unit() < p; }
-    template <typename T, size_t N> const T &pick(const std::array<T, N> &a) { return a[below(int(N))]; }
+    template <typename T, size_t N>
+    const T &pick(const std::array<T, N> &a)
+    {
+        return a[below(int(N))];
+    }
 
 private:
     quint64 m_state;
 };
 
 using S = const char *;
-const std::array<S, 60> kSurnames = {
-    "Smith", "Jones", "Williams", "Taylor", "Brown", "Davies", "Evans", "Wilson", "Thomas", "Johnson",
-    "Roberts", "Robinson", "Thompson", "Wright", "Walker", "White", "Edwards", "Hughes", "Green", "Hall",
-    "Lewis", "Harris", "Clarke", "Patel", "Jackson", "Wood", "Turner", "Martin", "Cooper", "Hill",
-    "Ward", "Morris", "Moore", "Clark", "Lee", "King", "Baker", "Harrison", "Morgan", "Allen",
-    "O'Brien", "O'Neill", "Smith-Jones", "Ap Rhys", "MacDonald", "McKenzie", "Ó Briain", "Ní Bhriain", "Pryce-Owen",
-    "D'Arcy", "Fitzgerald", "Llewellyn", "Ahmed", "Khan", "Begum", "Nowak", "Kowalski", "Singh", "Chowdhury", "Bright"};
-const std::array<S, 40> kMaleNames = {
-    "John", "David", "Michael", "Peter", "Robert", "James", "William", "Richard", "Stephen", "Paul",
-    "Andrew", "Mark", "Christopher", "Ian", "Alan", "Brian", "Geoffrey", "Colin", "Graham", "Keith",
-    "Dafydd", "Rhodri", "Siôn", "Seán", "Éamon", "Hamish", "Alasdair", "Tomasz", "Mohammed", "Rajesh",
-    "Thomas", "George", "Harry", "Oliver", "Jack", "Noah", "Arthur", "Leo", "Edward", "Henry"};
-const std::array<S, 40> kFemaleNames = {
-    "Mary", "Margaret", "Susan", "Elizabeth", "Patricia", "Anne", "Jean", "Sarah", "Helen", "Janet",
-    "Catherine", "Ruth", "Joan", "Christine", "Gillian", "Linda", "Barbara", "Alison", "Rosemary", "Hilary",
-    "Siân", "Zoë", "Chloë", "Niamh", "Aoife", "Mairéad", "Bethan", "Gwenllian", "Agnieszka", "Priya",
-    "Olivia", "Amelia", "Isla", "Ava", "Emily", "Grace", "Sophie", "Charlotte", "Lucy", "Hannah"};
-const std::array<S, 30> kStreets = {
-    "High Street", "Church Lane", "Station Road", "Mill Lane", "The Green", "Victoria Road", "Manor Road",
-    "Park Avenue", "Queen's Road", "King Street", "School Lane", "London Road", "Chapel Street", "North Street",
-    "Orchard Close", "Meadow Way", "St John's Close", "Bridge Street", "Castle Hill", "Abbey Road",
-    "Fore Street", "West End", "Willow Drive", "Beech Grove", "Heol y Felin", "Ffordd Glyndŵr",
-    "Rectory Lane", "Market Place", "Vicarage Gardens", "Priory Walk"};
-const std::array<S, 12> kHouseNames = {"Rose Cottage", "The Old Rectory", "Flat 2", "Flat 14", "The Stables",
-                                        "Ivy House", "Orchard View", "Ty Gwyn", "The Old Mill", "Apartment 3",
-                                        "Glebe Farm", "Holly Lodge"};
-const std::array<S, 12> kVillages = {"Upper Slaughter", "Nether Stowey", "Chew Magna", "Long Ashton",
-                                     "Castle Combe", "Llanfair", "Much Wenlock", "Kirkby Lonsdale",
-                                     "St Mary's Bay", "Great Snoring", "Westbury-sub-Mendip", "Stoke St Gregory"};
-const std::array<S, 24> kTowns = {
-    "Bristol", "Bath", "Wells", "Frome", "Taunton", "Exeter", "Salisbury", "Chippenham",
-    "Cardiff", "Swansea", "Aberystwyth", "Shrewsbury", "Hereford", "Worcester", "Gloucester", "Cheltenham",
-    "York", "Harrogate", "Durham", "Carlisle", "Norwich", "Ipswich", "Canterbury", "Brighton"};
-const std::array<S, 10> kCounties = {"Somerset", "Wiltshire", "Devon", "Glamorgan", "Shropshire",
-                                     "North Yorkshire", "Norfolk", "Kent", "East Sussex", "Gloucestershire"};
+const std::array<S, 60> kSurnames = {"Smith",       "Jones",    "Williams",   "Taylor",    "Brown",     "Davies",
+                                     "Evans",       "Wilson",   "Thomas",     "Johnson",   "Roberts",   "Robinson",
+                                     "Thompson",    "Wright",   "Walker",     "White",     "Edwards",   "Hughes",
+                                     "Green",       "Hall",     "Lewis",      "Harris",    "Clarke",    "Patel",
+                                     "Jackson",     "Wood",     "Turner",     "Martin",    "Cooper",    "Hill",
+                                     "Ward",        "Morris",   "Moore",      "Clark",     "Lee",       "King",
+                                     "Baker",       "Harrison", "Morgan",     "Allen",     "O'Brien",   "O'Neill",
+                                     "Smith-Jones", "Ap Rhys",  "MacDonald",  "McKenzie",  "Ó Briain",  "Ní Bhriain",
+                                     "Pryce-Owen",  "D'Arcy",   "Fitzgerald", "Llewellyn", "Ahmed",     "Khan",
+                                     "Begum",       "Nowak",    "Kowalski",   "Singh",     "Chowdhury", "Bright"};
+const std::array<S, 40> kMaleNames = {"John",     "David",   "Michael",  "Peter",  "Robert", "James",       "William",
+                                      "Richard",  "Stephen", "Paul",     "Andrew", "Mark",   "Christopher", "Ian",
+                                      "Alan",     "Brian",   "Geoffrey", "Colin",  "Graham", "Keith",       "Dafydd",
+                                      "Rhodri",   "Siôn",    "Seán",     "Éamon",  "Hamish", "Alasdair",    "Tomasz",
+                                      "Mohammed", "Rajesh",  "Thomas",   "George", "Harry",  "Oliver",      "Jack",
+                                      "Noah",     "Arthur",  "Leo",      "Edward", "Henry"};
+const std::array<S, 40> kFemaleNames = {"Mary",     "Margaret",  "Susan",   "Elizabeth", "Patricia",  "Anne",
+                                        "Jean",     "Sarah",     "Helen",   "Janet",     "Catherine", "Ruth",
+                                        "Joan",     "Christine", "Gillian", "Linda",     "Barbara",   "Alison",
+                                        "Rosemary", "Hilary",    "Siân",    "Zoë",       "Chloë",     "Niamh",
+                                        "Aoife",    "Mairéad",   "Bethan",  "Gwenllian", "Agnieszka", "Priya",
+                                        "Olivia",   "Amelia",    "Isla",    "Ava",       "Emily",     "Grace",
+                                        "Sophie",   "Charlotte", "Lucy",    "Hannah"};
+const std::array<S, 30> kStreets = {"High Street",      "Church Lane",    "Station Road",  "Mill Lane",
+                                    "The Green",        "Victoria Road",  "Manor Road",    "Park Avenue",
+                                    "Queen's Road",     "King Street",    "School Lane",   "London Road",
+                                    "Chapel Street",    "North Street",   "Orchard Close", "Meadow Way",
+                                    "St John's Close",  "Bridge Street",  "Castle Hill",   "Abbey Road",
+                                    "Fore Street",      "West End",       "Willow Drive",  "Beech Grove",
+                                    "Heol y Felin",     "Ffordd Glyndŵr", "Rectory Lane",  "Market Place",
+                                    "Vicarage Gardens", "Priory Walk"};
+const std::array<S, 12> kHouseNames = {"Rose Cottage", "The Old Rectory", "Flat 2",       "Flat 14",
+                                       "The Stables",  "Ivy House",       "Orchard View", "Ty Gwyn",
+                                       "The Old Mill", "Apartment 3",     "Glebe Farm",   "Holly Lodge"};
+const std::array<S, 12> kVillages = {"Upper Slaughter", "Nether Stowey", "Chew Magna",          "Long Ashton",
+                                     "Castle Combe",    "Llanfair",      "Much Wenlock",        "Kirkby Lonsdale",
+                                     "St Mary's Bay",   "Great Snoring", "Westbury-sub-Mendip", "Stoke St Gregory"};
+const std::array<S, 24> kTowns = {"Bristol",   "Bath",       "Wells",      "Frome",      "Taunton",     "Exeter",
+                                  "Salisbury", "Chippenham", "Cardiff",    "Swansea",    "Aberystwyth", "Shrewsbury",
+                                  "Hereford",  "Worcester",  "Gloucester", "Cheltenham", "York",        "Harrogate",
+                                  "Durham",    "Carlisle",   "Norwich",    "Ipswich",    "Canterbury",  "Brighton"};
+const std::array<S, 10> kCounties = {"Somerset",        "Wiltshire", "Devon", "Glamorgan",   "Shropshire",
+                                     "North Yorkshire", "Norfolk",   "Kent",  "East Sussex", "Gloucestershire"};
 // The postcode area of each town above, in the same order.
 const std::array<S, 24> kOutward = {"BS", "BA", "BA", "BA", "TA", "EX", "SP", "SN", "CF", "SA", "SY", "SY",
                                     "HR", "WR", "GL", "GL", "YO", "HG", "DH", "CA", "NR", "IP", "CT", "BN"};
-const std::array<S, 6> kFunds = {"Roof Appeal", "Organ Fund", "Mission", "Youth Work", "Flower Guild",
-                                 "Bell Restoration Fund"}; // the last is longer than a donation's 16
-const std::array<int, 14> kAmountsPence = {500, 1000, 1000, 2000, 2000, 2500, 5000, 5000, 10000, 1250, 1500, 3000,
-                                           25000, 300};
+const std::array<S, 6> kFunds = {"Roof Appeal",  "Organ Fund",           "Mission", "Youth Work",
+                                 "Flower Guild", "Bell Restoration Fund"}; // the last is longer than a donation's 16
+const std::array<int, 14> kAmountsPence = {500,  1000,  1000, 2000, 2000, 2500,  5000,
+                                           5000, 10000, 1250, 1500, 3000, 25000, 300};
 
-QString u(S s) { return QString::fromUtf8(s); }
+QString u(S s)
+{
+    return QString::fromUtf8(s);
+}
 
 struct DonorInfo {
     bool oneOff = false;
@@ -90,8 +105,8 @@ struct DonorInfo {
 QString postcode(Random &r, int town)
 {
     const QString letters = QStringLiteral("ABDEFGHJLNPQRSTUWXYZ");
-    return u(kOutward[size_t(town)]) + QString::number(r.between(1, 29)) + u' ' + QString::number(r.between(1, 9))
-         + letters[r.below(int(letters.size()))] + letters[r.below(int(letters.size()))];
+    return u(kOutward[size_t(town)]) + QString::number(r.between(1, 29)) + u' ' + QString::number(r.between(1, 9)) +
+           letters[r.below(int(letters.size()))] + letters[r.below(int(letters.size()))];
 }
 
 QDate randomDate(Random &r, QDate from, QDate to)
@@ -145,11 +160,17 @@ void GenerateSampleData(Database &db, const SampleOptions &o)
         const bool female = r.chance(0.55);
         QString title;
         const int t10 = r.below(20);
-        if (t10 < 2) title = QStringLiteral("Dr");
-        else if (t10 == 2) title = QStringLiteral("Rev");
-        else if (t10 == 3) title = QString(); // no title given
-        else title = female ? (r.chance(0.6) ? QStringLiteral("Mrs") : r.chance(0.5) ? QStringLiteral("Ms") : QStringLiteral("Miss"))
-                            : QStringLiteral("Mr");
+        if (t10 < 2)
+            title = QStringLiteral("Dr");
+        else if (t10 == 2)
+            title = QStringLiteral("Rev");
+        else if (t10 == 3)
+            title = QString(); // no title given
+        else
+            title = female ? (r.chance(0.6)   ? QStringLiteral("Mrs")
+                              : r.chance(0.5) ? QStringLiteral("Ms")
+                                              : QStringLiteral("Miss"))
+                           : QStringLiteral("Mr");
         QString first = u(female ? r.pick(kFemaleNames) : r.pick(kMaleNames));
         if (r.chance(0.35))
             first += u' ' + u(female ? r.pick(kFemaleNames) : r.pick(kMaleNames));
@@ -182,8 +203,8 @@ void GenerateSampleData(Database &db, const SampleOptions &o)
             d.oneOff = true;
         }
         db.run(insDonor, {n, title, surname, first, salutation, CutTo(l1, 32), CutTo(l2, 32), CutTo(l3, 32),
-                          CutTo(town, 32), postcode(r, townIndex), YesNo(d.oneOff), YesNo(d.continuing), DateToDb(declDate),
-                          DateToDb(d.from), DateToDb(d.continuing ? d.to : OpenEndedDate())});
+                          CutTo(town, 32), postcode(r, townIndex), YesNo(d.oneOff), YesNo(d.continuing),
+                          DateToDb(declDate), DateToDb(d.from), DateToDb(d.continuing ? d.to : OpenEndedDate())});
     }
 
     // Claims were made once a year, a few months after each tax year ended, up to the
@@ -228,9 +249,9 @@ void GenerateSampleData(Database &db, const SampleOptions &o)
         default: break;
         }
         const QString fund = r.chance(0.7) ? funds[0] : funds[1 + r.below(int(funds.size()) - 1)];
-        db.run(insDonation, {++number, who[i], DateToDb(date), TaxYearOf(date), CutTo(ref, 12), CutTo(fund, 16),
-                             amount.toDb(), tax.toDb(), YesNo(claimed.isValid()), DateToDb(claimed),
-                             YesNo(date.daysTo(today) > 60)});
+        db.run(insDonation,
+               {++number, who[i], DateToDb(date), TaxYearOf(date), CutTo(ref, 12), CutTo(fund, 16), amount.toDb(),
+                tax.toDb(), YesNo(claimed.isValid()), DateToDb(claimed), YesNo(date.daysTo(today) > 60)});
     }
 
     // Aggregated small donations: the collection plate, a few times a year. The details fit
@@ -260,9 +281,9 @@ void GenerateSampleData(Database &db, const SampleOptions &o)
         QDate last;
         if (count > 0) {
             const int steps = count - 1;
-            last = interval == QLatin1String("m") ? next.addMonths(steps)
-                 : interval == QLatin1String("q") ? next.addMonths(3 * steps)
-                                                  : next.addYears(steps);
+            last = interval == QLatin1String("m")   ? next.addMonths(steps)
+                   : interval == QLatin1String("q") ? next.addMonths(3 * steps)
+                                                    : next.addYears(steps);
         }
         db.run(insPlan, {n, DateToDb(next), count, interval, QStringLiteral("SO"), funds[r.below(int(funds.size()))],
                          Money::fromPence(r.pick(kAmountsPence)).toDb(), DateToDb(last)});
