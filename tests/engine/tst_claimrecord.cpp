@@ -4,6 +4,7 @@
 // replaces the first; UnReconcile undoes one claim; a kill part-way through Reconcile leaves all
 // or nothing; an older file gains the claim columns at start-up.
 #include "tests/support/ScriptedSeams.h"
+#include "tests/support/KillHarness.h"
 #include "tests/support/TestSession.h"
 #include "tools/sampledata/SampleData.h"
 #include "engine/claims/ClaimHistory.h"
@@ -28,6 +29,8 @@
 #include <QTest>
 
 using namespace quill;
+using quill::test::ChildRun;
+using quill::test::KillHarness;
 using quill::test::ScriptedFileChooser;
 using quill::test::TestSession;
 
@@ -332,17 +335,13 @@ void TestClaimRecord::killedDuringReconcile()
         t.s.Db.close();
         QVERIFY(QFile::copy(t.s.DatabasePath, path));
     }
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QUILL_CLAIMRECORD_CHILD", path);
-    env.insert("QUILL_CLAIMRECORD_NUMBER", QString::number(number));
-    env.insert("QUILL_KILL_POINT", point);
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(child.waitForFinished(60000));
+    QProcessEnvironment job;
+    job.insert("QUILL_CLAIMRECORD_CHILD", path);
+    job.insert("QUILL_CLAIMRECORD_NUMBER", QString::number(number));
+    const ChildRun child = KillHarness(job).killedAt(point);
     // The kill point was reached, and the process died there.
-    QCOMPARE(QString::fromLatin1(child.readAllStandardOutput()).trimmed(), "kill point " + point);
-    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(child.output.contains("kill point " + point), qPrintable(child.output));
+    QVERIFY(child.killed);
     QCOMPARE(ClaimedCount(path), marked ? 497 : 0);
     Database db;
     db.open(path);

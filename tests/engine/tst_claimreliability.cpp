@@ -2,6 +2,7 @@
 // reconciles (or undoes) a claim of 100,000 donations, kills it with SIGKILL at random moments,
 // and checks that every donation of the claim is marked, or none is. Named with "reliability"
 // so that only full runs take its time.
+#include "tests/support/KillHarness.h"
 #include "tests/support/TestSession.h"
 #include "engine/claims/ClaimHistory.h"
 #include "engine/claims/Reconcile.h"
@@ -9,15 +10,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTest>
-#include <csignal>
 
 using namespace quill;
-using quill::test::TestSession;
+using namespace quill::test;
 
 namespace {
 
@@ -117,63 +115,41 @@ void TestClaimReliability::killedPartWay()
     const QString before = op == "mark" ? m_unclaimed : m_claimed;
     const qint64 none = op == "mark" ? 0 : kDonations, all = op == "mark" ? kDonations : 0;
     const QString path = m_dir.filePath(QStringLiteral("run.mdb"));
-    auto run = [&](int killAfterMs) {
+    QProcessEnvironment job;
+    job.insert(QStringLiteral("QUILL_CLAIM_CHILD"), op);
+    job.insert(QStringLiteral("QUILL_CLAIM_FILE"), path);
+    const KillHarness harness(job, "start\n");
+    auto fresh = [&] {
         QFile::remove(path);
         QFile::remove(path + QStringLiteral("-journal"));
         QFile::copy(before, path);
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUILL_CLAIM_CHILD"), op);
-        env.insert(QStringLiteral("QUILL_CLAIM_FILE"), path);
-        p.setProcessEnvironment(env);
-        p.start(QCoreApplication::applicationFilePath(), {});
-        if (!p.waitForStarted(10000))
-            return QStringLiteral("no start");
-        QByteArray said;
-        while (!said.contains("start\n") && p.waitForReadyRead(10000))
-            said += p.readAllStandardOutput();
-        QElapsedTimer t;
-        t.start();
-        if (killAfterMs >= 0) {
-            QThread::msleep(ulong(killAfterMs));
-            ::kill(pid_t(p.processId()), SIGKILL);
-        }
-        p.waitForFinished(60000);
-        said += p.readAllStandardOutput();
-        return QString::fromLatin1(said).contains(QStringLiteral("done")) ? QStringLiteral("finished")
-                                                                          : QStringLiteral("killed");
     };
 
     // How long the whole operation takes here, uninterrupted.
+    fresh();
     QElapsedTimer whole;
     whole.start();
-    QCOMPARE(run(-1), QStringLiteral("finished"));
+    const ChildRun full = harness.toEnd();
+    QVERIFY2(full.finished && full.output.contains(QStringLiteral("done")), qPrintable(full.output));
     const qint64 duration = std::max<qint64>(whole.elapsed(), 50);
     QCOMPARE(Claimed(path), all);
 
-    const quint32 seed = qEnvironmentVariableIsSet("QUILL_KILL_SEED")
-                             ? quint32(qEnvironmentVariableIntValue("QUILL_KILL_SEED"))
-                             : QRandomGenerator::global()->generate();
+    const quint32 seed = KillSeed(op);
     QRandomGenerator random(seed);
-    int killedNone = 0, killedAll = 0, finished = 0;
-    const int runs = 12;
-    for (int i = 0; i < runs; ++i) {
+    KillTally tally;
+    for (int i = 0; i < 12; ++i) {
+        fresh();
         const int at = int(random.bounded(quint32(duration * 6 / 5)));
-        const QString how = run(at);
+        const ChildRun r = harness.killedAfter(qint64(at) * 1000);
         const qint64 n = Claimed(path);
         QVERIFY2(n == none || n == all,
                  qPrintable(QStringLiteral("%1 claimed after a kill at %2 ms (seed %3)").arg(n).arg(at).arg(seed)));
-        if (how == QLatin1String("finished"))
-            ++finished;
-        else if (n == none)
-            ++killedNone;
-        else
-            ++killedAll;
+        tally.add(r, n == all);
     }
-    qInfo("%s of %d rows (about %lld ms): %d runs killed before the commit, %d killed after it, %d finished "
-          "(seed %u)",
-          qPrintable(op), kDonations, duration, killedNone, killedAll, finished, seed);
+    qInfo("%s of %d rows (about %lld ms): %s (seed %u)", qPrintable(op), kDonations, duration,
+          qPrintable(tally.summary()), seed);
+    QVERIFY2(tally.landed() > 0, qPrintable(QStringLiteral("no kill landed inside the operation: ") + tally.summary()));
 }
 
 int main(int argc, char **argv)

@@ -7,6 +7,7 @@
 // one operation on a sample register with a prompter answering Yes, and kill it with SIGKILL
 // at a random moment.
 #include "tests/support/DatabaseSnapshot.h"
+#include "tests/support/KillHarness.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestSession.h"
 #include "engine/admin/BackupRestore.h"
@@ -36,9 +37,12 @@
 
 using namespace quill;
 using quill::test::AnsweringPrompter;
+using quill::test::ChildRun;
 using quill::test::ContentChecksum;
 using quill::test::FileHash;
 using quill::test::FilesIn;
+using quill::test::KillHarness;
+using quill::test::KillSeed;
 using quill::test::SmallDisk;
 using quill::test::TestSession;
 using quill::test::WriteFile;
@@ -61,7 +65,7 @@ public:
     }
 };
 
-// The points of an operation where the child can be told to stop itself (QUILL_KILL_AT): each
+// The points of an operation where the child can be told to stop itself (QUILL_KILL_POINT): each
 // stage it reports, and just before and just after each link and rename of its file swaps.
 // Every point passed is printed, so the parent learns them from a run to the end.
 QByteArray g_killAt;
@@ -121,7 +125,7 @@ int RunChild(const QString &job)
     s.clock = &clock;
     PointedStages stages;
     s.progress = &stages;
-    g_killAt = qgetenv("QUILL_KILL_AT");
+    g_killAt = qgetenv("QUILL_KILL_POINT");
     DatabaseFiles::Calls() = {&PointedLink, &PointedRename};
     try {
         s.Db.open(s.DatabasePath);
@@ -286,25 +290,13 @@ void TestReliability::killedPartWay()
         qEnvironmentVariableIsSet("QUILL_KILL_RUNS") ? qEnvironmentVariableIntValue("QUILL_KILL_RUNS") : 12;
     // The random kill moments come from one seed, printed, and taken from QUILL_KILL_SEED when
     // set, so a failing run can be replayed exactly.
-    bool seeded = false;
-    const quint32 seed = qEnvironmentVariableIsSet("QUILL_KILL_SEED")
-                             ? quint32(qEnvironmentVariable("QUILL_KILL_SEED").toULong(&seeded))
-                             : quint32(QDateTime::currentMSecsSinceEpoch());
-    qInfo("%s: random kills seeded with %u (replay with QUILL_KILL_SEED=%u)", qPrintable(op), seed, seed);
+    const quint32 seed = KillSeed(op);
     const QString replay = QStringLiteral(" (random seed %1)").arg(seed);
 
-    const QString program = QCoreApplication::applicationFilePath();
-    auto child = [&](const QString &dir, const QString &killAt = {}) {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    auto job = [&](const QString &dir) {
+        QProcessEnvironment env;
         env.insert(QString::fromLatin1(kChildVariable), op + QLatin1Char('|') + dir);
-        env.remove(QStringLiteral("QUILL_KILL_AT"));
-        if (!killAt.isEmpty())
-            env.insert(QStringLiteral("QUILL_KILL_AT"), killAt);
-        p->setProcessEnvironment(env);
-        p->setProgram(program);
-        p->setProcessChannelMode(QProcess::MergedChannels);
-        return p;
+        return KillHarness(env);
     };
     static const QRegularExpression pointLine(QStringLiteral("^point: (.*)$"), QRegularExpression::MultilineOption);
 
@@ -314,11 +306,9 @@ void TestReliability::killedPartWay()
     for (int i = 0; i < 3; ++i) {
         QDir(full).removeRecursively();
         prepareRun(op, full);
-        auto p = child(full);
-        p->start();
-        QVERIFY(p->waitForFinished(60000));
-        const QString out = QString::fromUtf8(p->readAll());
-        QCOMPARE(p->exitCode(), 0);
+        const ChildRun r = job(full).toEnd();
+        const QString &out = r.output;
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(out));
         QVERIFY2(out.contains(BackupText::Completed) || out.contains(UpdateText::Completed), qPrintable(out));
         static const QRegularExpression doneIn(QStringLiteral("done in (\\d+) ms"));
         times << doneIn.match(out).captured(1).toLongLong();
@@ -334,7 +324,7 @@ void TestReliability::killedPartWay()
     QVERIFY(!after.isEmpty());
     QVERIFY(after != before);
 
-    int killedBefore = 0, killedAfter = 0, finished = 0, leftCopy = 0, leftJournal = 0;
+    int killedBefore = 0, killedAfter = 0, finished = 0, leftCopy = 0, leftJournal = 0, randomLanded = 0;
     // One run per point, then the random ones.
     QRandomGenerator random(seed);
     const int runs = int(points.size()) + randomRuns;
@@ -349,30 +339,23 @@ void TestReliability::killedPartWay()
         bool ended = false;
         QString out;
         if (atPoint) {
-            auto p = child(dir, point);
-            p->start();
-            QVERIFY(p->waitForFinished(60000));
-            out = QString::fromUtf8(p->readAll());
+            const ChildRun r = job(dir).killedAt(point);
+            out = r.output;
             what = QStringLiteral("%1 stopped at \"%2\", it had said: %3").arg(op, point, out.trimmed());
             // The child reached the point and stopped itself there.
-            QVERIFY2(p->exitStatus() == QProcess::CrashExit && out.contains(QStringLiteral("stopping at: ") + point),
+            QVERIFY2(r.killed && out.contains(QStringLiteral("stopping at: ") + point),
                      qPrintable(QStringLiteral("the point was not reached: ") + what));
         } else {
             // Kill moments spread over the whole operation; every other one falls in its last
             // third, where the copy is checked and takes its place.
             const double from = run % 2 ? 0.65 : 0.0, to = 1.05;
             const qint64 delayUs = qint64(duration * 1000 * (from + (to - from) * random.generateDouble()));
-            auto p = child(dir);
-            p->start();
-            QByteArray said;
-            while (!said.contains("ready\n") && p->state() != QProcess::NotRunning && p->waitForReadyRead(10000))
-                said += p->readAll();
-            QVERIFY2(said.contains("ready\n"), said.constData());
-            QThread::usleep(quint64(delayUs));
-            p->kill();
-            QVERIFY(p->waitForFinished(30000));
-            out = QString::fromUtf8(said + p->readAll());
-            ended = p->exitStatus() == QProcess::NormalExit;
+            const ChildRun r = job(dir).killedAfter(delayUs);
+            out = r.output;
+            QVERIFY2(out.contains(QStringLiteral("ready\n")), qPrintable(out));
+            ended = r.finished;
+            if (!ended)
+                ++randomLanded;
             what = QStringLiteral("%1 run %2, killed after %3 ms%4, it had said: %5")
                        .arg(op)
                        .arg(run)
@@ -460,10 +443,8 @@ void TestReliability::killedPartWay()
 
         // The next run of the operation goes through.
         if (run == runs - 1) {
-            auto again = child(dir);
-            again->start();
-            QVERIFY(again->waitForFinished(60000));
-            QCOMPARE(again->exitCode(), 0);
+            const ChildRun again = job(dir).toEnd();
+            QVERIFY2(again.finished && again.exitCode == 0, qPrintable(again.output));
             for (const QString &name : FilesIn(dir))
                 QVERIFY2(!isTemporaryCopy(name) && !name.endsWith(QLatin1String("-journal")),
                          qPrintable(QStringLiteral("%1 left after a further %2").arg(name, op)));
@@ -475,6 +456,11 @@ void TestReliability::killedPartWay()
           "beside it (removed at the next start), %d a journal of the database's own (rolled back on opening)",
           qPrintable(op), qlonglong(points.size()), randomRuns, duration, killedBefore, killedAfter, finished, leftCopy,
           leftJournal);
+    // Random kills that all came after the end have not tested the operation.
+    QVERIFY2(randomRuns == 0 || randomLanded > 0,
+             qPrintable(QStringLiteral("none of the %1 random kills landed inside the operation%2")
+                            .arg(randomRuns)
+                            .arg(replay)));
 }
 
 void TestReliability::restoreRefusesUnsoundFile_data()
