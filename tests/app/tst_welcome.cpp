@@ -44,6 +44,15 @@ QString Text(QWidget *w, const char *name)
     return l ? l->text() : QStringLiteral("<no %1>").arg(QLatin1String(name));
 }
 
+// The welcome window's timer, its two seconds (checked in welcomeWindow) cut short so that a test
+// does not wait on them: what the timer does is the same.
+QTimer *ShortTimer(frmWelcome &w)
+{
+    auto *timer = w.findChild<QTimer *>(QStringLiteral("Timer1"));
+    timer->setInterval(200);
+    return timer;
+}
+
 } // namespace
 
 class TestWelcomeAndAbout : public QObject {
@@ -82,6 +91,7 @@ void TestWelcomeAndAbout::clickOpensTheMainWindowOnce()
     TestSession t;
     t.s.CharityName = QStringLiteral("Mill Trust");
     frmWelcome w(t.s);
+    QTimer *timer = ShortTimer(w);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(MainWindows().isEmpty());
@@ -90,8 +100,8 @@ void TestWelcomeAndAbout::clickOpensTheMainWindowOnce()
     QVERIFY(MainWindows()[0]->isVisible());
     QCOMPARE(MainWindows()[0]->windowTitle(), QStringLiteral("Gift Aid - Mill Trust"));
     QVERIFY(!w.isVisible());
-    // The timer's two seconds pass: no second main window.
-    QTest::qWait(frmWelcome::kInterval + 300);
+    // The timer's time passes: no second main window.
+    QTest::qWait(3 * timer->interval());
     QCOMPARE(MainWindows().size(), 1);
 }
 
@@ -130,12 +140,13 @@ void TestWelcomeAndAbout::timerOpensTheMainWindow()
 {
     TestSession t;
     frmWelcome w(t.s);
+    QTimer *timer = ShortTimer(w);
     w.show();
-    QTest::qWait(frmWelcome::kInterval / 2);
+    QTest::qWait(timer->interval() / 4);
     QVERIFY(MainWindows().isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(MainWindows().size(), 1, frmWelcome::kInterval);
+    QTRY_COMPARE(MainWindows().size(), 1);
     QVERIFY(!w.isVisible());
-    QTest::qWait(frmWelcome::kInterval + 300);
+    QTest::qWait(3 * timer->interval());
     QCOMPARE(MainWindows().size(), 1);
 }
 
