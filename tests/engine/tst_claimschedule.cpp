@@ -1,5 +1,6 @@
 // The printed claim schedule: sections per period, carried and brought forward totals, the
 // footer on continued pages, the tax line's rate, and a job that fails part-way.
+#include "tests/support/RecordedPrint.h"
 #include "tests/support/TestSession.h"
 #include "engine/claims/ClaimSchedule.h"
 #include "engine/claims/TaxStatus.h"
@@ -14,6 +15,8 @@
 #include <QTest>
 
 using namespace quill;
+using quill::test::FailingSurface;
+using quill::test::OnePrintChooser;
 using quill::test::TestSession;
 using Answer = Prompter::Answer;
 using Text = RecordingPrintSurface::Text;
@@ -26,14 +29,6 @@ constexpr double kTop = 1440.18;
 // Header: rule, charity, reference, blank (14 pt); period, rule, three heading lines, blank (12 pt).
 constexpr double kBodyTop = kTop + 4 * kLine14 + 6 * kLine12; // 4384.18
 constexpr double kEdge12 = 8000 + 14 * 120;                   // R in 12 pt
-
-void addDonation(TestSession &t, int number, int donor, QDate date, const QString &amount, const QString &tax)
-{
-    t.s.Db.exec("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Amount], "
-                "[Tax Recoverable], [Claimed?], [Acknowledged?]) VALUES (?,?,?,?,?,?,0,0)",
-                {number, donor, DateToDb(date), TaxYearOf(date), Money::parse(amount)->toDb(),
-                 Money::parse(tax)->toDb()});
-}
 
 void setUp(TestSession &t)
 {
@@ -49,7 +44,7 @@ void addDonors(TestSession &t, int count, const QString &amount = "1.00", const 
     Transaction tr(t.s.Db);
     for (int i = 1; i <= count; ++i) {
         t.addDonor(i, QString("Donor%1").arg(i, 3, 10, QChar('0')), "Ann", "Ms", false, {}, {}, true);
-        addDonation(t, i, i, QDate(2008, 6, 1).addDays(i), amount, tax);
+        t.addDonation(i, i, QDate(2008, 6, 1).addDays(i), amount, tax);
     }
     tr.commit();
 }
@@ -70,23 +65,6 @@ std::optional<Text> findOn(const RecordingPrintSurface &r, int page, const QStri
     return std::nullopt;
 }
 
-// A surface that fails while drawing its n-th text, as a printer that goes away would.
-class FailingSurface : public RecordingPrintSurface {
-public:
-    explicit FailingSurface(int failAt) : m_failAt(failAt) {}
-
-protected:
-    void drawText(double x, double y, const QString &text) override
-    {
-        if (++m_count == m_failAt)
-            throw PrintError("The printer went away");
-        RecordingPrintSurface::drawText(x, y, text);
-    }
-
-private:
-    int m_failAt, m_count = 0;
-};
-
 // Counts the documents it finished, for a surface the job owns and destroys.
 class CountingSurface : public RecordingPrintSurface {
 public:
@@ -101,12 +79,6 @@ protected:
 
 private:
     int &m_finished;
-};
-
-class OnePrintChooser : public PrintChooser {
-public:
-    std::unique_ptr<PrintSurface> next;
-    std::unique_ptr<PrintSurface> choosePrinter(QObject *) override { return std::move(next); }
 };
 
 QString runTool(const QString &tool, const QStringList &args)
@@ -251,7 +223,7 @@ void TestClaimSchedule::periodsWithoutDonationsPrintNothing()
     QVERIFY(t.prompter.done());
 
     // Two periods with donations: two sections, each on its own page, no empty page after.
-    addDonation(t, 99, 1, QDate(2007, 6, 1), "5.00", "1.41");
+    t.addDonation(99, 1, QDate(2007, 6, 1), "5.00", "1.41");
     PrintClaimPages(t.s, r, periods2009(), QDate(2000, 4, 6), QDate(2026, 12, 14));
     QCOMPARE(r.finishedDocuments(), std::vector<int>{2});
     QVERIFY(findOn(r, 1, "Donations received between 06/04/2007 and 05/04/2008"));
@@ -285,7 +257,7 @@ void TestClaimSchedule::splitPeriodTakesItsOwnRate()
     TestSession t(QDate(2010, 6, 1));
     setUp(t);
     addDonors(t, 1);
-    addDonation(t, 99, 1, QDate(2008, 4, 2), "5.00", "1.41");
+    t.addDonation(99, 1, QDate(2008, 4, 2), "5.00", "1.41");
     t.s.DefaultDateFormat = "dd-mmm-yyyy";
     const ClaimPeriods p = ClaimPeriodsFor("Company", "3", t.s.Today, t.prompter);
     RecordingPrintSurface r;

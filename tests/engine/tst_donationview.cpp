@@ -1,5 +1,6 @@
 // The donation view's selection (its statement, kept as [Selected Donations]), the list lines
 // with their totals, the summaries by fund and by donor, and the printed listing.
+#include "tests/support/RecordedPrint.h"
 #include "tests/support/TestSession.h"
 #include "engine/core/Database.h"
 #include "engine/core/Dates.h"
@@ -15,6 +16,8 @@
 #include <QTest>
 
 using namespace quill;
+using quill::test::FailingSurface;
+using quill::test::OnePrintChooser;
 using quill::test::TestSession;
 using Answer = Prompter::Answer;
 using Buttons = Prompter::Buttons;
@@ -49,30 +52,6 @@ DonationSelection FirstSettings()
     sel.end = QDate(2004, 3, 31);
     return sel;
 }
-
-// A surface that fails while drawing its n-th text, as a printer that goes away would.
-class FailingSurface : public RecordingPrintSurface {
-public:
-    explicit FailingSurface(int failAt) : m_failAt(failAt) {}
-
-protected:
-    void drawText(double x, double y, const QString &text) override
-    {
-        if (++m_count == m_failAt)
-            throw PrintError("The printer went away");
-        RecordingPrintSurface::drawText(x, y, text);
-    }
-
-private:
-    int m_failAt, m_count = 0;
-};
-
-// Hands out one surface, or nothing (the dialog cancelled).
-class OnePrintChooser : public PrintChooser {
-public:
-    std::unique_ptr<PrintSurface> next;
-    std::unique_ptr<PrintSurface> choosePrinter(QObject *) override { return std::move(next); }
-};
 
 // The first text on the page that reads `text` once the padding around it is dropped.
 std::optional<Text> FindOn(const RecordingPrintSurface &r, int page, const QString &text)

@@ -3,6 +3,7 @@
 // failing part-way, which leaves the claim unmarked).
 #include "tests/support/Files.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/RecordedPrint.h"
 #include "tests/support/TestSession.h"
 #include "engine/claims/Reconcile.h"
 #include "engine/claims/TaxStatus.h"
@@ -14,6 +15,7 @@
 #include <QTest>
 
 using namespace quill;
+using quill::test::FailingSurface;
 using quill::test::TestSession;
 using Answer = Prompter::Answer;
 using Text = RecordingPrintSurface::Text;
@@ -30,21 +32,28 @@ const QDate kToday(2010, 6, 1);
 void addDonation(TestSession &t, int number, int donor, QDate date, const QString &amount, const QString &tax,
                  bool claimed = false, const QString &reference = {}, const QString &fund = "General")
 {
-    t.s.Db.exec("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Reference], [Fund], "
-                "[Amount], [Tax Recoverable], [Claimed?], [Date Claimed], [Acknowledged?]) VALUES "
-                "(?,?,?,?,?,?,?,?,?,?,0)",
-                {number, donor, DateToDb(date), TaxYearOf(date), reference, fund, Money::parse(amount)->toDb(),
-                 Money::parse(tax)->toDb(), YesNo(claimed), claimed ? DateToDb(QDate(2009, 1, 1)) : QVariant()});
+    t.addDonation({.number = number,
+                   .donor = donor,
+                   .date = date,
+                   .amount = amount,
+                   .tax = tax,
+                   .claimed = claimed,
+                   .claimedOn = claimed ? QDate(2009, 1, 1) : QDate(),
+                   .reference = reference,
+                   .fund = fund});
 }
 
 void addSmall(TestSession &t, int number, const QString &details, QDate from, QDate to, const QString &amount,
               const QString &tax, bool claimed = false)
 {
-    t.s.Db
-        .exec("INSERT INTO [Small Donations] ([Donation Number], [Details], [Fund], [Date from], [Date to], [Amount], "
-              "[Claimed?], [Tax Recoverable], [Tax Year]) VALUES (?,?,'Collections',?,?,?,?,?,?)",
-              {number, details, DateToDb(from), DateToDb(to), Money::parse(amount)->toDb(), YesNo(claimed),
-               Money::parse(tax)->toDb(), TaxYearOf(to)});
+    t.addSmallDonation({.number = number,
+                        .details = details,
+                        .from = from,
+                        .to = to,
+                        .amount = amount,
+                        .tax = tax,
+                        .claimed = claimed,
+                        .fund = QStringLiteral("Collections")});
 }
 
 ClaimPeriods trustPeriods2005()
@@ -84,29 +93,6 @@ std::optional<Text> footerOn(const RecordingPrintSurface &r, int page, int numbe
             return t[i];
     return std::nullopt;
 }
-
-// A surface that fails while drawing its n-th text, as a printer that goes away would.
-class FailingSurface : public RecordingPrintSurface {
-public:
-    explicit FailingSurface(int failAt, bool &aborted) : m_failAt(failAt), m_aborted(aborted) {}
-
-protected:
-    void drawText(double x, double y, const QString &text) override
-    {
-        if (++m_count == m_failAt)
-            throw PrintError("The printer went away");
-        RecordingPrintSurface::drawText(x, y, text);
-    }
-    void abortDocument() override
-    {
-        RecordingPrintSurface::abortDocument();
-        m_aborted = true;
-    }
-
-private:
-    int m_failAt, m_count = 0;
-    bool &m_aborted;
-};
 
 // Keeps what it printed after the job has let go of it.
 class KeptSurface : public RecordingPrintSurface {
@@ -366,7 +352,7 @@ void TestReconcile::listingFailingPartWayMarksNothing()
     addDonation(t, 2, 1, QDate(2005, 6, 1), "10.00", "2.82");
     bool aborted = false;
     OwnChooser chooser;
-    chooser.make = [&] { return std::make_unique<FailingSurface>(30, aborted); }; // on the second section
+    chooser.make = [&] { return std::make_unique<FailingSurface>(30, &aborted); }; // on the second section
     t.s.printChooser = &chooser;
     t.prompter.expect(ReconcileText::Printed, Answer::Yes).expect(ReconcileText::FullList, Answer::Yes);
 

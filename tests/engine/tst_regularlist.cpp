@@ -1,5 +1,6 @@
 // The printed list of regular donation plans: the title block, the columns and their edges,
 // the page-break rule, and a job that is cancelled, has nothing to print or fails part-way.
+#include "tests/support/RecordedPrint.h"
 #include "tests/support/TestSession.h"
 #include "engine/core/Money.h"
 #include "engine/core/PainterPrintSurface.h"
@@ -12,6 +13,7 @@
 #include <QTest>
 
 using namespace quill;
+using quill::test::OnePrintChooser;
 using quill::test::TestSession;
 using Answer = Prompter::Answer;
 using Text = RecordingPrintSurface::Text;
@@ -65,12 +67,6 @@ protected:
 private:
     int &m_finished, &m_aborted;
     int m_failAt, m_count = 0;
-};
-
-class OnePrintChooser : public PrintChooser {
-public:
-    std::unique_ptr<PrintSurface> next;
-    std::unique_ptr<PrintSurface> choosePrinter(QObject *) override { return std::move(next); }
 };
 
 } // namespace

@@ -52,6 +52,20 @@ QStringList DrawnPages(const RecordingPrintSurface &r)
     return out;
 }
 
+void FailingSurface::drawText(double x, double y, const QString &text)
+{
+    if (++m_count == m_failAt)
+        throw PrintError("The printer went away");
+    RecordingPrintSurface::drawText(x, y, text);
+}
+
+void FailingSurface::abortDocument()
+{
+    RecordingPrintSurface::abortDocument();
+    if (m_aborted)
+        *m_aborted = true;
+}
+
 std::unique_ptr<PrintSurface> RecordingPrintChooser::choosePrinter(QObject *)
 {
     jobs.emplace_back();

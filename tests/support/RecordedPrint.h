@@ -36,6 +36,28 @@ public:
     QList<QStringList> paints;
 };
 
+// A surface that fails while drawing its n-th text, as a printer that goes away would; when the
+// job abandons the document, *aborted (if given) is set, which outlives a surface the job owns.
+class FailingSurface : public RecordingPrintSurface {
+public:
+    explicit FailingSurface(int failAt, bool *aborted = nullptr) : m_failAt(failAt), m_aborted(aborted) {}
+
+protected:
+    void drawText(double x, double y, const QString &text) override;
+    void abortDocument() override;
+
+private:
+    int m_failAt, m_count = 0;
+    bool *m_aborted;
+};
+
+// A print dialog that hands out the one surface it was given, then nothing (cancelled).
+class OnePrintChooser : public PrintChooser {
+public:
+    std::unique_ptr<PrintSurface> next;
+    std::unique_ptr<PrintSurface> choosePrinter(QObject *) override { return std::move(next); }
+};
+
 class TestSession;
 
 // Enough for every printed report to run over more than one page, in a session standing on
