@@ -27,15 +27,6 @@ using Icon = Prompter::Icon;
 
 namespace {
 
-QLineEdit *Box(QWidget *w, const char *name)
-{
-    return Child<QLineEdit>(w, QLatin1String(name));
-}
-QPushButton *Button(QWidget *w, const char *name)
-{
-    return Child<QPushButton>(w, QLatin1String(name));
-}
-
 bool ProgressWindowShowing()
 {
     for (QWidget *w : QApplication::topLevelWidgets())

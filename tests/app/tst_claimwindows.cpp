@@ -43,10 +43,6 @@ using Icon = Prompter::Icon;
 
 namespace {
 
-QLineEdit *Box(const QObject *w, const QString &name)
-{
-    return Child<QLineEdit>(w, name);
-}
 QString LabelText(const QObject *w, const QString &name)
 {
     return Child<QLabel>(w, name)->text();
@@ -92,25 +88,6 @@ QStringList StoredRates(Database &db)
     return rates;
 }
 
-void AddDonation(TestSession &t, int number, int donor, QDate date, const QString &amount, const QString &tax,
-                 bool claimed = false)
-{
-    t.s.Db.exec("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Reference], [Fund], "
-                "[Amount], [Tax Recoverable], [Claimed?], [Acknowledged?]) VALUES (?,?,?,?,'','General',?,?,?,0)",
-                {number, donor, DateToDb(date), TaxYearOf(date), Money::parse(amount)->toDb(),
-                 Money::parse(tax)->toDb(), YesNo(claimed)});
-}
-
-void AddSmall(TestSession &t, int number, const QString &details, QDate from, QDate to, const QString &amount,
-              const QString &tax, bool claimed = false)
-{
-    t.s.Db
-        .exec("INSERT INTO [Small Donations] ([Donation Number], [Details], [Fund], [Date from], [Date to], [Amount], "
-              "[Claimed?], [Tax Recoverable], [Tax Year]) VALUES (?,?,'General',?,?,?,?,?,?)",
-              {number, details, DateToDb(from), DateToDb(to), Money::parse(amount)->toDb(), YesNo(claimed),
-               Money::parse(tax)->toDb(), TaxYearOf(to)});
-}
-
 // A trust on 7 March 2005: its claim periods are the tax years ended 5 April 2001 to 2005.
 // Claimable: Smith's three donations (two in the year ended 2004, one on the first day of the
 // year ended 2005) and one collection. Not claimable: a donation after Jones's declaration
@@ -120,13 +97,13 @@ void ClaimFixture(TestSession &t)
     SetParameter(t.s.Db, Param::TaxStatus, "Trust");
     t.addDonor(1, "Smith", "John Robert", "Mr", true, QDate(2000, 4, 6));
     t.addDonor(2, "Jones", "Ann", "Mrs", true, QDate(2003, 1, 1), QDate(2003, 12, 31));
-    AddDonation(t, 1, 1, QDate(2003, 6, 1), "100.00", "28.21");
-    AddDonation(t, 2, 1, QDate(2003, 9, 1), "10.00", "2.82");
-    AddDonation(t, 3, 1, QDate(2004, 4, 6), "50.00", "14.10");
-    AddDonation(t, 4, 2, QDate(2004, 1, 1), "20.00", "5.64");       // the day after the declaration
-    AddDonation(t, 5, 1, QDate(2003, 7, 1), "30.00", "8.46", true); // claimed
-    AddSmall(t, 1, "Church collection", QDate(2003, 3, 1), QDate(2003, 5, 31), "40.00", "11.28");
-    AddSmall(t, 2, "Street collection", QDate(2003, 6, 1), QDate(2003, 6, 30), "15.00", "4.23", true);
+    t.addDonation(1, 1, QDate(2003, 6, 1), "100.00", "28.21");
+    t.addDonation(2, 1, QDate(2003, 9, 1), "10.00", "2.82");
+    t.addDonation(3, 1, QDate(2004, 4, 6), "50.00", "14.10");
+    t.addDonation(4, 2, QDate(2004, 1, 1), "20.00", "5.64");       // the day after the declaration
+    t.addDonation(5, 1, QDate(2003, 7, 1), "30.00", "8.46", true); // claimed
+    t.addSmallDonation(1, "Church collection", QDate(2003, 3, 1), QDate(2003, 5, 31), "40.00", "11.28");
+    t.addSmallDonation(2, "Street collection", QDate(2003, 6, 1), QDate(2003, 6, 30), "15.00", "4.23", true);
 }
 
 // A period's line: its first and last day, four blanks between them and 24 after, the total
@@ -475,8 +452,8 @@ void TestClaimWindows::claimTotalsWholeAndRead()
 {
     TestSession t;
     ClaimFixture(t);
-    AddDonation(t, 6, 1, QDate(2004, 1, 2), "99,999,999.99", "24,999,999.99");
-    AddDonation(t, 7, 2, QDate(2003, 11, 2), "99,999,999.99", "24,999,999.99");
+    t.addDonation(6, 1, QDate(2004, 1, 2), "99,999,999.99", "24,999,999.99");
+    t.addDonation(7, 2, QDate(2003, 11, 2), "99,999,999.99", "24,999,999.99");
     auto w = OpenClaim(t);
     const auto read = [&](const char *name) {
         return QAccessible::queryAccessibleInterface(Child<QLabel>(w.get(), name))->text(QAccessible::Name);
@@ -640,9 +617,9 @@ void TestClaimWindows::scheduleShowsFailingRowsThenWrites()
     t.addDonor(2, "Jones", "Ann", "Mrs", false, {}, {}, true);
     t.s.Db.exec("UPDATE [Donors] SET [Address Line 1] = '1', [PostCode] = 'AB1 2CD' WHERE [Donor Number] = 1");
     t.s.Db.exec("UPDATE [Donors] SET [Address Line 1] = '2', [PostCode] = 'AB12' WHERE [Donor Number] = 2");
-    AddDonation(t, 1, 1, QDate(2014, 6, 1), "100.00", "25.00");
-    AddDonation(t, 2, 2, QDate(2014, 7, 1), "10.00", "2.50");
-    AddDonation(t, 3, 1, QDate(2011, 2, 1), "40.00", "10.00");
+    t.addDonation(1, 1, QDate(2014, 6, 1), "100.00", "25.00");
+    t.addDonation(2, 2, QDate(2014, 7, 1), "10.00", "2.50");
+    t.addDonation(3, 1, QDate(2011, 2, 1), "40.00", "10.00");
     ScriptedFileChooser files;
     t.s.fileChooser = &files;
     auto w = OpenClaim(t);
@@ -725,7 +702,7 @@ void TestClaimWindows::noStatusAsksForItFirst()
 {
     TestSession t;
     t.addDonor(1, "Smith", "John", "Mr", true, QDate(2000, 4, 6));
-    AddDonation(t, 1, 1, QDate(2004, 5, 1), "10.00", "2.82");
+    t.addDonation(1, 1, QDate(2004, 5, 1), "10.00", "2.82");
     QWidget owner;
     bool asked = false;
     WhenModal<frmTaxStatus>([&](frmTaxStatus *s) {

@@ -31,10 +31,6 @@ using Icon = Prompter::Icon;
 
 namespace {
 
-QLineEdit *Box(QWidget *w, const QString &name)
-{
-    return Child<QLineEdit>(w, name);
-}
 QLineEdit *RowBox(QWidget *w, const char *column, int row)
 {
     return Box(w, QStringLiteral("%1(%2)").arg(QLatin1String(column)).arg(row));

@@ -28,23 +28,6 @@ using Icon = Prompter::Icon;
 
 namespace {
 
-QLineEdit *Box(QWidget *w, const char *name)
-{
-    return Child<QLineEdit>(w, QLatin1String(name));
-}
-QPushButton *Button(QWidget *w, const char *name)
-{
-    return Child<QPushButton>(w, QLatin1String(name));
-}
-QRadioButton *Option(QWidget *w, const char *name)
-{
-    return Child<QRadioButton>(w, QLatin1String(name));
-}
-QCheckBox *Check(QWidget *w, const char *name)
-{
-    return Child<QCheckBox>(w, QLatin1String(name));
-}
-
 // Types into a box as a user would (the focus moves there first).
 void Type(QWidget *w, const char *name, const QString &text)
 {

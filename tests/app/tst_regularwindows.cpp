@@ -23,10 +23,6 @@ using Answer = Prompter::Answer;
 
 namespace {
 
-QLineEdit *Box(QWidget *w, const char *name)
-{
-    return Child<QLineEdit>(w, QLatin1String(name));
-}
 QListView *List(QWidget *w, const char *name)
 {
     return Child<QListView>(w, QLatin1String(name));

@@ -25,11 +25,6 @@ using Icon = Prompter::Icon;
 
 namespace {
 
-QLineEdit *Box(QWidget *w, const char *name)
-{
-    return Child<QLineEdit>(w, QLatin1String(name));
-}
-
 // Types into a box and leaves it with Tab, as a user does.
 void Type(QWidget *w, const char *name, const QString &text)
 {

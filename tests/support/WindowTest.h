@@ -5,6 +5,10 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QStringList>
 #include <QWidget>
@@ -21,6 +25,28 @@ T *Child(const QObject *window, const QString &name)
         qFatal("no control %s (%s) in %s", qPrintable(name), T::staticMetaObject.className(),
                qPrintable(window->objectName()));
     return c;
+}
+
+// The controls tests use most, by kind.
+inline QLineEdit *Box(const QObject *window, const QString &name)
+{
+    return Child<QLineEdit>(window, name);
+}
+inline QLineEdit *Box(const QObject *window, const char *name)
+{
+    return Child<QLineEdit>(window, QLatin1String(name));
+}
+inline QPushButton *Button(const QObject *window, const char *name)
+{
+    return Child<QPushButton>(window, QLatin1String(name));
+}
+inline QRadioButton *Option(const QObject *window, const char *name)
+{
+    return Child<QRadioButton>(window, QLatin1String(name));
+}
+inline QCheckBox *Check(const QObject *window, const char *name)
+{
+    return Child<QCheckBox>(window, QLatin1String(name));
 }
 
 // A mouse click on a button, as the user makes it.
