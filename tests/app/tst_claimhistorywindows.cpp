@@ -22,12 +22,13 @@ namespace {
 void AddDonation(TestSession &t, int number, int donor, QDate date, const QString &amount, const QString &tax,
                  const QString &claimedOn = "no")
 {
-    t.s.Db.exec("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Reference], [Fund], "
-                "[Amount], [Tax Recoverable], [Claimed?], [Date Claimed], [Acknowledged?]) "
-                "VALUES (?,?,?,?,'','General',?,?,?,?,0)",
-                {number, donor, DateToDb(date), TaxYearOf(date), Money::parse(amount)->toDb(),
-                 Money::parse(tax)->toDb(), YesNo(claimedOn != "no"),
-                 claimedOn == "no" || claimedOn.isEmpty() ? QVariant() : QVariant(claimedOn)});
+    t.addDonation({.number = number,
+                   .donor = donor,
+                   .date = date,
+                   .amount = amount,
+                   .tax = tax,
+                   .claimed = claimedOn != "no",
+                   .claimedOn = QDate::fromString(claimedOn, Qt::ISODate)});
 }
 
 void AddSmall(TestSession &t, int number, QDate from, QDate to, const QString &amount, const QString &claimedOn)

@@ -18,20 +18,23 @@ namespace {
 
 void addDonation(TestSession &t, int number, QDate date, const QString &amount, const QString &claimedOn)
 {
-    t.s.Db.exec("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Reference], [Fund], "
-                "[Amount], [Tax Recoverable], [Claimed?], [Date Claimed], [Acknowledged?]) "
-                "VALUES (?,1,?,?,'','General',?,0,?,?,0)",
-                {number, DateToDb(date), TaxYearOf(date), Money::parse(amount)->toDb(), YesNo(claimedOn != "no"),
-                 claimedOn == "no" || claimedOn.isEmpty() ? QVariant() : QVariant(claimedOn)});
+    t.addDonation({.number = number,
+                   .donor = 1,
+                   .date = date,
+                   .amount = amount,
+                   .claimed = claimedOn != "no",
+                   .claimedOn = QDate::fromString(claimedOn, Qt::ISODate)});
 }
 
 void addSmall(TestSession &t, int number, QDate from, QDate to, const QString &amount, const QString &claimedOn)
 {
-    t.s.Db.exec(
-        "INSERT INTO [Small Donations] ([Donation Number], [Details], [Fund], [Date from], [Date to], [Amount], "
-        "[Claimed?], [Date Claimed], [Tax Recoverable], [Tax Year]) VALUES (?,'Collection','General',?,?,?,?,?,0,?)",
-        {number, DateToDb(from), DateToDb(to), Money::parse(amount)->toDb(), YesNo(claimedOn != "no"),
-         claimedOn == "no" || claimedOn.isEmpty() ? QVariant() : QVariant(claimedOn), TaxYearOf(to)});
+    t.addSmallDonation({.number = number,
+                        .details = QStringLiteral("Collection"),
+                        .from = from,
+                        .to = to,
+                        .amount = amount,
+                        .claimed = claimedOn != "no",
+                        .claimedOn = QDate::fromString(claimedOn, Qt::ISODate)});
 }
 
 // Claims of 1 May 2006 (both kinds), 1 July 2006 (aggregated only), 1 January 2007 (donations

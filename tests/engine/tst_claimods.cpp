@@ -44,21 +44,6 @@ namespace {
 // four-year limit. A trust claims for the tax years from 2011-12 to 2015-16, none past it.
 const QDate kToday(2015, 6, 1);
 
-void addDonation(TestSession &t, int number, int donor, QDate date, const QString &amount)
-{
-    t.s.Db.exec("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Amount], "
-                "[Tax Recoverable], [Claimed?], [Acknowledged?]) VALUES (?,?,?,?,?,0,0,0)",
-                {number, donor, DateToDb(date), TaxYearOf(date), Money::parse(amount)->toDb()});
-}
-
-void addSmall(TestSession &t, int number, const QString &details, QDate from, QDate to, const QString &amount)
-{
-    t.s.Db
-        .exec("INSERT INTO [Small Donations] ([Donation Number], [Details], [Fund], [Date from], [Date to], [Amount], "
-              "[Claimed?], [Tax Recoverable], [Tax Year]) VALUES (?,?,'General',?,?,?,0,0,?)",
-              {number, details, DateToDb(from), DateToDb(to), Money::parse(amount)->toDb(), TaxYearOf(to)});
-}
-
 void setAddress(TestSession &t, int donor, const QString &line1, const QString &postcode)
 {
     t.s.Db.exec("UPDATE [Donors] SET [Address Line 1] = ?, [PostCode] = ? WHERE [Donor Number] = ?",
@@ -76,24 +61,24 @@ void claimFixture(TestSession &t)
 {
     t.addDonor(1, "Smith-Jones", "John", "Mr.", false, {}, {}, true);
     setAddress(t, 1, "12", "AB1 2CD");
-    addDonation(t, 1, 1, QDate(2014, 5, 1), "10.00");
-    addDonation(t, 2, 1, QDate(2014, 7, 15), "15.00");
+    t.addDonation(1, 1, QDate(2014, 5, 1), "10.00");
+    t.addDonation(2, 1, QDate(2014, 7, 15), "15.00");
     t.addDonor(2, "O'Brien", QString::fromUtf8("Zoë"), "Mrs", false, {}, {}, true);
     setAddress(t, 2, "Rose Cottage", "M99 2QD");
-    addDonation(t, 3, 2, QDate(2014, 9, 20), "1,234.50");
+    t.addDonation(3, 2, QDate(2014, 9, 20), "1,234.50");
     t.addDonor(3, QString::fromUtf8("Évans"), QString::fromUtf8("Siân"), "Dr", false, {}, {}, true);
     setAddress(t, 3, "100 Champs Elysees, Paris", "75001");
     markAbroad(t, 3);
-    addDonation(t, 4, 3, QDate(2015, 2, 1), "250.00");
+    t.addDonation(4, 3, QDate(2015, 2, 1), "250.00");
     // A control character, which XML cannot hold, and the characters it must escape.
     t.addDonor(4, "Patel", QString("An") + QChar(0x01) + "ne", "Ms", false, {}, {}, true);
     setAddress(t, 4, "Flat 2 & 3 <rear>", "B1 1AA");
-    addDonation(t, 5, 4, QDate(2015, 3, 3), "5.00");
-    addSmall(t, 1, "Plate collection", QDate(2015, 1, 1), QDate(2015, 1, 31), "45.00");
+    t.addDonation(5, 4, QDate(2015, 3, 3), "5.00");
+    t.addSmallDonation(1, "Plate collection", QDate(2015, 1, 1), QDate(2015, 1, 31), "45.00");
     // In the period that ended on 5 April 2011: more than four years before the day of the claim.
     t.addDonor(5, "Old", "Olive", "Mrs", false, {}, {}, true);
     setAddress(t, 5, "1", "OL1 1OL");
-    addDonation(t, 6, 5, QDate(2011, 2, 1), "99.00");
+    t.addDonation(6, 5, QDate(2011, 2, 1), "99.00");
 }
 
 ClaimPeriods companyPeriods(TestSession &t)
@@ -245,7 +230,7 @@ void manyDonors(TestSession &t, int count)
         t.s.Db.exec("INSERT INTO [Donors] ([Donor Number], [Surname], [First Names], [Title], [Declaration?], "
                     "[One Off?], [Address Line 1], [PostCode]) VALUES (?,?,'Ann','Ms',0,-1,?,'AB1 2CD')",
                     {i, QString("Donor%1").arg(i, 5, 10, QChar('0')), QString::number(i)});
-        addDonation(t, i, i, giftDate(i), giftAmount(i).format());
+        t.addDonation(i, i, giftDate(i), giftAmount(i).format());
     }
     tr.commit();
 }
@@ -612,7 +597,7 @@ void TestClaimOds::emptyClaimWritesNothing()
              ScheduleOutcome::NothingToWrite);
     t.addDonor(5, "Old", "Olive", "Mrs", false, {}, {}, true);
     setAddress(t, 5, "1", "OL1 1OL");
-    addDonation(t, 6, 5, QDate(2011, 2, 1), "99.00");
+    t.addDonation(6, 5, QDate(2011, 2, 1), "99.00");
     t.prompter.expect("There are no donations to put in the schedule: nothing between these dates can be claimed. No "
                       "file was written.\n\nDonations of 99.00 in claim periods that ended more than four years ago "
                       "were left out: they can no longer be claimed.");
@@ -750,7 +735,7 @@ void TestClaimOds::fullDiskSaysWhy()
     TestSession t(kToday);
     claimFixture(t);
     for (int n = 100; n < 1100; ++n)
-        addDonation(t, n, 2, QDate(2014, 9, 1).addDays(n % 150), QString::number(n) + ".25");
+        t.addDonation(n, 2, QDate(2014, 9, 1).addDays(n % 150), QString::number(n) + ".25");
     const ClaimPeriods periods = companyPeriods(t);
     ScriptedFileChooser files;
     t.s.fileChooser = &files;

@@ -19,25 +19,6 @@ using Icon = Prompter::Icon;
 
 namespace {
 
-void addDonation(TestSession &t, int number, int donor, QDate date, const QString &amount, const QString &tax = "0",
-                 bool claimed = false)
-{
-    t.s.Db.exec("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Reference], [Fund], "
-                "[Amount], [Tax Recoverable], [Claimed?], [Acknowledged?]) VALUES (?,?,?,?,'','General',?,?,?,0)",
-                {number, donor, DateToDb(date), TaxYearOf(date), Money::parse(amount)->toDb(),
-                 Money::parse(tax)->toDb(), YesNo(claimed)});
-}
-
-void addSmall(TestSession &t, int number, const QString &details, QDate from, QDate to, const QString &amount,
-              const QString &tax = "0", bool claimed = false)
-{
-    t.s.Db
-        .exec("INSERT INTO [Small Donations] ([Donation Number], [Details], [Fund], [Date from], [Date to], [Amount], "
-              "[Claimed?], [Tax Recoverable], [Tax Year]) VALUES (?,?,'General',?,?,?,?,?,?)",
-              {number, details, DateToDb(from), DateToDb(to), Money::parse(amount)->toDb(), YesNo(claimed),
-               Money::parse(tax)->toDb(), TaxYearOf(to)});
-}
-
 QString taxOf(TestSession &t, const QString &table, int number)
 {
     return Money::fromDb(t.s.Db.scalar("SELECT [Tax Recoverable] FROM " + table + " WHERE [Donation Number] = ?",
@@ -167,7 +148,7 @@ void TestClaims::saveRateAsksBeforeOverwriting()
 {
     TestSession t;
     t.addDonor(1, "Ames", {}, {}, true, QDate(2000, 4, 6));
-    addDonation(t, 1, 1, QDate(2008, 6, 1), "100.00", "28.21");
+    t.addDonation(1, 1, QDate(2008, 6, 1), "100.00", "28.21");
     t.setRate(2009, 22);
 
     t.prompter.expect("Tax rate of 22% already set up for this year - do you want to force a change?", Answer::No,
@@ -196,17 +177,17 @@ void TestClaims::recalculateYearTax()
     t.addDonor(2, "Bell");                                                       // no declaration
     t.addDonor(3, "Cole", {}, {}, false, {}, {}, true);                          // one-off
     t.addDonor(4, "Dunn", {}, {}, true, QDate(2008, 1, 1), QDate(2008, 12, 31)); // ends inside the year
-    addDonation(t, 1, 1, QDate(2008, 4, 5), "10.00", "9.99");                    // year ended 2008: untouched
-    addDonation(t, 2, 1, QDate(2008, 4, 6), "10.00", "9.99");                    // first day of the year ended 2009
-    addDonation(t, 3, 1, QDate(2009, 4, 5), "100.00", "9.99");                   // last day
-    addDonation(t, 4, 1, QDate(2009, 4, 6), "10.00", "9.99");                    // the year after: untouched
-    addDonation(t, 5, 2, QDate(2008, 6, 1), "10.00", "1.11");                    // not covered: keeps its stored tax
-    addDonation(t, 6, 3, QDate(2008, 6, 1), "0.30", "9.99");                     // one-off: covered
-    addDonation(t, 7, 1, QDate(2008, 6, 1), "0.10", "9.99", true);               // claimed: recomputed all the same
-    addDonation(t, 8, 4, QDate(2009, 1, 1), "10.00", "7.77");                    // after the declaration ended: kept
-    addDonation(t, 9, 1, QDate(2008, 6, 1), "-10.00", "0");                      // a refund
-    addSmall(t, 1, "Collection", QDate(2008, 3, 20), QDate(2008, 4, 10), "100.00", "9.99"); // ends in 2009
-    addSmall(t, 2, "Collection", QDate(2008, 3, 1), QDate(2008, 4, 5), "100.00", "9.99");   // ends in 2008
+    t.addDonation(1, 1, QDate(2008, 4, 5), "10.00", "9.99");                     // year ended 2008: untouched
+    t.addDonation(2, 1, QDate(2008, 4, 6), "10.00", "9.99");                     // first day of the year ended 2009
+    t.addDonation(3, 1, QDate(2009, 4, 5), "100.00", "9.99");                    // last day
+    t.addDonation(4, 1, QDate(2009, 4, 6), "10.00", "9.99");                     // the year after: untouched
+    t.addDonation(5, 2, QDate(2008, 6, 1), "10.00", "1.11");                     // not covered: keeps its stored tax
+    t.addDonation(6, 3, QDate(2008, 6, 1), "0.30", "9.99");                      // one-off: covered
+    t.addDonation(7, 1, QDate(2008, 6, 1), "0.10", "9.99", true);                // claimed: recomputed all the same
+    t.addDonation(8, 4, QDate(2009, 1, 1), "10.00", "7.77");                     // after the declaration ended: kept
+    t.addDonation(9, 1, QDate(2008, 6, 1), "-10.00", "0");                       // a refund
+    t.addSmallDonation(1, "Collection", QDate(2008, 3, 20), QDate(2008, 4, 10), "100.00", "9.99"); // ends in 2009
+    t.addSmallDonation(2, "Collection", QDate(2008, 3, 1), QDate(2008, 4, 5), "100.00", "9.99");   // ends in 2008
 
     RecalculateYearTax(t.s.Db, 2009, 20);
 
@@ -424,7 +405,7 @@ void TestClaims::selectionBoundaries()
     t.addDonor(1, "Ames", "Anne", "Mrs", true, QDate(2008, 6, 1), QDate(2009, 1, 31));
     t.addDonor(2, "Bell", "Bob", "Mr", false, {}, {}, true);
     t.addDonor(3, "Cole", "Cy", "Mr");
-    addDonation(t, 1, donor, date, "10.00", "2.50", claimed);
+    t.addDonation(1, donor, date, "10.00", "2.50", claimed);
     const ClaimSpan span{QDate(2006, 5, 10), QDate(2009, 3, 20), QDate(2008, 4, 6), QDate(2009, 4, 5)};
     QCOMPARE(PeriodTotals(t.s.Db, span).amount.format(), QString(included ? "10.00" : "0.00"));
     QCOMPARE(ClaimDonorLines(t.s.Db, span).size(), size_t(included ? 1 : 0));
@@ -441,10 +422,11 @@ void TestClaims::aggregatedSelectionAndDates()
 {
     TestSession t;
     t.addDonor(1, "Ames", "Anne", "Mrs", false, {}, {}, true);
-    addDonation(t, 1, 1, QDate(2008, 6, 1), "10.00", "2.50");
-    addSmall(t, 1, "Collection A", QDate(2008, 3, 1), QDate(2008, 5, 1), "40.00", "10.00");      // starts before Start
-    addSmall(t, 2, "Collection B", QDate(2008, 6, 1), QDate(2008, 7, 1), "20.00", "5.00", true); // claimed
-    addSmall(t, 3, "Collection C", QDate(2008, 6, 1), QDate(2009, 4, 6), "20.00", "5.00");       // after the period
+    t.addDonation(1, 1, QDate(2008, 6, 1), "10.00", "2.50");
+    t.addSmallDonation(1, "Collection A", QDate(2008, 3, 1), QDate(2008, 5, 1), "40.00",
+                       "10.00"); // starts before Start
+    t.addSmallDonation(2, "Collection B", QDate(2008, 6, 1), QDate(2008, 7, 1), "20.00", "5.00", true); // claimed
+    t.addSmallDonation(3, "Collection C", QDate(2008, 6, 1), QDate(2009, 4, 6), "20.00", "5.00"); // after the period
     const ClaimSpan span{QDate(2008, 4, 6), QDate(2009, 12, 31), QDate(2008, 4, 6), QDate(2009, 4, 5)};
     const auto small = ClaimSmallLines(t.s.Db, span);
     QCOMPARE(small.size(), size_t(1));
@@ -466,12 +448,12 @@ void TestClaims::linesAndTotals()
     t.addDonor(2, "Smith", "John Paul", "Mr", false, {}, {}, true);
     t.addDonor(3, "Adams", "Zoë", "Ms", false, {}, {}, true);
     t.s.Db.exec("UPDATE [Donors] SET [Address Line 1] = '2 High St' WHERE [Donor Number] = 2");
-    addDonation(t, 1, 1, QDate(2008, 6, 1), "1,000.00", "250.00");
-    addDonation(t, 2, 2, QDate(2008, 9, 30), "0.50", "0.13");
-    addDonation(t, 3, 3, QDate(2008, 7, 1), "12.00", "3.00");
-    addSmall(t, 1, "Church plate", QDate(2008, 7, 1), QDate(2008, 7, 31), "123.45", "30.86");
-    addDonation(t, 4, 3, QDate(2009, 7, 1), "5.00", "-5.00"); // a period whose amounts...
-    addDonation(t, 5, 3, QDate(2009, 7, 2), "-5.00", "5.00"); // ...sum to nothing
+    t.addDonation(1, 1, QDate(2008, 6, 1), "1,000.00", "250.00");
+    t.addDonation(2, 2, QDate(2008, 9, 30), "0.50", "0.13");
+    t.addDonation(3, 3, QDate(2008, 7, 1), "12.00", "3.00");
+    t.addSmallDonation(1, "Church plate", QDate(2008, 7, 1), QDate(2008, 7, 31), "123.45", "30.86");
+    t.addDonation(4, 3, QDate(2009, 7, 1), "5.00", "-5.00"); // a period whose amounts...
+    t.addDonation(5, 3, QDate(2009, 7, 2), "-5.00", "5.00"); // ...sum to nothing
 
     ClaimPeriods periods;
     periods.append(QDate(2007, 4, 6), QDate(2008, 4, 5));
@@ -555,17 +537,17 @@ void TestClaims::overviewAgreesWithTheStatements()
     t.addDonor(2, "Bell", "Bob", "Mr", false, {}, {}, true);
     t.addDonor(3, "Cole", "Cy", "Mr");
     t.addDonor(4, "Dunn", "Di", "Ms", true, QDate(2000, 1, 1), QDate(2099, 12, 31));
-    addDonation(t, 1, 1, QDate(2008, 6, 1), "10.00", "2.50");  // the declaration's first day
-    addDonation(t, 2, 1, QDate(2008, 5, 31), "11.00", "2.75"); // the day before it
-    addDonation(t, 3, 1, QDate(2009, 1, 31), "12.00", "3.00"); // its last day
-    addDonation(t, 4, 2, QDate(2008, 4, 6), "13.00", "3.25");  // one-off, a period's first day
-    addDonation(t, 5, 2, QDate(2009, 4, 5), "14.00", "3.50");  // one-off, a period's last day
-    addDonation(t, 6, 3, QDate(2008, 7, 1), "15.00", "3.75");  // no declaration
-    addDonation(t, 7, 4, QDate(2007, 9, 1), "16.00", "4.00");
-    addDonation(t, 8, 4, QDate(2009, 9, 1), "17.00", "4.25", true); // claimed
-    addDonation(t, 9, 4, QDate(2010, 3, 1), "18.00", "4.50");
-    addDonation(t, 10, 4, QDate(2011, 1, 1), "19.00", "4.75"); // after the periods
-    addSmall(t, 1, "Collection", QDate(2008, 3, 1), QDate(2008, 5, 1), "40.00", "10.00");
+    t.addDonation(1, 1, QDate(2008, 6, 1), "10.00", "2.50");  // the declaration's first day
+    t.addDonation(2, 1, QDate(2008, 5, 31), "11.00", "2.75"); // the day before it
+    t.addDonation(3, 1, QDate(2009, 1, 31), "12.00", "3.00"); // its last day
+    t.addDonation(4, 2, QDate(2008, 4, 6), "13.00", "3.25");  // one-off, a period's first day
+    t.addDonation(5, 2, QDate(2009, 4, 5), "14.00", "3.50");  // one-off, a period's last day
+    t.addDonation(6, 3, QDate(2008, 7, 1), "15.00", "3.75");  // no declaration
+    t.addDonation(7, 4, QDate(2007, 9, 1), "16.00", "4.00");
+    t.addDonation(8, 4, QDate(2009, 9, 1), "17.00", "4.25", true); // claimed
+    t.addDonation(9, 4, QDate(2010, 3, 1), "18.00", "4.50");
+    t.addDonation(10, 4, QDate(2011, 1, 1), "19.00", "4.75"); // after the periods
+    t.addSmallDonation(1, "Collection", QDate(2008, 3, 1), QDate(2008, 5, 1), "40.00", "10.00");
     if (!change.isEmpty())
         t.s.Db.exec(change);
 

@@ -29,17 +29,7 @@ namespace {
 
 void addDonation(TestSession &t, int number, int donor, QDate date, const QString &amount, bool claimed = false)
 {
-    t.s.Db.exec("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Amount], "
-                "[Tax Recoverable], [Claimed?], [Acknowledged?]) VALUES (?,?,?,?,?,0,?,0)",
-                {number, donor, DateToDb(date), TaxYearOf(date), Money::parse(amount)->toDb(), YesNo(claimed)});
-}
-
-void addSmall(TestSession &t, int number, const QString &details, QDate from, QDate to, const QString &amount)
-{
-    t.s.Db
-        .exec("INSERT INTO [Small Donations] ([Donation Number], [Details], [Fund], [Date from], [Date to], [Amount], "
-              "[Claimed?], [Tax Recoverable], [Tax Year]) VALUES (?,?,'General',?,?,?,0,0,?)",
-              {number, details, DateToDb(from), DateToDb(to), Money::parse(amount)->toDb(), TaxYearOf(to)});
+    t.addDonation({.number = number, .donor = donor, .date = date, .amount = amount, .claimed = claimed});
 }
 
 void setAddress(TestSession &t, int donor, const QString &line1, const QString &postcode)
@@ -332,8 +322,8 @@ void threeDonorsTwoAggregated(TestSession &t)
     addDonation(t, 3, 2, QDate(2008, 9, 1), "20.125");
     addDonation(t, 4, 3, QDate(2009, 1, 10), "100.00");
     addDonation(t, 5, 3, QDate(2009, 1, 11), "999.00", true); // claimed: left out
-    addSmall(t, 1, "Plate & <box> collections", QDate(2008, 5, 1), QDate(2008, 6, 30), "45.25");
-    addSmall(t, 2, "Collection", QDate(2008, 12, 1), QDate(2008, 12, 25), "100");
+    t.addSmallDonation(1, "Plate & <box> collections", QDate(2008, 5, 1), QDate(2008, 6, 30), "45.25");
+    t.addSmallDonation(2, "Collection", QDate(2008, 12, 1), QDate(2008, 12, 25), "100");
 }
 
 } // namespace

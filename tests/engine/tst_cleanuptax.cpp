@@ -13,15 +13,6 @@ using Answer = Prompter::Answer;
 
 namespace {
 
-void addDonation(TestSession &t, int number, int donor, QDate date, const QString &amount, const QString &tax,
-                 bool claimed = false)
-{
-    t.s.Db.exec("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Reference], [Fund], "
-                "[Amount], [Tax Recoverable], [Claimed?], [Acknowledged?]) VALUES (?,?,?,?,'','General',?,?,?,0)",
-                {number, donor, DateToDb(date), TaxYearOf(date), Money::parse(amount)->toDb(),
-                 Money::parse(tax)->toDb(), YesNo(claimed)});
-}
-
 // Smith has a declaration from 2004, Jones none, Brown is a one-off donor. Rates are known
 // for the years ended 2005 and 2006, not for 2007.
 void fixture(TestSession &t)
@@ -75,13 +66,13 @@ void TestCleanUpTax::clearUnwarranted()
     QFETCH(QString, after);
     TestSession t;
     fixture(t);
-    addDonation(t, 1, 2, QDate(2005, 6, 1), "10.00", "2.82");       // Jones: no declaration
-    addDonation(t, 2, 3, QDate(2005, 6, 1), "10.00", "2.82");       // one-off: covered, kept
-    addDonation(t, 3, 1, QDate(2005, 6, 1), "10.00", "2.82");       // covered
-    addDonation(t, 4, 2, QDate(2005, 6, 1), "10.00", "2.82", true); // claimed: never touched
-    addDonation(t, 5, 2, QDate(2005, 7, 1), "10.00", "0");          // no tax: nothing to clear
-    addDonation(t, 6, 1, QDate(2004, 1, 1), "10.00", "2.82");       // first day of the declaration
-    addDonation(t, 7, 1, QDate(2003, 12, 31), "10.00", "2.82");     // the day before it
+    t.addDonation(1, 2, QDate(2005, 6, 1), "10.00", "2.82");       // Jones: no declaration
+    t.addDonation(2, 3, QDate(2005, 6, 1), "10.00", "2.82");       // one-off: covered, kept
+    t.addDonation(3, 1, QDate(2005, 6, 1), "10.00", "2.82");       // covered
+    t.addDonation(4, 2, QDate(2005, 6, 1), "10.00", "2.82", true); // claimed: never touched
+    t.addDonation(5, 2, QDate(2005, 7, 1), "10.00", "0");          // no tax: nothing to clear
+    t.addDonation(6, 1, QDate(2004, 1, 1), "10.00", "2.82");       // first day of the declaration
+    t.addDonation(7, 1, QDate(2003, 12, 31), "10.00", "2.82");     // the day before it
     const QStringList questions{"Donation for Jones, Mrs A has tax set but no valid declaration on 01/06/2005\r\n"
                                 "Do you wish to correct this?",
                                 "Donation for Smith, Mr J R has tax set but no valid declaration on 31/12/2003\r\n"
@@ -110,12 +101,12 @@ void TestCleanUpTax::calculateMissing()
     QFETCH(QString, after);
     TestSession t;
     fixture(t);
-    addDonation(t, 1, 1, QDate(2005, 6, 1), "10.00", "0");       // covered, rate 22
-    addDonation(t, 2, 1, QDate(2006, 6, 1), "10.00", "0");       // covered, no rate for 2007
-    addDonation(t, 3, 2, QDate(2005, 6, 1), "10.00", "0");       // Jones: not covered
-    addDonation(t, 4, 1, QDate(2005, 6, 1), "10.00", "0", true); // claimed
-    addDonation(t, 5, 1, QDate(2003, 12, 31), "10.00", "0");     // before the declaration
-    addDonation(t, 6, 3, QDate(2006, 1, 1), "100.00", "0");      // one-off donor
+    t.addDonation(1, 1, QDate(2005, 6, 1), "10.00", "0");       // covered, rate 22
+    t.addDonation(2, 1, QDate(2006, 6, 1), "10.00", "0");       // covered, no rate for 2007
+    t.addDonation(3, 2, QDate(2005, 6, 1), "10.00", "0");       // Jones: not covered
+    t.addDonation(4, 1, QDate(2005, 6, 1), "10.00", "0", true); // claimed
+    t.addDonation(5, 1, QDate(2003, 12, 31), "10.00", "0");     // before the declaration
+    t.addDonation(6, 3, QDate(2006, 1, 1), "100.00", "0");      // one-off donor
     const QStringList questions{"Donation for Smith, Mr J R has no tax set but a valid declaration on 01/06/2005\r\n"
                                 "Do you wish this tax to be calculated?",
                                 "Donation for Brown, Ms A has no tax set but a valid declaration on 01/01/2006\r\n"

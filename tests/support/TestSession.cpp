@@ -1,5 +1,7 @@
 #include "tests/support/TestSession.h"
 #include "engine/core/Dates.h"
+#include "engine/core/Money.h"
+#include "engine/core/TaxRules.h"
 #include <QFile>
 #include <QTest>
 
@@ -43,6 +45,56 @@ void TestSession::addDonor(qint32 number, const QString &surname, const QString 
 void TestSession::setRate(int yearEnded, int rate)
 {
     s.Db.exec(QStringLiteral("INSERT INTO [Tax Rates] ([Year Ended], [Tax Rate]) VALUES (?, ?)"), {yearEnded, rate});
+}
+
+namespace {
+
+QVariant MoneyToDb(const QString &typed)
+{
+    const auto money = Money::parse(typed);
+    if (!money)
+        qFatal("a test set up the amount \"%s\", which is not one", qPrintable(typed));
+    return money->toDb();
+}
+
+} // namespace
+
+void TestSession::addDonation(const DonationRow &row)
+{
+    s.Db.exec(QStringLiteral("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], "
+                             "[Reference], [Fund], [Amount], [Tax Recoverable], [Claimed?], [Date Claimed], "
+                             "[Acknowledged?]) VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+              {row.number, row.donor, DateToDb(row.date), TaxYearOf(row.date), row.reference, row.fund,
+               MoneyToDb(row.amount), MoneyToDb(row.tax), YesNo(row.claimed),
+               row.claimedOn.isValid() ? DateToDb(row.claimedOn) : QVariant(), YesNo(row.acknowledged)});
+}
+
+void TestSession::addDonation(int number, int donor, QDate date, const QString &amount, const QString &tax,
+                              bool claimed)
+{
+    addDonation({.number = number, .donor = donor, .date = date, .amount = amount, .tax = tax, .claimed = claimed});
+}
+
+void TestSession::addSmallDonation(const SmallDonationRow &row)
+{
+    s.Db.exec(QStringLiteral("INSERT INTO [Small Donations] ([Donation Number], [Details], [Fund], [Date from], "
+                             "[Date to], [Amount], [Claimed?], [Date Claimed], [Tax Recoverable], [Tax Year]) "
+                             "VALUES (?,?,?,?,?,?,?,?,?,?)"),
+              {row.number, row.details, row.fund, DateToDb(row.from), DateToDb(row.to), MoneyToDb(row.amount),
+               YesNo(row.claimed), row.claimedOn.isValid() ? DateToDb(row.claimedOn) : QVariant(), MoneyToDb(row.tax),
+               TaxYearOf(row.to)});
+}
+
+void TestSession::addSmallDonation(int number, const QString &details, QDate from, QDate to, const QString &amount,
+                                   const QString &tax, bool claimed)
+{
+    addSmallDonation({.number = number,
+                      .details = details,
+                      .from = from,
+                      .to = to,
+                      .amount = amount,
+                      .tax = tax,
+                      .claimed = claimed});
 }
 
 } // namespace quill::test
