@@ -205,8 +205,27 @@ std::optional<std::vector<ClaimTotals>> DonationSumsInOnePass(Database &db, cons
             donors.push_back(std::move(d));
         }
     }
-    std::sort(donors.begin(), donors.end(),
-              [](const DonorCover &a, const DonorCover &b) { return a.number < b.number; });
+    auto byNumber = [](const DonorCover &a, const DonorCover &b) { return a.number < b.number; };
+    if (!std::is_sorted(donors.begin(), donors.end(), byNumber))
+        std::sort(donors.begin(), donors.end(), byNumber);
+    // Donor numbers are the register's own counter, so nearly always a table by number finds a
+    // donor in one step; a binary search over 100,000 donors misses the cache at every step and
+    // was most of this function's time. Numbers spread too far for a table are searched.
+    std::vector<qint32> slot;
+    if (!donors.empty() && donors.front().number >= 0 && donors.back().number <= qint64(8 * donors.size()) + 65536) {
+        slot.assign(size_t(donors.back().number) + 1, -1);
+        for (size_t i = 0; i < donors.size(); ++i)
+            slot[size_t(donors[i].number)] = qint32(i);
+    }
+    auto donorNumbered = [&](qint64 number) -> const DonorCover * {
+        if (!slot.empty())
+            return number >= 0 && number < qint64(slot.size()) && slot[size_t(number)] >= 0
+                       ? &donors[size_t(slot[size_t(number)])]
+                       : nullptr;
+        const auto d = std::lower_bound(donors.begin(), donors.end(), number,
+                                        [](const DonorCover &c, qint64 n) { return c.number < n; });
+        return d == donors.end() || d->number != number ? nullptr : &*d;
+    };
 
     struct Sums {
         qint64 amount = 0, tax = 0;
@@ -227,10 +246,8 @@ std::optional<std::vector<ClaimTotals>> DonationSumsInOnePass(Database &db, cons
             continue; // no donor: the join leaves it out
         if (donorKind != Kind::Integer)
             return std::nullopt;
-        const qint64 number = r.integer(1);
-        const auto d = std::lower_bound(donors.begin(), donors.end(), number,
-                                        [](const DonorCover &c, qint64 n) { return c.number < n; });
-        if (d == donors.end() || d->number != number)
+        const DonorCover *d = donorNumbered(r.integer(1));
+        if (!d)
             continue;
         const QByteArrayView date = r.bytes(0);
         const bool covered = d->oneOff || (d->declared && !d->from.isNull() && !d->to.isNull() &&
