@@ -1,6 +1,7 @@
 #include "engine/admin/DatabaseFiles.h"
 #include "engine/admin/FullCheck.h"
 #include "engine/core/Database.h"
+#include "engine/core/RawSqlite.h"
 #include "engine/core/Session.h"
 #include "engine/core/ShownPath.h"
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSqlDriver>
 #include <QSqlQuery>
 #include <cerrno>
 #include <cstring>
@@ -203,9 +203,7 @@ void VacuumInto(Database &db, const QString &dest)
 
 void CopyPages(Database &db, const QString &dest)
 {
-    const QVariant h = db.handle().driver()->handle();
-    sqlite3 *source =
-        (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) ? *static_cast<sqlite3 *const *>(h.data()) : nullptr;
+    sqlite3 *source = RawSqlite::HandleOf(db);
     if (!source)
         throw FileOpError(QStringLiteral("The database connection cannot be read directly."));
     const auto fail = [&](sqlite3 *conn, int code) {
