@@ -1,5 +1,7 @@
 #pragma once
-// Plain SQLite, for the benchmark's baselines: the same work done without the engine.
+// Plain SQLite, for the benchmark's baselines: the same work done without the engine, through
+// the engine's own small helper for plain SQLite (a failure stops the benchmark with SQLite's words).
+#include "engine/core/RawSqlite.h"
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -9,15 +11,16 @@
 namespace quill::bench {
 
 struct Raw {
+    RawSqlite::Connection connection;
     sqlite3 *db = nullptr;
     explicit Raw(const QString &path)
+        : connection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                     QStringLiteral("cannot open the baseline's file")),
+          db(connection.handle())
     {
-        if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
-            qFatal("cannot open %s", qPrintable(path));
         exec("PRAGMA journal_mode=DELETE");
         exec("PRAGMA synchronous=FULL");
     }
-    ~Raw() { sqlite3_close(db); }
     void exec(const char *sql)
     {
         char *err = nullptr;
@@ -27,20 +30,16 @@ struct Raw {
     // Steps a statement with dates bound as text, reading every column of every row.
     qint64 rows(const char *sql, const QList<QDate> &dates)
     {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-            qFatal("%s: %s", sql, sqlite3_errmsg(db));
-        for (int i = 0; i < dates.size(); ++i) {
-            const QByteArray d = dates[i].toString(Qt::ISODate).toUtf8();
-            sqlite3_bind_text(st, i + 1, d.constData(), int(d.size()), SQLITE_TRANSIENT);
-        }
+        QStringList binds;
+        for (const QDate &d : dates)
+            binds << d.toString(Qt::ISODate);
+        RawSqlite::Statement st(db, QString::fromUtf8(sql), QStringLiteral("baseline statement failed"), binds);
         qint64 n = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
+        while (st.next()) {
             ++n;
-            for (int c = 0; c < sqlite3_column_count(st); ++c)
-                sqlite3_column_text(st, c);
+            for (int c = 0; c < sqlite3_column_count(st.get()); ++c)
+                sqlite3_column_text(st.get(), c);
         }
-        sqlite3_finalize(st);
         return n;
     }
 };

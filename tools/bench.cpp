@@ -71,7 +71,11 @@ Timed Alternate(int runs, const std::function<void()> &ours, const std::function
             run(ours, a);
         }
     }
-    return {StatsOf(a), StatsOf(b)};
+    std::vector<double> ratios;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (b[i] > 0)
+            ratios.push_back(a[i] / b[i]);
+    return {StatsOf(a), StatsOf(b), StatsOf(ratios)};
 }
 
 static QString Figure(const Stats &s)
@@ -88,8 +92,13 @@ void Report(const QString &what, const Timed &t, const QString &baseline, const 
     if (goal.maxRatio > 0)
         bounds << QStringLiteral("<= %1x").arg(goal.maxRatio);
     const bool met = (goal.maxMs <= 0 || t.ours.median <= goal.maxMs) && (goal.maxRatio <= 0 || ratio <= goal.maxRatio);
-    std::printf("%s\n    ours %s ms | baseline (%s) %s ms | ratio %.2f | goal %s%s\n", qPrintable(what),
-                qPrintable(Figure(t.ours)), qPrintable(baseline), qPrintable(Figure(t.base)), ratio,
+    // The spread of the rounds' own ratios beside the ratio of the medians: on a busy machine one
+    // figure alone can hide how far a single run strays.
+    const QString spread =
+        t.ratio.runs > 0 ? QStringLiteral(" (rounds %1-%2)").arg(t.ratio.min, 0, 'f', 2).arg(t.ratio.max, 0, 'f', 2)
+                         : QString();
+    std::printf("%s\n    ours %s ms | baseline (%s) %s ms | ratio %.2f%s | goal %s%s\n", qPrintable(what),
+                qPrintable(Figure(t.ours)), qPrintable(baseline), qPrintable(Figure(t.base)), ratio, qPrintable(spread),
                 goal.any() ? qPrintable(bounds.join(QStringLiteral(" and "))) : "none",
                 goal.any() ? (met ? ": met" : ": NOT MET") : "");
     std::fflush(stdout);

@@ -65,6 +65,7 @@ Stats StatsOf(std::vector<double> ms);
 
 struct Timed {
     Stats ours, base;
+    Stats ratio; // ours over the baseline, round by round (each round runs both sides)
 };
 // Runs ours and base in turn, runs times each, each side first in every other round. prepare, when
 // given, runs untimed before each run of either side (a fresh copy of a file, say).

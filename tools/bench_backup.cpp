@@ -6,6 +6,7 @@
 #include "engine/admin/UpdateDatabase.h"
 #include "tools/bench.h"
 #include "engine/core/Database.h"
+#include "engine/core/RawSqlite.h"
 #include "engine/core/Session.h"
 #include <QDir>
 #include <QFile>
@@ -125,14 +126,11 @@ struct Copy {
 std::function<void()> VacuumInto(const QString &source, const QString &dest)
 {
     return [source, dest] {
-        sqlite3 *db = nullptr;
-        if (sqlite3_open_v2(source.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            qFatal("cannot open %s", qPrintable(source));
+        const RawSqlite::Connection db(source, SQLITE_OPEN_READONLY, QStringLiteral("cannot open the source"));
         const QByteArray sql = "VACUUM INTO '" + dest.toUtf8().replace("'", "''") + "'";
         char *err = nullptr;
-        if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK)
+        if (sqlite3_exec(db.handle(), sql.constData(), nullptr, nullptr, &err) != SQLITE_OK)
             qFatal("VACUUM INTO failed: %s", err);
-        sqlite3_close(db);
     };
 }
 

@@ -2,6 +2,7 @@
 // the donations, and write nothing.
 #include "tools/bench.h"
 #include "engine/core/Database.h"
+#include "engine/core/RawSqlite.h"
 #include "engine/core/Session.h"
 #include "engine/core/ValidateDatabase.h"
 #include <QFile>
@@ -25,24 +26,15 @@ public:
 
 qint64 scalar(sqlite3 *db, const char *sql)
 {
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-        qFatal("%s: %s", sql, sqlite3_errmsg(db));
-    qint64 v = 0;
-    if (sqlite3_step(st) == SQLITE_ROW)
-        v = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return v;
+    RawSqlite::Statement st(db, QString::fromUtf8(sql), QStringLiteral("baseline statement failed"));
+    return st.next() ? st.integer(0) : 0;
 }
 
 void rows(sqlite3 *db, const char *sql)
 {
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-        qFatal("%s: %s", sql, sqlite3_errmsg(db));
-    while (sqlite3_step(st) == SQLITE_ROW) {
+    RawSqlite::Statement st(db, QString::fromUtf8(sql), QStringLiteral("baseline statement failed"));
+    while (st.next()) {
     }
-    sqlite3_finalize(st);
 }
 
 void checkSection(Context &c)

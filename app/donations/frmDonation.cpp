@@ -4,8 +4,8 @@
 #include "app/base/DonorList.h"
 #include "app/base/WindowSkeleton.h"
 #include "engine/core/Session.h"
+#include "engine/donations/OneOff.h"
 #include "engine/donors/DonorList.h"
-#include "engine/donors/OneOff.h"
 #include "engine/donors/SortOrder.h"
 #include <QEvent>
 #include <QGridLayout>

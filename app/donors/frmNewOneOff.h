@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/donors/OneOff.h"
+#include "engine/donations/OneOff.h"
 #include <QDialog>
 
 class QCheckBox;

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <future>
 
 namespace quill {
 
@@ -272,6 +273,11 @@ void Restore(Session &s, const QString &backupPath)
             return;
         }
     }
+    // The copy goes to disk while it is checked: the check reads it from memory, and the disk
+    // is otherwise idle meanwhile. Nothing takes the database's name before both are done, and
+    // a refused copy is thrown away only once the sync has ended (the future's end, before the
+    // job's).
+    std::future<void> synced = std::async(std::launch::async, [tmp] { DatabaseFiles::SyncFile(tmp); });
     try {
         s.reportStage(Stage::CheckingBackup);
         DatabaseFiles::CheckDatabaseFile(tmp, &counts, DatabaseFiles::Depth::Full, ShownPath(backupPath));
@@ -314,6 +320,8 @@ void Restore(Session &s, const QString &backupPath)
             DatabaseFiles::CheckOpenDatabase(restored.Db, QStringLiteral("main"), &counts, ShownPath(backupPath),
                                              DatabaseFiles::Depth::Structure);
         restored.Db.close();
+        // Whatever the start-up check wrote since the copy was synced goes to disk too.
+        synced.get();
         DatabaseFiles::SyncFile(tmp);
         s.reportStage(Stage::KeepingSafetyCopy);
         keep = BeforeRestorePath(s);

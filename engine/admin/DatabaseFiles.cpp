@@ -1,6 +1,7 @@
 #include "engine/admin/DatabaseFiles.h"
 #include "engine/admin/FullCheck.h"
 #include "engine/core/Database.h"
+#include "engine/core/RawSqlite.h"
 #include "engine/core/Session.h"
 #include "engine/core/ShownPath.h"
 #include <QDir>
@@ -9,11 +10,12 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSqlDriver>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <sqlite3.h>
@@ -201,22 +203,27 @@ void VacuumInto(Database &db, const QString &dest)
     }
 }
 
-void CopyPages(Database &db, const QString &dest)
+namespace {
+
+// The engine's result code for a failed write or read of the copy, so that the user is told
+// the cause in the same words as for a copy SQLite writes itself.
+int CodeForErrno(int err)
 {
-    const QVariant h = db.handle().driver()->handle();
-    sqlite3 *source =
-        (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) ? *static_cast<sqlite3 *const *>(h.data()) : nullptr;
-    if (!source)
-        throw FileOpError(QStringLiteral("The database connection cannot be read directly."));
-    const auto fail = [&](sqlite3 *conn, int code) {
-        const QString why = QString::fromUtf8(conn ? sqlite3_errmsg(conn) : sqlite3_errstr(code));
-        sqlite3_close(conn);
-        RemoveCopy(dest);
-        const DbError e(QStringLiteral("The copy could not be written"), {}, why, code);
-        return FileOpError(QStringLiteral("The copy to %1 could not be written because %2.")
-                               .arg(ShownPath(dest), PlainCause(e)),
-                           e.details());
-    };
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return SQLITE_FULL;
+    case EACCES:
+    case EPERM:
+    case EROFS: return SQLITE_CANTOPEN;
+    default: return SQLITE_IOERR;
+    }
+}
+
+// The copy through SQLite's backup interface: for a file the engine keeps in a write-ahead log,
+// or a connection in the middle of a transaction of its own, whose pages are not all in the file.
+void CopyThroughBackup(sqlite3 *source, const QString &dest, const std::function<FileOpError(sqlite3 *, int)> &fail)
+{
     sqlite3 *out = nullptr;
     const QByteArray path = QFile::encodeName(QFileInfo(dest).absoluteFilePath());
     int rc = sqlite3_open_v2(path.constData(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -236,6 +243,102 @@ void CopyPages(Database &db, const QString &dest)
     rc = sqlite3_close(out);
     if (rc != SQLITE_OK)
         throw fail(nullptr, rc);
+}
+
+} // namespace
+
+void CopyPages(Database &db, const QString &dest)
+{
+    sqlite3 *source = RawSqlite::HandleOf(db);
+    if (!source)
+        throw FileOpError(QStringLiteral("The database connection cannot be read directly."));
+    const auto fail = [&](sqlite3 *conn, int code) {
+        const QString why = QString::fromUtf8(conn ? sqlite3_errmsg(conn) : sqlite3_errstr(code));
+        sqlite3_close(conn);
+        RemoveCopy(dest);
+        const DbError e(QStringLiteral("The copy could not be written"), {}, why, code);
+        return FileOpError(QStringLiteral("The copy to %1 could not be written because %2.")
+                               .arg(ShownPath(dest), PlainCause(e)),
+                           e.details());
+    };
+    const auto failWith = [&](int err) {
+        const int code = CodeForErrno(err);
+        const QString why = QStringLiteral("%1 (%2)").arg(QString::fromUtf8(sqlite3_errstr(code)), systemError(err));
+        RemoveCopy(dest);
+        const DbError e(QStringLiteral("The copy could not be written"), {}, why, code);
+        return FileOpError(QStringLiteral("The copy to %1 could not be written because %2.")
+                               .arg(ShownPath(dest), PlainCause(e)),
+                           e.details());
+    };
+
+    // A connection of ours with work of its own under way, or a file in write-ahead-log form,
+    // has pages that are not (all) in the file: SQLite's backup interface copies what the
+    // connection sees.
+    if (sqlite3_get_autocommit(source) == 0) {
+        CopyThroughBackup(source, dest, fail);
+        return;
+    }
+    // Otherwise the file itself is the database: it is read, page for page, through the
+    // connection's own handle on it (never a second descriptor, which would drop the
+    // connection's locks on Linux) while a read transaction holds off every writer, so the copy
+    // is of one state of the file. A journal left by a writer that stopped part-way is rolled
+    // back by SQLite as the transaction starts. The same bytes as the backup interface writes,
+    // at the speed of a file copy.
+    if (sqlite3_exec(source, "BEGIN; SELECT count(*) FROM main.sqlite_master", nullptr, nullptr, nullptr) !=
+        SQLITE_OK) {
+        const int code = sqlite3_extended_errcode(source);
+        sqlite3_exec(source, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw fail(nullptr, code);
+    }
+    const auto endRead = qScopeGuard([&] { sqlite3_exec(source, "COMMIT", nullptr, nullptr, nullptr); });
+    qint64 pageSize = 0, pageCount = 0;
+    QString journalMode;
+    {
+        RawSqlite::Statement size(source, QStringLiteral("PRAGMA main.page_size"), QStringLiteral("The copy failed"));
+        pageSize = size.next() ? size.integer(0) : 0;
+        RawSqlite::Statement count(source, QStringLiteral("PRAGMA main.page_count"), QStringLiteral("The copy failed"));
+        pageCount = count.next() ? count.integer(0) : 0;
+        RawSqlite::Statement mode(source, QStringLiteral("PRAGMA main.journal_mode"),
+                                  QStringLiteral("The copy failed"));
+        journalMode = mode.next() ? mode.text(0).toLower() : QString();
+    }
+    sqlite3_file *file = nullptr;
+    if (journalMode == QLatin1String("wal") || pageSize <= 0 ||
+        sqlite3_file_control(source, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods) {
+        CopyThroughBackup(source, dest, fail);
+        return;
+    }
+
+    const QByteArray path = QFile::encodeName(QFileInfo(dest).absoluteFilePath());
+    const int out = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0)
+        throw failWith(errno);
+    const qint64 total = pageSize * pageCount;
+    // Whole pages at a time, a few megabytes each.
+    const qint64 chunk = std::max<qint64>(pageSize, (4 * 1024 * 1024 / pageSize) * pageSize);
+    QByteArray buffer(int(std::min(chunk, std::max<qint64>(total, pageSize))), Qt::Uninitialized);
+    for (qint64 at = 0; at < total;) {
+        const int n = int(std::min<qint64>(buffer.size(), total - at));
+        if (const int rc = file->pMethods->xRead(file, buffer.data(), n, at); rc != SQLITE_OK) {
+            ::close(out);
+            throw fail(nullptr, rc);
+        }
+        for (int written = 0; written < n;) {
+            const ssize_t w = ::pwrite(out, buffer.constData() + written, size_t(n - written), off_t(at + written));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                const int err = w < 0 ? errno : ENOSPC;
+                ::close(out);
+                throw failWith(err);
+            }
+            written += int(w);
+        }
+        at += n;
+    }
+    if (::close(out) != 0)
+        throw failWith(errno);
 }
 
 void CheckOpenDatabase(Database &db, const QString &schema, const RowCounts *expected, const QString &shownName,

@@ -85,8 +85,10 @@ void RemoveCopy(const QString &path);
 // A consistent copy of the database open on `db`, written by SQLite to `dest`, which must not
 // exist yet. Works on a read-only connection too.
 void VacuumInto(Database &db, const QString &dest);
-// The same, page for page through SQLite's backup interface: no row is read and written again,
-// so it takes a fraction of the time; free pages are copied with the rest, as a file copy would.
+// The same, page for page: no row is read and written again, so it takes a fraction of the
+// time; free pages are copied with the rest, as a file copy would. The file is read through the
+// connection's own handle under a read transaction (SQLite's backup interface when the
+// connection is in a transaction of its own or the file keeps a write-ahead log).
 void CopyPages(Database &db, const QString &dest);
 
 // How deep the engine's own check goes. A file from outside (a backup offered for restore,

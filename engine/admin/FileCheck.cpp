@@ -1,11 +1,11 @@
 #include "engine/admin/FileCheck.h"
 #include "engine/admin/FullCheck.h"
 #include "engine/core/Database.h"
+#include "engine/core/RawSqlite.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSqlDriver>
 #include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -13,12 +13,6 @@
 namespace quill {
 
 namespace {
-
-sqlite3 *rawHandle(Database &db)
-{
-    const QVariant h = db.handle().driver()->handle();
-    return (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) ? *static_cast<sqlite3 *const *>(h.data()) : nullptr;
-}
 
 std::mutex &SoundLock()
 {
@@ -36,7 +30,7 @@ QList<FileState> &SoundStates()
 
 std::optional<FileState> ReadFileState(Database &db)
 {
-    sqlite3 *conn = db.isOpen() ? rawHandle(db) : nullptr;
+    sqlite3 *conn = db.isOpen() ? RawSqlite::HandleOf(db) : nullptr;
     if (!conn || db.path().isEmpty())
         return std::nullopt;
     // Read under a shared lock, so no writer can be half-way through the header or the file.

@@ -1,5 +1,6 @@
 #include "engine/admin/FullCheck.h"
 #include "engine/core/Database.h"
+#include "engine/core/RawSqlite.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -30,69 +31,24 @@ int StopWhenCancelled(void *cancel)
 class Connection {
 public:
     explicit Connection(const QString &path, const std::atomic_bool *cancel = nullptr)
+        : m_raw(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                QStringLiteral("The file could not be opened for its check"))
     {
-        const QByteArray p = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-        const int rc = sqlite3_open_v2(p.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (rc != SQLITE_OK) {
-            const QString why = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
-            sqlite3_close(m_db);
-            m_db = nullptr;
-            throw DbError(QStringLiteral("The file could not be opened for its check"), {}, why, rc);
-        }
         if (cancel)
-            sqlite3_progress_handler(m_db, 10000, &StopWhenCancelled, const_cast<std::atomic_bool *>(cancel));
+            sqlite3_progress_handler(m_raw.handle(), 10000, &StopWhenCancelled, const_cast<std::atomic_bool *>(cancel));
     }
-    ~Connection() { sqlite3_close(m_db); }
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
-    sqlite3 *handle() const { return m_db; }
-
-    [[noreturn]] void fail(const QString &sql) const
-    {
-        throw DbError(QStringLiteral("The file could not be checked"), sql, QString::fromUtf8(sqlite3_errmsg(m_db)),
-                      sqlite3_errcode(m_db) & 0xff);
-    }
+    sqlite3 *handle() const { return m_raw.handle(); }
 
 private:
-    sqlite3 *m_db = nullptr;
+    RawSqlite::Connection m_raw;
 };
 
-class Statement {
+class Statement : public RawSqlite::Statement {
 public:
-    Statement(const Connection &c, const QString &sql, const QStringList &binds = {}) : m_c(c), m_sql(sql)
+    Statement(const Connection &c, const QString &sql, const QStringList &binds = {})
+        : RawSqlite::Statement(c.handle(), sql, QStringLiteral("The file could not be checked"), binds)
     {
-        const QByteArray s = sql.toUtf8();
-        if (sqlite3_prepare_v2(c.handle(), s.constData(), int(s.size()), &m_st, nullptr) != SQLITE_OK)
-            c.fail(sql);
-        for (int i = 0; i < binds.size(); ++i) {
-            const QByteArray b = binds[i].toUtf8();
-            sqlite3_bind_text(m_st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-        }
     }
-    ~Statement() { sqlite3_finalize(m_st); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    bool next()
-    {
-        const int rc = sqlite3_step(m_st);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            m_c.fail(m_sql);
-        return false;
-    }
-    sqlite3_stmt *get() const { return m_st; }
-    QString text(int column) const
-    {
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_st, column)),
-                                 sqlite3_column_bytes(m_st, column));
-    }
-    qint64 integer(int column) const { return sqlite3_column_int64(m_st, column); }
-
-private:
-    const Connection &m_c;
-    QString m_sql;
-    sqlite3_stmt *m_st = nullptr;
 };
 
 QStringList Column0(const Connection &c, const QString &sql, const QStringList &binds = {})

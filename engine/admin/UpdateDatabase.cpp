@@ -1,6 +1,7 @@
 #include "engine/admin/UpdateDatabase.h"
 #include "engine/admin/DatabaseFiles.h"
 #include "engine/core/Database.h"
+#include "engine/core/RawSqlite.h"
 #include "engine/core/Schema.h"
 #include "engine/core/Session.h"
 #include "engine/core/ShownPath.h"
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSqlDriver>
 #include <QSqlQuery>
 #include <sqlite3.h>
 #include <algorithm>
@@ -98,9 +98,7 @@ void Merge(TableCopy &c, const MergeRule &r, const QStringList &extras = {})
 
 sqlite3 *Connection(Database &db)
 {
-    const QVariant h = db.handle().driver()->handle();
-    sqlite3 *conn =
-        (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) ? *static_cast<sqlite3 *const *>(h.data()) : nullptr;
+    sqlite3 *conn = RawSqlite::HandleOf(db);
     if (!conn)
         throw FileOpError(QStringLiteral("The database connection cannot be read directly."));
     return conn;
@@ -467,22 +465,16 @@ void CopyTableRows(TableCopy &c, const QString &table)
     c.db.exec(QStringLiteral("PRAGMA main.cache_size=%1").arg(cacheBefore.toLongLong()));
 }
 
-void UpdateAndCompact(Session &s)
+namespace {
+
+// The template is checked before the user is asked to delete anything; false, with the user
+// told, when it is missing or not a usable template.
+bool TemplateUsable(Session &s, const QString &templatePath)
 {
     Prompter &p = *s.prompter;
-    if (p.ask(UpdateText::TakenBackup, Buttons::YesNo) != Answer::Yes)
-        return;
-
-    if (DatabaseFiles::OtherNamesOfDatabase(s) > 0) {
-        p.message(UpdateText::RefusedForLinks(s.DatabasePath), Icon::Exclamation);
-        return;
-    }
-
-    // The template is checked before the user is asked to delete anything.
-    const QString templatePath = s.templatePath();
     if (!QFileInfo::exists(templatePath)) {
         p.message(UpdateText::TemplateMissing(templatePath));
-        return;
+        return false;
     }
     try {
         CheckTemplate(templatePath);
@@ -493,120 +485,136 @@ void UpdateAndCompact(Session &s)
             p.message(text);
         else
             p.detailedMessage(text, e.details(), Icon::None);
-        return;
+        return false;
     }
+    return true;
+}
 
-    // Beside the database, so that the renames stay within one folder and one disk.
-    const QDir folder = QFileInfo(s.DatabasePath).absoluteDir();
-    const QString oldPath = folder.filePath(Session::kOldName);
-    const QString newPath = folder.filePath(Session::kNewName);
+// quillbook.old of an earlier rebuild goes, when the user agrees; false when it stays.
+bool RemoveEarlierOld(Session &s, const QString &oldPath)
+{
+    Prompter &p = *s.prompter;
     const QFileInfo oldInfo(oldPath);
     if (oldInfo.exists() || oldInfo.isSymLink()) {
         if (p.ask(UpdateText::DeleteOld, Buttons::YesNo) != Answer::Yes) {
             p.message(UpdateText::Abandoning);
-            return;
+            return false;
         }
         QFile old(oldPath);
         if (!old.remove()) {
             p.message(QStringLiteral("File quillbook.old could not be deleted (%1) - operation abandoned")
                           .arg(old.errorString()),
                       Icon::Exclamation);
-            return;
+            return false;
         }
     }
+    return true;
+}
 
-    // The new file is made under a temporary name and becomes quillbook.new only when every
-    // row is in it and it has been checked and synced.
-    QStringList carried, leftOut;
+// Every table of the old file (attached to `nw` as kOldSchema) copied into the new file, in
+// one transaction; what was carried or left out is noted in `c`. Returns the tables copied.
+QStringList CopyEveryTable(Database &nw, TableCopy &c)
+{
+    QStringList tables;
     {
-        DatabaseFiles::Replacement job(s);
-        Database nw;
-        try {
-            if (!DatabaseFiles::ReopenLive(s))
-                return;
-            const QString tmp = job.makeTemp(newPath, DatabaseFiles::Tag::Partial);
-            s.reportStage(Stage::CopyingIntoNew);
-            {
-                Database t;
-                t.open(templatePath, Database::Mode::ReadOnly);
-                DatabaseFiles::VacuumInto(t, tmp);
-            }
-            nw.open(tmp);
-            // The connection's own large cache does not pay here: a table of the template's shape
-            // moves whole records and index entries, each page written once, and with the large
-            // cache a million donations took about a third longer to copy. A table copied field
-            // by field takes a large cache while it is filled (CopyTableRows).
-            nw.exec(QStringLiteral("PRAGMA main.cache_size=%1").arg(kCopyCacheSize));
-            // Nothing names the new file until it has been synced and checked, and a failure
-            // throws it away: while it is filled it needs neither a journal nor a sync per
-            // transaction.
-            nw.exec(QStringLiteral("PRAGMA main.journal_mode=OFF"));
-            nw.exec(QStringLiteral("PRAGMA main.synchronous=OFF"));
-            nw.exec(QStringLiteral("ATTACH DATABASE ? AS ") + kOldSchema, {s.DatabasePath});
+        QSqlQuery tq = nw.exec(QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type='table' "
+                                              "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid")
+                                   .arg(kOldSchema));
+        while (tq.next())
+            tables << tq.value(0).toString();
+    }
+    {
+        // One transaction for the whole copy: one sync, and all or nothing.
+        Transaction t(nw);
+        for (const QString &table : tables)
+            CopyTableRows(c, table);
+        t.commit();
+    }
+    return tables;
+}
 
-            TableCopy c{nw, kOldSchema, {}};
-            QStringList tables;
-            {
-                QSqlQuery tq = nw.exec(QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type='table' "
-                                                      "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid")
-                                           .arg(kOldSchema));
-                while (tq.next())
-                    tables << tq.value(0).toString();
-            }
-            const DatabaseFiles::RowCounts oldCounts = DatabaseFiles::CountRows(nw, kOldSchema);
-            const DatabaseFiles::RowCounts templateCounts = DatabaseFiles::CountRows(nw, QStringLiteral("main"));
-            {
-                // One transaction for the whole copy: one sync, and all or nothing.
-                Transaction t(nw);
-                for (const QString &table : tables)
-                    CopyTableRows(c, table);
-                t.commit();
-            }
-            carried = c.carried;
-            leftOut = c.leftOut;
-            // Fresh statistics for the planner: the rebuilt file starts with the old one's
-            // rows but none of what SQLite had learnt about them.
-            Schema::AnalyseAll(nw);
-            s.reportStage(Stage::CheckingNew);
-            CheckCopiedRows(c, oldCounts, templateCounts, tables, ShownPath(newPath));
-            nw.exec(QStringLiteral("DETACH DATABASE ") + kOldSchema);
-            nw.close();
-            // Written without syncs: now put on disk, and checked as it was written, through a
-            // connection of its own. The two need not wait for each other (the disk is busy
-            // while the check reads the same pages from memory); both are done before the file
-            // is given a name. Should the check fail, the sync is still waited for (the future's
-            // end) before the file is thrown away.
-            {
-                std::future<void> synced = std::async(std::launch::async, [tmp] { DatabaseFiles::SyncFile(tmp); });
-                {
-                    Database written;
-                    written.open(tmp, Database::Mode::ReadOnly);
-                    DatabaseFiles::CheckOpenDatabase(written, QStringLiteral("main"), nullptr, ShownPath(newPath),
-                                                     DatabaseFiles::Depth::Structure);
-                }
-                synced.get();
-            }
+// Written without syncs: now put on disk, and checked as it was written, through a
+// connection of its own. The two need not wait for each other (the disk is busy
+// while the check reads the same pages from memory); both are done before the file
+// is given a name. Should the check fail, the sync is still waited for (the future's
+// end) before the file is thrown away.
+void SyncAndCheckWritten(const QString &tmp, const QString &shownName)
+{
+    std::future<void> synced = std::async(std::launch::async, [tmp] { DatabaseFiles::SyncFile(tmp); });
+    {
+        Database written;
+        written.open(tmp, Database::Mode::ReadOnly);
+        DatabaseFiles::CheckOpenDatabase(written, QStringLiteral("main"), nullptr, shownName,
+                                         DatabaseFiles::Depth::Structure);
+    }
+    synced.get();
+}
 
-            s.reportStage(Stage::SavingNew);
-            DatabaseFiles::Replace(tmp, newPath);
-            job.placed();
-            DatabaseFiles::SyncFolderOf(newPath);
-        } catch (const std::exception &e) {
-            nw.close();
-            job.reportFailure(e, QStringLiteral("The database could not be rebuilt"),
-                              QStringLiteral("Your database is unchanged and still in use."),
-                              QStringLiteral("Your database is unchanged and still in use, but the rebuilt copy, "
-                                             "quillbook.new, could not be finished"));
-            return;
+// The new file, made under a temporary name from the template and the old file's rows, that
+// becomes quillbook.new only when every row is in it and it has been checked and synced.
+// False, with the user told, when it could not be made; the database is then unchanged.
+bool BuildNewFile(Session &s, const QString &templatePath, const QString &newPath, QStringList &carried,
+                  QStringList &leftOut)
+{
+    DatabaseFiles::Replacement job(s);
+    Database nw;
+    try {
+        if (!DatabaseFiles::ReopenLive(s))
+            return false;
+        const QString tmp = job.makeTemp(newPath, DatabaseFiles::Tag::Partial);
+        s.reportStage(Stage::CopyingIntoNew);
+        {
+            Database t;
+            t.open(templatePath, Database::Mode::ReadOnly);
+            DatabaseFiles::VacuumInto(t, tmp);
         }
-    }
+        nw.open(tmp);
+        // The connection's own large cache does not pay here: a table of the template's shape
+        // moves whole records and index entries, each page written once, and with the large
+        // cache a million donations took about a third longer to copy. A table copied field
+        // by field takes a large cache while it is filled (CopyTableRows).
+        nw.exec(QStringLiteral("PRAGMA main.cache_size=%1").arg(kCopyCacheSize));
+        // Nothing names the new file until it has been synced and checked, and a failure
+        // throws it away: while it is filled it needs neither a journal nor a sync per
+        // transaction.
+        nw.exec(QStringLiteral("PRAGMA main.journal_mode=OFF"));
+        nw.exec(QStringLiteral("PRAGMA main.synchronous=OFF"));
+        nw.exec(QStringLiteral("ATTACH DATABASE ? AS ") + kOldSchema, {s.DatabasePath});
 
-    if (p.ask(UpdateText::Copied, Buttons::YesNo) != Answer::Yes) {
-        if (DatabaseFiles::ReopenLive(s))
-            p.message(UpdateText::Declined);
-        return;
-    }
+        TableCopy c{nw, kOldSchema, {}, {}};
+        const DatabaseFiles::RowCounts oldCounts = DatabaseFiles::CountRows(nw, kOldSchema);
+        const DatabaseFiles::RowCounts templateCounts = DatabaseFiles::CountRows(nw, QStringLiteral("main"));
+        const QStringList tables = CopyEveryTable(nw, c);
+        carried = c.carried;
+        leftOut = c.leftOut;
+        // Fresh statistics for the planner: the rebuilt file starts with the old one's
+        // rows but none of what SQLite had learnt about them.
+        Schema::AnalyseAll(nw);
+        s.reportStage(Stage::CheckingNew);
+        CheckCopiedRows(c, oldCounts, templateCounts, tables, ShownPath(newPath));
+        nw.exec(QStringLiteral("DETACH DATABASE ") + kOldSchema);
+        nw.close();
+        SyncAndCheckWritten(tmp, ShownPath(newPath));
 
+        s.reportStage(Stage::SavingNew);
+        DatabaseFiles::Replace(tmp, newPath);
+        job.placed();
+        DatabaseFiles::SyncFolderOf(newPath);
+    } catch (const std::exception &e) {
+        nw.close();
+        job.reportFailure(e, QStringLiteral("The database could not be rebuilt"),
+                          QStringLiteral("Your database is unchanged and still in use."),
+                          QStringLiteral("Your database is unchanged and still in use, but the rebuilt copy, "
+                                         "quillbook.new, could not be finished"));
+        return false;
+    }
+    return true;
+}
+
+// quillbook.new takes the database's name and the old file becomes quillbook.old; false, with
+// the user told, when the swap or the opening of the new file failed.
+bool SwapNewIn(Session &s, const QString &newPath, const QString &oldPath)
+{
     DatabaseFiles::Replacement swap(s);
     try {
         s.Db.close();
@@ -622,12 +630,45 @@ void UpdateAndCompact(Session &s)
                            QStringLiteral("Your old database is unchanged and still in use."),
                            QStringLiteral("The new database has taken the place of the old one, which is now "
                                           "quillbook.old, but the change could not be finished"));
+        return false;
+    }
+    return swap.openReplaced(oldPath, QStringLiteral("rebuilt"));
+}
+
+} // namespace
+
+void UpdateAndCompact(Session &s)
+{
+    Prompter &p = *s.prompter;
+    if (p.ask(UpdateText::TakenBackup, Buttons::YesNo) != Answer::Yes)
+        return;
+
+    if (DatabaseFiles::OtherNamesOfDatabase(s) > 0) {
+        p.message(UpdateText::RefusedForLinks(s.DatabasePath), Icon::Exclamation);
         return;
     }
-
-    if (!swap.openReplaced(oldPath, QStringLiteral("rebuilt")))
+    const QString templatePath = s.templatePath();
+    if (!TemplateUsable(s, templatePath))
         return;
-    p.message(UpdateText::CompletedWith(carried, leftOut));
+
+    // Beside the database, so that the renames stay within one folder and one disk.
+    const QDir folder = QFileInfo(s.DatabasePath).absoluteDir();
+    const QString oldPath = folder.filePath(Session::kOldName);
+    const QString newPath = folder.filePath(Session::kNewName);
+    if (!RemoveEarlierOld(s, oldPath))
+        return;
+
+    QStringList carried, leftOut;
+    if (!BuildNewFile(s, templatePath, newPath, carried, leftOut))
+        return;
+
+    if (p.ask(UpdateText::Copied, Buttons::YesNo) != Answer::Yes) {
+        if (DatabaseFiles::ReopenLive(s))
+            p.message(UpdateText::Declined);
+        return;
+    }
+    if (SwapNewIn(s, newPath, oldPath))
+        p.message(UpdateText::CompletedWith(carried, leftOut));
 }
 
 } // namespace quill

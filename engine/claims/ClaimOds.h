@@ -30,6 +30,7 @@ inline const QString Sheet = QStringLiteral("R68GAD_V1_00_0_EN");
 inline constexpr int kScheduleRowsPerFile = 1000;
 inline constexpr qint64 kScheduleMaxBytes = 250 * 1024;
 
+// The files themselves (ClaimOds.cpp).
 // The content.xml of one file of the schedule (at most kScheduleRowsPerFile rows).
 QByteArray ScheduleContentXml(const std::vector<ScheduleRow> &rows);
 // One whole .ods file (a zip: mimetype first and stored, the manifest, content.xml,
@@ -46,6 +47,7 @@ std::vector<SchedulePart> ScheduleParts(const std::vector<ScheduleRow> &rows, QS
 // "-1", "-2"… before its extension (claim.ods: claim-1.ods, claim-2.ods).
 QStringList ScheduleFileNames(const QString &chosen, int count);
 
+// The review of the rows the checks found wanting (ClaimOdsReview.cpp).
 // What the checks found, for the window that lists them.
 struct ScheduleReview {
     std::vector<ScheduleProblem> problems; // one per broken rule of each failing row
@@ -68,6 +70,7 @@ void PreviewScheduleReview(Session &s, QObject *window, const ScheduleReview &re
 // rename); true when it was saved. A failure is said and leaves nothing.
 bool SaveScheduleReview(Session &s, const ScheduleReview &review);
 
+// The export, from the claim to the files in place (ClaimOdsExport.cpp).
 // Shows the failing rows and the notes of mended rows; true to write the schedule (without the
 // failing rows), false to stop (the user fixes them and tries again).
 using ScheduleReviewer = std::function<bool(const ScheduleReview &)>;

@@ -1,5 +1,4 @@
 #include "engine/core/Database.h"
-#include "engine/core/NameOrder.h"
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
@@ -10,63 +9,6 @@
 #include <sqlite3.h>
 
 namespace quill {
-
-namespace {
-
-// Qt's SQLite driver hands out its connection; the plugin and this program share the one
-// system SQLite library.
-sqlite3 *RawConnection(const QSqlDatabase &db)
-{
-    const QVariant h = db.driver()->handle();
-    return (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) ? *static_cast<sqlite3 *const *>(h.data()) : nullptr;
-}
-
-// casefold(text): the text with the case of every letter folded, not only A-Z as SQLite's
-// NOCASE and LIKE do, so that "ZOË'S FUND" meets "Zoë's Fund". NULL stays NULL.
-void CaseFold(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
-    const int n = sqlite3_value_bytes(argv[0]);
-    // Most names are plain ASCII: folded in place, without a round trip through QString (a find
-    // folds every surname and postcode of the register).
-    QByteArray folded(p, n);
-    bool ascii = true;
-    for (char &c : folded) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-        if (c >= 'A' && c <= 'Z')
-            c = char(c + ('a' - 'A'));
-    }
-    if (!ascii)
-        folded = QString::fromUtf8(p, n).toCaseFolded().toUtf8();
-    sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
-}
-
-// namekey(surname, first names): the order a reader looks names up in (see NameOrder.h), as
-// bytes to sort by. Made here from SQLite's own text, not through QString, because a list by
-// name keys every donor of the register.
-void NameKey(sqlite3_context *ctx, int argc, sqlite3_value **argv)
-{
-    std::string key;
-    key.reserve(48);
-    for (int i = 0; i < argc; ++i) {
-        if (i > 0)
-            key += kNameKeySeparator;
-        if (sqlite3_value_type(argv[i]) != SQLITE_NULL) {
-            const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(argv[i]));
-            AppendNameKey(key, p, size_t(sqlite3_value_bytes(argv[i])));
-        }
-    }
-    sqlite3_result_blob(ctx, key.data(), int(key.size()), SQLITE_TRANSIENT);
-}
-
-} // namespace
 
 DbError::DbError(const QString &message, const QString &sql, const QString &driverMessage, int code)
     : std::runtime_error((message + QStringLiteral(": ") + driverMessage).toStdString()), m_message(message),
@@ -333,20 +275,6 @@ void Database::create(const QString &path)
     applyPragmas();
 }
 
-void Database::registerFunctions()
-{
-    // Only on this connection: the stored schema never names them, so the file stays usable by
-    // any SQLite tool.
-    sqlite3 *conn = RawConnection(handle());
-    if (!conn ||
-        sqlite3_create_function_v2(conn, "casefold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, CaseFold, nullptr,
-                                   nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_create_function_v2(conn, "namekey", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, NameKey, nullptr,
-                                   nullptr, nullptr) != SQLITE_OK)
-        throw DbError(QStringLiteral("The database connection could not be prepared"), QString(),
-                      conn ? QString::fromUtf8(sqlite3_errmsg(conn)) : QStringLiteral("no SQLite connection"));
-}
-
 void Database::applyPragmas()
 {
     // Library defaults differ between builds; the database must stay one file, synced.
@@ -593,103 +521,6 @@ void Database::stampAsOurs()
 {
     exec(QStringLiteral("PRAGMA application_id=%1").arg(kApplicationId));
     exec(QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion));
-}
-
-RowStream::RowStream(Database &db, const QString &sql) : m_sql(sql)
-{
-    if (!db.isOpen())
-        throw DbError(QStringLiteral("The database is not open"), sql);
-    sqlite3 *conn = RawConnection(db.handle());
-    if (!conn)
-        throw DbError(QStringLiteral("The database connection cannot be read directly"), sql);
-    const QByteArray utf8 = sql.toUtf8();
-    if (const int rc = sqlite3_prepare_v2(conn, utf8.constData(), int(utf8.size()), &m_stmt, nullptr);
-        rc != SQLITE_OK) {
-        const QString why = QString::fromUtf8(sqlite3_errmsg(conn));
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-        throw DbError(QStringLiteral("The database refused a statement"), sql, why, rc);
-    }
-}
-
-RowStream::~RowStream()
-{
-    sqlite3_finalize(m_stmt);
-}
-
-bool RowStream::next()
-{
-    const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
-    throw DbError(QStringLiteral("A database operation failed"), m_sql,
-                  QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_stmt))), rc);
-}
-
-qint64 RowStream::integer(int column) const
-{
-    return sqlite3_column_int64(m_stmt, column);
-}
-
-QString RowStream::text(int column) const
-{
-    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-    return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, column)) : QString();
-}
-
-bool RowStream::isNull(int column) const
-{
-    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
-}
-
-RowStream::Kind RowStream::kind(int column) const
-{
-    switch (sqlite3_column_type(m_stmt, column)) {
-    case SQLITE_INTEGER: return Kind::Integer;
-    case SQLITE_FLOAT: return Kind::Real;
-    case SQLITE_TEXT: return Kind::Text;
-    case SQLITE_BLOB: return Kind::Blob;
-    default: return Kind::Null;
-    }
-}
-
-QByteArrayView RowStream::bytes(int column) const
-{
-    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-    return p ? QByteArrayView(p, sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
-}
-
-Transaction::Transaction(Database &db) : m_db(db)
-{
-    m_name = QStringLiteral("quill_sp%1").arg(m_db.m_savepointDepth + 1);
-    m_db.exec(QStringLiteral("SAVEPOINT ") + m_name);
-    ++m_db.m_savepointDepth;
-}
-
-Transaction::~Transaction()
-{
-    if (m_done)
-        return;
-    try {
-        if (m_db.isOpen()) {
-            m_db.exec(QStringLiteral("ROLLBACK TO ") + m_name);
-            m_db.exec(QStringLiteral("RELEASE ") + m_name);
-        }
-    } catch (...) {
-        // Nothing more can be done in a destructor; the engine rolls back on close.
-    }
-    --m_db.m_savepointDepth;
-}
-
-void Transaction::commit()
-{
-    if (m_done)
-        return;
-    m_db.exec(QStringLiteral("RELEASE ") + m_name);
-    m_done = true;
-    --m_db.m_savepointDepth;
 }
 
 } // namespace quill

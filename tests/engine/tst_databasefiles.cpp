@@ -4,9 +4,11 @@
 #include "tests/support/TestSession.h"
 #include "engine/admin/DatabaseFiles.h"
 #include "engine/core/Database.h"
+#include <sqlite3.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 #include <unistd.h>
 
@@ -43,6 +45,8 @@ private slots:
     void failureRemovesCopyAndReopens_data();
     void failureRemovesCopyAndReopens();
     void replacedFileThatWillNotOpenIsPutBack();
+    void copyHoldsWhatTheConnectionSees_data();
+    void copyHoldsWhatTheConnectionSees();
 };
 
 void TestDatabaseFiles::removeLeftovers_data()
@@ -184,6 +188,49 @@ void TestDatabaseFiles::replacedFileThatWillNotOpenIsPutBack()
     QVERIFY(ts.s.Db.isOpen());
     QCOMPARE(quill::test::ContentChecksum(ts.s.Db), data);
     QCOMPARE(filesIn(ts.dir()), QStringList{"quillbook.mdb"});
+}
+
+// A page-for-page copy holds every committed row, wherever SQLite keeps it: in the file itself
+// (copied as it is on disk), or still in the write-ahead log of a file another program keeps
+// that way (a backup chosen for restore), which a copy of the file alone would lose.
+void TestDatabaseFiles::copyHoldsWhatTheConnectionSees_data()
+{
+    QTest::addColumn<QString>("journalMode");
+    QTest::newRow("rollback journal") << QStringLiteral("DELETE");
+    QTest::newRow("write-ahead log, not yet written back") << QStringLiteral("WAL");
+}
+
+void TestDatabaseFiles::copyHoldsWhatTheConnectionSees()
+{
+    QFETCH(QString, journalMode);
+    TestSession ts;
+    for (int i = 1; i <= 50; ++i)
+        ts.addDonor(i, QStringLiteral("Donor %1").arg(i));
+    const QByteArray data = quill::test::ContentChecksum(ts.s.Db);
+    ts.s.Db.close();
+
+    // Another program holds the file open in its own way, with rows of its own added last.
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(ts.s.DatabasePath).constData(), &other), SQLITE_OK);
+    const auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+    const QByteArray setUp = "PRAGMA journal_mode=" + journalMode.toLatin1() +
+                             "; PRAGMA wal_autocheckpoint=0; "
+                             "INSERT INTO [Donors] ([Donor Number], [Surname]) VALUES (51, 'Last')";
+    QCOMPARE(sqlite3_exec(other, setUp.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+
+    Database source;
+    source.open(ts.s.DatabasePath, Database::Mode::ReadOnly);
+    const QString copy = ts.dir() + QStringLiteral("/copy.mdb");
+    DatabaseFiles::CopyPages(source, copy);
+    const QByteArray expected = quill::test::ContentChecksum(source);
+    source.close();
+    QVERIFY(expected != data);
+
+    Database copied;
+    copied.open(copy);
+    QCOMPARE(copied.scalar(QStringLiteral("SELECT count(*) FROM [Donors]")).toInt(), 51);
+    QCOMPARE(quill::test::ContentChecksum(copied), expected);
+    QCOMPARE(copied.scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseFiles)

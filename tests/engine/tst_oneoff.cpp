@@ -3,7 +3,7 @@
 #include "tests/support/DatabaseSnapshot.h"
 #include "tests/support/TestSession.h"
 #include "engine/core/Money.h"
-#include "engine/donors/OneOff.h"
+#include "engine/donations/OneOff.h"
 #include <QTest>
 
 using namespace quill;

@@ -1,4 +1,4 @@
-#include "engine/donors/OneOff.h"
+#include "engine/donations/OneOff.h"
 #include "engine/core/Database.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Format.h"

@@ -1,0 +1,244 @@
+// The claim's schedule written out: the claim read and checked, the rows the user lets through,
+// the files staged beside their names and renamed into place together.
+#include "engine/claims/ClaimOds.h"
+#include "engine/claims/ClaimRecord.h"
+#include "engine/claims/ClaimSpreadsheet.h"
+#include "engine/claims/TaxStatus.h"
+#include "engine/core/Database.h"
+#include "engine/core/Dates.h"
+#include "engine/core/FileFailure.h"
+#include "engine/core/Format.h"
+#include "engine/core/Session.h"
+#include "engine/core/StoredKinds.h"
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace quill {
+
+namespace {
+
+// Files written beside their final names and renamed into place only when every one is whole,
+// so a failure leaves none of them, nor anything half-written.
+class StagedFiles {
+public:
+    ~StagedFiles()
+    {
+        for (const QString &t : m_temps)
+            QFile::remove(t);
+    }
+    bool stage(const QString &finalName, const QByteArray &bytes)
+    {
+        const QFileInfo info(finalName);
+        QTemporaryFile f(info.dir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".XXXXXX")));
+        f.setAutoRemove(false);
+        errno = 0;
+        if (!f.open()) {
+            m_error = FileFailureReason(f, errno);
+            return false;
+        }
+        m_temps << f.fileName();
+        errno = 0;
+        if (f.write(bytes) != bytes.size() || !f.flush()) {
+            m_error = FileFailureReason(f, errno);
+            return false;
+        }
+        // On disk before the rename, so a crash cannot leave an empty file under the final name.
+        if (::fsync(f.handle()) != 0) {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                         QFileDevice::ReadOther);
+        f.close();
+        m_finals << finalName;
+        return true;
+    }
+    bool commit()
+    {
+        for (qsizetype i = 0; i < m_temps.size(); ++i) {
+            if (std::rename(QFile::encodeName(m_temps[i]).constData(), QFile::encodeName(m_finals[i]).constData()) !=
+                0) {
+                m_error = QString::fromLocal8Bit(std::strerror(errno));
+                // What was already put in place for this claim goes too: all or nothing.
+                for (qsizetype j = 0; j < i; ++j)
+                    QFile::remove(m_finals[j]);
+                m_temps = m_temps.mid(i);
+                return false;
+            }
+        }
+        m_temps.clear();
+        return true;
+    }
+    QString error() const { return m_error; }
+
+private:
+    QStringList m_temps, m_finals;
+    QString m_error;
+};
+
+} // namespace
+
+ScheduleResult ExportClaimSchedule(Session &s, const ClaimPeriods &periods, const QDate &start, const QDate &end,
+                                   const ScheduleReviewer &reviewer)
+{
+    RefuseWrongKindsInSpan(s.Db, QStringLiteral("The claim schedule"), start, end, true);
+    Prompter &p = *s.prompter;
+    ScheduleResult result;
+    const QDate today = s.currentDate();
+    ScheduleClaim claim = ReadScheduleClaim(s.Db, periods, start, end, today);
+    const QString limitNote =
+        claim.beyondLimitRows == 0
+            ? QString()
+            : QStringLiteral("Donations of ") + claim.beyondLimitAmount.format() +
+                  QStringLiteral(" in claim periods that ended more than four years ago were left out: they can no "
+                                 "longer be claimed.");
+    if (claim.rows.empty()) {
+        p.message(QStringLiteral("There are no donations to put in the schedule: nothing between these dates can be "
+                                 "claimed. No file was written.") +
+                      (limitNote.isEmpty() ? QString() : QStringLiteral("\n\n") + limitNote),
+                  Prompter::Icon::Exclamation);
+        result.outcome = ScheduleOutcome::NothingToWrite;
+        return result;
+    }
+
+    ScheduleReview review;
+    review.aggregatedGiftLimit = AggregatedGiftLimit(s.Db);
+    std::vector<ScheduleRow> good;
+    good.reserve(claim.rows.size());
+    // The donations of the rows left out: the claim recorded for the file holds all but these.
+    std::vector<qint32> leftOutDonations, leftOutAggregated;
+    for (ScheduleRow &row : claim.rows) {
+        // Mends first, as the service makes them: a row is then refused only for what it
+        // would refuse.
+        const QStringList notes = MendScheduleRow(row);
+        for (const QString &note : notes)
+            review.problems.push_back({row.who, row.date, row.amount, note, true});
+        if (!notes.isEmpty())
+            ++review.mendedRows;
+        const QStringList broken = ScheduleRowRules(row, today);
+        if (broken.isEmpty()) {
+            good.push_back(std::move(row));
+            continue;
+        }
+        ++review.failingRows;
+        if (row.aggregated)
+            leftOutAggregated.push_back(row.aggregatedNumber);
+        else
+            leftOutDonations.insert(leftOutDonations.end(), row.donations.begin(), row.donations.end());
+        for (const QString &rule : broken)
+            review.problems.push_back({row.who, row.date, row.amount, rule});
+    }
+    review.goodRows = int(good.size());
+    if (review.failingRows == 0 && review.mendedRows > 0 && reviewer && !reviewer(review)) {
+        result.outcome = ScheduleOutcome::Cancelled;
+        return result;
+    }
+    if (review.failingRows > 0) {
+        if (!reviewer || !reviewer(review)) {
+            result.outcome = ScheduleOutcome::Cancelled;
+            return result;
+        }
+        if (good.empty()) {
+            p.message(QStringLiteral("Every row of the claim fails the checks, so there is nothing to put in the "
+                                     "schedule. No file was written."),
+                      Prompter::Icon::Exclamation);
+            result.outcome = ScheduleOutcome::NothingToWrite;
+            return result;
+        }
+    }
+
+    SaveFileRequest request;
+    request.title = OdsText::DialogTitle;
+    request.filter = OdsText::Filter;
+    request.defaultExtension = QStringLiteral("ods");
+    const std::optional<QString> path = s.fileChooser ? s.fileChooser->chooseSaveFile(request) : std::nullopt;
+    if (!path) {
+        p.message(OdsText::Cancelled, Prompter::Icon::Exclamation);
+        return result;
+    }
+
+    const auto failed = [&](const QString &why) {
+        p.message(QStringLiteral("The schedule could not be written to ") + QDir::toNativeSeparators(*path) +
+                      QStringLiteral(" (") + why +
+                      QStringLiteral("). Nothing was saved: check that the disk has room and that the folder can be "
+                                     "written to, then try again."),
+                  Prompter::Icon::Exclamation);
+        result.outcome = ScheduleOutcome::Failed;
+        return result;
+    };
+    QString why;
+    const std::vector<SchedulePart> parts = ScheduleParts(good, &why);
+    if (parts.empty())
+        return failed(why);
+    const QStringList names = ScheduleFileNames(*path, int(parts.size()));
+    RecordedClaim recorded;
+    {
+        // The claim is recorded with exactly the rows written, in the same step as the files:
+        // a file that cannot be written leaves no record, and the record is kept only once
+        // every file is in place.
+        ClaimContent content;
+        content.start = start;
+        content.end = end;
+        content.form = ClaimForm::Schedule;
+        for (int i = 0; i < periods.PeriodCount(); ++i) {
+            const ClaimSpan span = PeriodSpan(periods, i, start, end);
+            if (!BeyondTimeLimit(span.periodEnd, today))
+                content.spans.push_back(span);
+        }
+        content.leftOutDonations = std::move(leftOutDonations);
+        content.leftOutAggregated = std::move(leftOutAggregated);
+        for (size_t i = 0; i < parts.size(); ++i)
+            content.files.push_back(
+                {names[qsizetype(i)],
+                 QString::fromLatin1(QCryptographicHash::hash(parts[i].bytes, QCryptographicHash::Sha256).toHex())});
+        Transaction t(s.Db);
+        recorded = RecordClaim(s.Db, content, s.Today);
+        StagedFiles staged;
+        for (size_t i = 0; i < parts.size(); ++i)
+            if (!staged.stage(names[qsizetype(i)], parts[i].bytes))
+                return failed(staged.error());
+        if (!staged.commit())
+            return failed(staged.error());
+        t.commit();
+    }
+
+    Money total;
+    for (const ScheduleRow &r : good)
+        total += r.amount;
+    QString text;
+    if (names.size() == 1)
+        text = QStringLiteral("The claim schedule was written to ") + QDir::toNativeSeparators(names.first()) +
+               QStringLiteral(": ") + Plural(qsizetype(good.size()), QStringLiteral("row"), QStringLiteral("rows")) +
+               QStringLiteral(", donations of ") + total.format() + QStringLiteral(".");
+    else
+        text = QStringLiteral("The claim has more rows than one schedule takes (1,000), so it was written as ") +
+               QString::number(names.size()) + QStringLiteral(" files, ") + QFileInfo(names.first()).fileName() +
+               QStringLiteral(" to ") + QFileInfo(names.last()).fileName() + QStringLiteral(" in ") +
+               QDir::toNativeSeparators(QFileInfo(names.first()).absolutePath()) + QStringLiteral(": ") +
+               Plural(qsizetype(good.size()), QStringLiteral("row"), QStringLiteral("rows")) +
+               QStringLiteral(", donations of ") + total.format() +
+               QStringLiteral(". Send each file as a claim of its own.");
+    if (review.failingRows > 0)
+        text += QStringLiteral("\n\n") + Plural(review.failingRows, QStringLiteral("row"), QStringLiteral("rows")) +
+                QStringLiteral(" that failed the checks ") +
+                (review.failingRows == 1 ? QStringLiteral("was left out; once corrected, it")
+                                         : QStringLiteral("were left out; once corrected, they")) +
+                QStringLiteral(" can be sent in a later claim.");
+    if (!limitNote.isEmpty())
+        text += QStringLiteral("\n\n") + limitNote;
+    if (const QString note = ReplacedClaimNote(recorded, s.DefaultDateFormat); !note.isEmpty())
+        text += QStringLiteral("\n\n") + note;
+    p.message(text, Prompter::Icon::Information);
+    result.outcome = ScheduleOutcome::Written;
+    result.files = names;
+    result.rows = int(good.size());
+    return result;
+}
+
+} // namespace quill
