@@ -79,9 +79,9 @@ void frmOptions::load()
 
 void frmOptions::okClicked()
 {
-    const std::optional<Money> limit = Money::parse(txtAggregatedGiftLimit->text());
-    if (!limit || *limit <= Money()) {
-        m_s.prompter->message(kGiftLimitNotAmount, Prompter::Icon::Exclamation);
+    const std::optional<Money> limit = GiftLimitFromText(txtAggregatedGiftLimit->text());
+    if (!limit) {
+        m_s.prompter->message(ScheduleText::GiftLimitNotAmount, Prompter::Icon::Exclamation);
         txtAggregatedGiftLimit->setFocus();
         txtAggregatedGiftLimit->selectAll();
         return;

@@ -25,7 +25,6 @@ namespace {
 const QString kInsertingCaption = QStringLiteral("Inserting New Donor");
 const QString kEditingCaption = QStringLiteral("Editing existing Donor");
 const QString kHelpTopic = QStringLiteral("/Donors/Donor_Form");
-const QString kDefaultStart = QStringLiteral("6/4/2000");
 
 bool IsAsciiLetter(QChar c)
 {
@@ -293,7 +292,7 @@ void frmDonor::SetDeclarationDates(bool on)
         box->setEnabled(on);
     if (on) {
         txtDeclarationDate->setText(FormatDate(m_s.currentDate(), m_s.DefaultDateFormat));
-        txtStartDate->setText(kDefaultStart);
+        txtStartDate->setText(DeclarationStartText());
         txtEndDate->clear();
     } else {
         txtDeclarationDate->clear();
@@ -317,10 +316,10 @@ void frmDonor::optNoneClicked()
 {
     if (m_kind == DeclarationKind::None)
         return;
-    if (!InsertingDonor && m_stored && m_stored->oneOff) {
-        m_s.prompter->message(QStringLiteral("Cannot change existing one-off donor to none"),
-                              Prompter::Icon::Exclamation, windowTitle());
-        selectKind(DeclarationKind::OneOff);
+    const KindChange change = DeclarationKindChange(storedDonor(), DeclarationKind::None);
+    if (!change.allowed) {
+        m_s.prompter->message(change.refusal, Prompter::Icon::Exclamation, windowTitle());
+        selectKind(change.kept);
         return;
     }
     SetDeclarationDates(false);
@@ -331,12 +330,12 @@ void frmDonor::optOneOffClicked()
 {
     if (m_kind == DeclarationKind::OneOff)
         return;
-    if (!InsertingDonor && m_stored && m_stored->declaration) {
-        m_s.prompter->message(QStringLiteral("Cannot change continuing donor to one-off"), Prompter::Icon::Exclamation,
-                              windowTitle());
+    const KindChange change = DeclarationKindChange(storedDonor(), DeclarationKind::OneOff);
+    if (!change.allowed) {
+        m_s.prompter->message(change.refusal, Prompter::Icon::Exclamation, windowTitle());
         // Continuing again, with the declaration's stored dates rather than the defaults.
         const bool wasContinuing = m_kind == DeclarationKind::Continuing;
-        selectKind(DeclarationKind::Continuing);
+        selectKind(change.kept);
         if (!wasContinuing) {
             SetDeclarationDates(true);
             showStoredDates();
@@ -346,6 +345,11 @@ void frmDonor::optOneOffClicked()
     // The date boxes are enabled exactly while Continuing is selected.
     SetDeclarationDates(false);
     m_kind = DeclarationKind::OneOff;
+}
+
+const DonorRecord *frmDonor::storedDonor() const
+{
+    return !InsertingDonor && m_stored ? &*m_stored : nullptr;
 }
 
 void frmDonor::capitalise(QLineEdit *box)

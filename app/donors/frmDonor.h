@@ -45,6 +45,7 @@ private:
     void showStoredDates();
     bool DonorChanged() const;
     void capitalise(QLineEdit *box);
+    const DonorRecord *storedDonor() const; // the donor being edited, null when inserting
     void referenceLostFocus();
 
     void optContinuingClicked();
