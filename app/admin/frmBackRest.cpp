@@ -34,8 +34,7 @@ QLineEdit *PathBox(QWidget *parent, const QString &name)
 frmBackRest::frmBackRest(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, QStringLiteral("/Admin/Backup_and_restore")))
 {
-    setObjectName(QStringLiteral("frmBackRest"));
-    setWindowTitle(QStringLiteral("Backup / Restore"));
+    m_window->frame(QStringLiteral("frmBackRest"), QStringLiteral("Backup / Restore"));
 
     txtDatabase = PathBox(this, QStringLiteral("txtDatabase"));
     txtBackup = PathBox(this, QStringLiteral("txtBackup"));

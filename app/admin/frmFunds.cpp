@@ -17,8 +17,7 @@ namespace quill {
 frmFunds::frmFunds(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, QStringLiteral("/Admin/Funds")))
 {
-    setObjectName(QStringLiteral("frmFunds"));
-    setWindowTitle(QStringLiteral("Funds"));
+    m_window->frame(QStringLiteral("frmFunds"), QStringLiteral("Funds"));
 
     lstFunds = NamedList(this, QStringLiteral("lstFunds"), QString());
     lstFunds->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -61,10 +61,8 @@ QLabel *ColumnLabel(QWidget *parent, const QString &name, const QString &text, i
 frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, kHelpTopic))
 {
-    setObjectName(QStringLiteral("frmViewTaxNew"));
-    setWindowTitle(QStringLiteral("View Tax Claim"));
     // No minimise or maximise buttons.
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_window->frame(QStringLiteral("frmViewTaxNew"), QStringLiteral("View Tax Claim"), WindowSkeleton::TitleAndClose);
 
     txtStartDate = NamedBox(this, QStringLiteral("txtStartDate"), QString());
     auto *startLabel =

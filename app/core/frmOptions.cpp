@@ -18,8 +18,7 @@ namespace quill {
 
 frmOptions::frmOptions(Session &s, QWidget *parent) : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this))
 {
-    setObjectName(QStringLiteral("frmOptions"));
-    setWindowTitle(kCaption);
+    m_window->frame(QStringLiteral("frmOptions"), kCaption);
 
     cmbDateFormat = NamedChoice(this, QStringLiteral("cmbDateFormat"), QString());
     cmbDateFormat->addItems({kShortDateFormat, kLongDateFormat});

@@ -55,8 +55,7 @@ void UnacknowledgedModel::setNumbers(std::vector<qint32> numbers)
 frmAcknowledge::frmAcknowledge(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, QStringLiteral("/Donations/Acknowledge_Donations")))
 {
-    setObjectName(QStringLiteral("frmAcknowledge"));
-    setWindowTitle(kCaption);
+    m_window->frame(QStringLiteral("frmAcknowledge"), kCaption);
 
     lstDonations = new QListView(this);
     lstDonations->setObjectName(QStringLiteral("lstDonations"));

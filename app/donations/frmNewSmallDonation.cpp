@@ -23,10 +23,8 @@ const QString kHelpTopic = QStringLiteral("/Donations/Aggregated_Small_Donations
 frmNewSmallDonation::frmNewSmallDonation(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, kHelpTopic))
 {
-    setObjectName(QStringLiteral("frmNewSmallDonation"));
-    setWindowTitle(kCaption);
     // No minimise or maximise button.
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_window->frame(QStringLiteral("frmNewSmallDonation"), kCaption, WindowSkeleton::TitleAndClose);
 
     auto *grid = new QGridLayout;
     int row = 0;

@@ -23,8 +23,7 @@ namespace quill {
 frmStatements::frmStatements(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, QStringLiteral("/Admin/Annual_Statements")))
 {
-    setObjectName(QStringLiteral("frmStatements"));
-    setWindowTitle(kCaption);
+    m_window->frame(QStringLiteral("frmStatements"), kCaption);
 
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));

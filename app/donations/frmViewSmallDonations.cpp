@@ -33,8 +33,7 @@ QString Headings(const QString &dateFormat)
 frmViewSmallDonations::frmViewSmallDonations(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, kHelpTopic))
 {
-    setObjectName(QStringLiteral("frmViewSmallDonations"));
-    setWindowTitle(kCaption);
+    m_window->frame(QStringLiteral("frmViewSmallDonations"), kCaption);
 
     lstSmallDonations = NamedList(this, QStringLiteral("lstSmallDonations"), QStringLiteral("Aggregated donations"));
     lstSmallDonations->setFont(ListFont());

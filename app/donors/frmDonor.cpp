@@ -35,8 +35,7 @@ bool IsAsciiLetter(QChar c)
 frmDonor::frmDonor(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, kHelpTopic))
 {
-    setObjectName(QStringLiteral("frmDonor"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_window->frame(QStringLiteral("frmDonor"), QString(), WindowSkeleton::TitleAndClose);
 
     auto *grid = new QGridLayout;
     int row = 0;

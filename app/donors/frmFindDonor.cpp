@@ -17,9 +17,8 @@ namespace quill {
 
 frmFindDonor::frmFindDonor(Session &s, QWidget *parent) : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this))
 {
-    setObjectName(QStringLiteral("frmFindDonor"));
-    setWindowTitle(QStringLiteral("Find Donor"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_window->frame(QStringLiteral("frmFindDonor"), QStringLiteral("Find Donor"),
+                    WindowSkeleton::TitleAndClose | Qt::MSWindowsFixedSizeDialogHint);
 
     auto *intro = new QLabel(QStringLiteral("Enter partial or full details below"), this);
     txtSurname = NamedBox(this, QStringLiteral("txtSurname"), QStringLiteral("Surname"));

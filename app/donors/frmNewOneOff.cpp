@@ -44,9 +44,7 @@ protected:
 frmNewOneOff::frmNewOneOff(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, kHelpTopic))
 {
-    setObjectName(QStringLiteral("frmNewOneOff"));
-    setWindowTitle(kOneOffCaption);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_window->frame(QStringLiteral("frmNewOneOff"), kOneOffCaption, WindowSkeleton::TitleAndClose);
 
     QFont larger = font();
     larger.setPointSizeF(9.75);

@@ -19,9 +19,8 @@ const QString kHelpTopic = QStringLiteral("/Donations/Amend_Regular_Donation_For
 frmAmendRegularDonation::frmAmendRegularDonation(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, kHelpTopic))
 {
-    setObjectName(QStringLiteral("frmAmendRegularDonation"));
-    setWindowTitle(RegularText::AmendCaption);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_window->frame(QStringLiteral("frmAmendRegularDonation"), RegularText::AmendCaption,
+                    WindowSkeleton::TitleAndClose);
 
     auto *form = new QFormLayout;
     auto addRow = [&](QLineEdit *&box, const char *name, const QString &label) {

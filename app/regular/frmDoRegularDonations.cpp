@@ -77,9 +77,7 @@ const QString kHelpTopic = QStringLiteral("/Donations/Regular_donations_form");
 frmDoRegularDonations::frmDoRegularDonations(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, kHelpTopic))
 {
-    setObjectName(QStringLiteral("frmDoRegularDonations"));
-    setWindowTitle(RegularText::Caption);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_window->frame(QStringLiteral("frmDoRegularDonations"), RegularText::Caption, WindowSkeleton::TitleAndClose);
 
     // The column headings, in the list's own fixed-pitch font so they stand over their columns.
     lblHeadings = new QLabel(QStringLiteral("  ") + PadTo(QStringLiteral("Name of donor"), 23) +

@@ -27,9 +27,7 @@ const QString kHelpTopic = QStringLiteral("/Donations/Setup_Regular_Donations");
 frmRegularDonations::frmRegularDonations(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, kHelpTopic))
 {
-    setObjectName(QStringLiteral("frmRegularDonations"));
-    setWindowTitle(RegularText::SetupCaption);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_window->frame(QStringLiteral("frmRegularDonations"), RegularText::SetupCaption, WindowSkeleton::TitleAndClose);
 
     lstDonors = new QListView(this);
     lstDonors->setObjectName(QStringLiteral("lstDonors"));

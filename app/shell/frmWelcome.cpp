@@ -36,8 +36,7 @@ QLabel *CentredLabel(QWidget *parent, const char *name, const QString &text, boo
 frmWelcome::frmWelcome(Session &s, QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_s(s), m_window(new WindowSkeleton(s, this))
 {
-    setObjectName(QStringLiteral("frmWelcome"));
-    setWindowTitle(kCaption);
+    m_window->frame(QStringLiteral("frmWelcome"), kCaption);
     setFixedSize(420, 250);
 
     Label1 = CentredLabel(this, "Label1", Version::Title, true);
