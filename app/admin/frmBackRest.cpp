@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace quill {
@@ -78,13 +77,7 @@ frmBackRest::frmBackRest(Session &s, QWidget *parent)
     m_window->command(cmdRestore, [this] { restoreClicked(); });
     m_window->command(cmdExit, [this] { hide(); });
     m_window->helpCommand(cmdhelp);
-}
-
-void frmBackRest::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        activate();
+    m_window->activated([this] { activate(); }, Showings::Every);
 }
 
 void frmBackRest::activate()

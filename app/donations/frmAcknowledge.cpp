@@ -8,7 +8,6 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -85,15 +84,9 @@ frmAcknowledge::frmAcknowledge(Session &s, QWidget *parent)
     m_window->command(cmdExit, [this] { hide(); });
     setTabOrder(lstDonations, cmdOK);
     setTabOrder(cmdOK, cmdExit);
-}
-
-void frmAcknowledge::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
     // Each showing is an activation: the list is read afresh (donations come and go between
     // showings). Message boxes and the file dialog do not count.
-    if (!event->spontaneous())
-        m_window->run([this] { RefreshUnacknowledged(); });
+    m_window->activated([this] { RefreshUnacknowledged(); }, Showings::Every);
 }
 
 void frmAcknowledge::RefreshUnacknowledged()

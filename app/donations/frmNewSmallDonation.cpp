@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace quill {
@@ -94,13 +93,7 @@ frmNewSmallDonation::frmNewSmallDonation(Session &s, QWidget *parent)
     setTabOrder(cmdOK, cmdCancel);
     setTabOrder(cmdCancel, cmdExit);
     setTabOrder(cmdExit, cmdHelp);
-}
-
-void frmNewSmallDonation::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        m_window->run([this] { load(); });
+    m_window->activated([this] { load(); }, Showings::Every);
 }
 
 void frmNewSmallDonation::load()

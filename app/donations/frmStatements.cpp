@@ -13,7 +13,6 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
@@ -82,15 +81,9 @@ frmStatements::frmStatements(Session &s, QWidget *parent)
     setTabOrder(lstDonors, txtTaxYearEnded);
     setTabOrder(txtTaxYearEnded, cmdMailMerge);
     setTabOrder(cmdMailMerge, cmdExit);
-}
-
-void frmStatements::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
     // Each showing refills the donor list (any selection goes); message boxes and the file
     // dialog do not count.
-    if (!event->spontaneous())
-        m_window->run([this] { fillList(); });
+    m_window->activated([this] { fillList(); }, Showings::Every);
 }
 
 void frmStatements::fillList()

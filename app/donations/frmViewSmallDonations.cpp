@@ -12,7 +12,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace quill {
@@ -77,13 +76,7 @@ frmViewSmallDonations::frmViewSmallDonations(Session &s, QWidget *parent)
     m_window->helpCommand(cmdHelp);
     setTabOrder(lstSmallDonations, cmdExit);
     setTabOrder(cmdExit, cmdHelp);
-}
-
-void frmViewSmallDonations::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        m_window->run([this] { RefreshAggregates(); });
+    m_window->activated([this] { RefreshAggregates(); }, Showings::Every);
 }
 
 void frmViewSmallDonations::RefreshAggregates()

@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace quill {
@@ -77,13 +76,11 @@ frmFindDonor::frmFindDonor(Session &s, QWidget *parent) : QDialog(parent), m_s(s
     setTabOrder(txtPostcode, lstDonors);
     setTabOrder(lstDonors, OKButton);
     setTabOrder(OKButton, CancelButton);
+    m_window->activated([this] { activated(); }, Showings::Every);
 }
 
-void frmFindDonor::showEvent(QShowEvent *event)
+void frmFindDonor::activated()
 {
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
     refresh();
     txtSurname->setFocus(Qt::OtherFocusReason);
 }

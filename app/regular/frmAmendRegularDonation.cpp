@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace quill {
@@ -57,13 +56,7 @@ frmAmendRegularDonation::frmAmendRegularDonation(Session &s, QWidget *parent)
     m_window->command(cmdSave, [this] { saveClicked(); });
     m_window->command(cmdCancel, [this] { QDialog::reject(); });
     m_window->helpCommand(cmdHelp);
-}
-
-void frmAmendRegularDonation::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        m_window->run([this] { ShowPlan(); });
+    m_window->activated([this] { ShowPlan(); }, Showings::Every);
 }
 
 void frmAmendRegularDonation::ShowPlan()

@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -195,7 +194,8 @@ frmDoRegularDonations::frmDoRegularDonations(Session &s, QWidget *parent)
     m_window->command(cmdPreview, [this] { previewClicked(); });
     m_window->command(cmdExit, [this] { accept(); });
     m_window->helpCommand(cmdHelp);
-    m_window->activated([this] { activated(); });
+    // Hidden by Exit and shown again by the next command: that opening is an activation too.
+    m_window->activated([this] { activated(); }, Showings::Every);
 }
 
 void frmDoRegularDonations::activated()
@@ -325,16 +325,6 @@ void frmDoRegularDonations::printClicked()
 void frmDoRegularDonations::previewClicked()
 {
     PreviewPlanList(m_s, this);
-}
-
-void frmDoRegularDonations::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    // Hidden by Exit and shown again by the next command: that opening is an activation too
-    // (the first one is the skeleton's).
-    if (!event->spontaneous() && m_shownBefore)
-        m_window->run([this] { activated(); });
-    m_shownBefore = true;
 }
 
 void ShowDoRegularDonations(Session &s, QWidget *parent)

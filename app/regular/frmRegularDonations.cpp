@@ -15,7 +15,6 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace quill {
@@ -103,15 +102,8 @@ frmRegularDonations::frmRegularDonations(Session &s, QWidget *parent)
     m_window->command(cmdCancel, [this] { cancelClicked(); });
     m_window->command(cmdExit, [this] { exitClicked(); });
     m_window->helpCommand(cmdHelp);
-}
-
-void frmRegularDonations::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
     // Donors added or deleted since the last showing appear or go.
-    m_window->run([this] { FillDonorList(lstDonors, m_s, AllButOneOffDonors); });
+    m_window->activated([this] { FillDonorList(lstDonors, m_s, AllButOneOffDonors); }, Showings::Every);
 }
 
 PlanSetupForm frmRegularDonations::gather() const

@@ -82,6 +82,7 @@ frmWelcome::frmWelcome(Session &s, QWidget *parent)
         r.moveCenter(screen->availableGeometry().center());
         move(r.topLeft());
     }
+    m_window->activated([this] { activated(); }, Showings::Every);
 }
 
 frmWelcome::~frmWelcome()
@@ -90,9 +91,8 @@ frmWelcome::~frmWelcome()
         delete m_prepared;
 }
 
-void frmWelcome::showEvent(QShowEvent *event)
+void frmWelcome::activated()
 {
-    QWidget::showEvent(event);
     if (!m_done && !Timer1->isActive())
         Timer1->start();
     if (!m_done && !m_prepared)
