@@ -61,9 +61,7 @@ frmRegularDonations::frmRegularDonations(Session &s, QWidget *parent)
     Frame1->setObjectName(QStringLiteral("Frame1"));
     auto *frequencies = new QHBoxLayout(Frame1);
     const auto option = [&](const char *name, const QString &text, const QString &code) {
-        auto *o = new QRadioButton(text, Frame1);
-        o->setObjectName(QLatin1String(name));
-        o->setAccessibleName(PlainText(text));
+        QRadioButton *o = NamedOption(Frame1, QLatin1String(name), text);
         frequencies->addWidget(o);
         OnChosen(o, [this, code] { m_window->runCommand([this, code] { frequencyClicked(code); }); });
         return o;
