@@ -26,9 +26,8 @@ QLabel *AboutLabel(QWidget *parent, const char *name, const QString &text)
 
 frmAbout::frmAbout(Session &s, QWidget *parent) : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this))
 {
-    setObjectName(QStringLiteral("frmAbout"));
-    setWindowTitle(QStringLiteral("About ") + Version::Title);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    m_window->frame(QStringLiteral("frmAbout"), QStringLiteral("About ") + Version::Title,
+                    WindowSkeleton::TitleAndClose | Qt::MSWindowsFixedSizeDialogHint);
 
     lblTitle = AboutLabel(this, "lblTitle", Version::Title);
     QFont big = lblTitle->font();

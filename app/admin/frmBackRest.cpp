@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace quill {
@@ -34,8 +33,7 @@ QLineEdit *PathBox(QWidget *parent, const QString &name)
 frmBackRest::frmBackRest(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, QStringLiteral("/Admin/Backup_and_restore")))
 {
-    setObjectName(QStringLiteral("frmBackRest"));
-    setWindowTitle(QStringLiteral("Backup / Restore"));
+    m_window->frame(QStringLiteral("frmBackRest"), QStringLiteral("Backup / Restore"));
 
     txtDatabase = PathBox(this, QStringLiteral("txtDatabase"));
     txtBackup = PathBox(this, QStringLiteral("txtBackup"));
@@ -79,13 +77,7 @@ frmBackRest::frmBackRest(Session &s, QWidget *parent)
     m_window->command(cmdRestore, [this] { restoreClicked(); });
     m_window->command(cmdExit, [this] { hide(); });
     m_window->helpCommand(cmdhelp);
-}
-
-void frmBackRest::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        activate();
+    m_window->activated([this] { activate(); }, Showings::Every);
 }
 
 void frmBackRest::activate()

@@ -17,9 +17,6 @@ class frmBackRest : public QDialog {
 public:
     frmBackRest(Session &s, QWidget *parent = nullptr);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void activate();
     void changeFileClicked();

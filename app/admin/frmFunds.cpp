@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace quill {
@@ -17,8 +16,7 @@ namespace quill {
 frmFunds::frmFunds(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, QStringLiteral("/Admin/Funds")))
 {
-    setObjectName(QStringLiteral("frmFunds"));
-    setWindowTitle(QStringLiteral("Funds"));
+    m_window->frame(QStringLiteral("frmFunds"), QStringLiteral("Funds"));
 
     lstFunds = NamedList(this, QStringLiteral("lstFunds"), QString());
     lstFunds->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -69,6 +67,9 @@ frmFunds::frmFunds(Session &s, QWidget *parent)
     setTabOrder(cmdAddFund, cmdOK);
     setTabOrder(cmdOK, cmdCancel);
     setTabOrder(cmdCancel, Command2);
+    // Every showing is an activation: the list is read afresh, since another window may
+    // have added a fund since.
+    m_window->activated([this] { activated(); }, Showings::Every);
 }
 
 QString frmFunds::fund() const
@@ -89,13 +90,8 @@ void frmFunds::FillFundList()
     m_filling = false;
 }
 
-void frmFunds::showEvent(QShowEvent *event)
+void frmFunds::activated()
 {
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    // Every showing is an activation: the list is read afresh, since another window may
-    // have added a fund since.
     FillFundList();
     txtFund->setFocus(Qt::OtherFocusReason);
     txtFund->selectAll();

@@ -28,10 +28,8 @@ public:
 
     void reject() override; // Esc and the close box act as Cancel
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
+    void activated();
     void fundLostFocus();
     void listClicked();
     void addFundClicked();

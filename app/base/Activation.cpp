@@ -11,7 +11,8 @@ const QString kName = QStringLiteral("quillActivation");
 
 class ActivationFilter : public QObject {
 public:
-    ActivationFilter(QWidget *window, std::function<void()> handler) : QObject(window), m_handler(std::move(handler))
+    ActivationFilter(QWidget *window, std::function<void()> handler, Showings showings)
+        : QObject(window), m_handler(std::move(handler)), m_every(showings == Showings::Every)
     {
         setObjectName(kName);
         window->installEventFilter(this);
@@ -25,8 +26,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // The first showing only: a window shown again after being minimised is not activated.
-        if (event->type() == QEvent::Show && !m_shown && watched == parent()) {
+        // The first showing, and with Every each later one by the program: a window shown
+        // again after being minimised is not activated.
+        const bool again = m_every && !event->spontaneous();
+        if (event->type() == QEvent::Show && (!m_shown || again) && watched == parent()) {
             m_shown = true;
             run();
         }
@@ -35,6 +38,7 @@ protected:
 
 private:
     std::function<void()> m_handler;
+    bool m_every;
     bool m_shown = false;
 };
 
@@ -45,10 +49,10 @@ ActivationFilter *filterOf(QWidget *window)
 
 } // namespace
 
-void OnActivated(QWidget *window, std::function<void()> handler)
+void OnActivated(QWidget *window, std::function<void()> handler, Showings showings)
 {
     delete filterOf(window);
-    new ActivationFilter(window, std::move(handler));
+    new ActivationFilter(window, std::move(handler), showings);
 }
 
 void NotifyActivated(QWidget *window)

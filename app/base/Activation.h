@@ -13,9 +13,15 @@ class QWidget;
 
 namespace quill {
 
-// Calls handler when window is activated: on its first showing, and after each
-// OpenChildWindow of that window.
-void OnActivated(QWidget *window, std::function<void()> handler);
+// Which showings of a window activate it. A window kept between showings (hidden, not closed)
+// takes Every: each time the program shows it again it is activated, as on its first showing.
+// A window shown again after being minimised is never activated: that is the window system's
+// showing, not the program's.
+enum class Showings { First, Every };
+
+// Calls handler when window is activated: on its first showing (or each, with Every), and
+// after each OpenChildWindow of that window.
+void OnActivated(QWidget *window, std::function<void()> handler, Showings showings = Showings::First);
 
 // Runs the activation handler of window now.
 void NotifyActivated(QWidget *window);

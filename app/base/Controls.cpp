@@ -5,11 +5,13 @@
 #include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTextDocument>
 
@@ -165,6 +167,28 @@ private:
     QAbstractItemView *m_list;
 };
 
+// Turns a to z typed into a box into capitals as they are typed, within the box's length.
+class CapitalKeys : public QObject {
+public:
+    explicit CapitalKeys(QLineEdit *box) : QObject(box), m_box(box) { box->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_box || event->type() != QEvent::KeyPress)
+            return false;
+        const QString text = static_cast<QKeyEvent *>(event)->text();
+        if (text.size() != 1 || text[0] < u'a' || text[0] > u'z')
+            return false;
+        if (m_box->text().size() < m_box->maxLength() || m_box->hasSelectedText())
+            m_box->insert(text.toUpper());
+        return true;
+    }
+
+private:
+    QLineEdit *m_box;
+};
+
 } // namespace
 
 QString PlainText(const QString &text)
@@ -233,6 +257,37 @@ QListWidget *NamedList(QWidget *parent, const QString &name, const QString &labe
     l->setObjectName(name);
     l->setAccessibleName(PlainText(label));
     return l;
+}
+
+QRadioButton *NamedOption(QWidget *parent, const QString &name, const QString &text, const QString &tip)
+{
+    auto *b = new QRadioButton(text, parent);
+    b->setObjectName(name);
+    b->setAccessibleName(PlainText(text));
+    if (!tip.isEmpty())
+        b->setToolTip(tip);
+    return b;
+}
+
+QLineEdit *FormRows::box(const QString &name, const QString &label, const BoxRow &row)
+{
+    QLineEdit *e = NamedBox(m_parent, name, row.accessibleName.isEmpty() ? label : row.accessibleName);
+    if (row.maxLength >= 0)
+        e->setMaxLength(row.maxLength);
+    if (!row.tip.isEmpty())
+        e->setToolTip(row.tip);
+    if (!label.isEmpty()) {
+        auto *l = new QLabel(label, m_parent);
+        l->setBuddy(e);
+        m_grid->addWidget(l, m_row, 0);
+    }
+    m_grid->addWidget(e, m_row++, 1);
+    return e;
+}
+
+void CapitalsAsTyped(QLineEdit *box)
+{
+    new CapitalKeys(box);
 }
 
 void OnChosen(QAbstractButton *option, const std::function<void()> &chosen)

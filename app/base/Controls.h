@@ -6,10 +6,12 @@ class QAbstractButton;
 class QAbstractItemView;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QRadioButton;
 class QWidget;
 
 namespace quill {
@@ -42,6 +44,41 @@ QCheckBox *NamedCheckBox(QWidget *parent, const QString &name, const QString &te
 QComboBox *NamedChoice(QWidget *parent, const QString &name, const QString &label);
 
 QListWidget *NamedList(QWidget *parent, const QString &name, const QString &label);
+
+// An option button, one of a choice; a tip is its tooltip.
+QRadioButton *NamedOption(QWidget *parent, const QString &name, const QString &text, const QString &tip = {});
+
+// A form of labelled text boxes, one to a row of a grid: the label (its access key moves the
+// focus to the box) in the first column, the box in the second. The box is named by its
+// label; a box without a label of its own (a second address line) is given its name. Tab
+// takes the boxes in the order they are made.
+//
+//   FormRows rows(this, grid);
+//   txtTitle = rows.box(QStringLiteral("txtTitle"), QStringLiteral("&Title"), {.maxLength = 4});
+struct BoxRow {
+    int maxLength = -1;     // none: the toolkit's own limit
+    QString tip;            // its tooltip
+    QString accessibleName; // for a box without a label; otherwise the label's text
+};
+class FormRows {
+public:
+    FormRows(QWidget *parent, QGridLayout *grid, int firstRow = 0) : m_parent(parent), m_grid(grid), m_row(firstRow) {}
+
+    QLineEdit *box(const QString &name, const QString &label, const BoxRow &row = {});
+    // The row the next box takes; skip() leaves it for something else.
+    int row() const { return m_row; }
+    int skip() { return m_row++; }
+    QGridLayout *grid() const { return m_grid; }
+
+private:
+    QWidget *m_parent;
+    QGridLayout *m_grid;
+    int m_row;
+};
+
+// A to z typed into the box become capitals as they are typed (a postcode); what is pasted is
+// left as it is.
+void CapitalsAsTyped(QLineEdit *box);
 
 // Runs `chosen` whenever the option button is turned on, whatever turned it on: a click, an
 // arrow key, or a screen reader's "Toggle" action (a click alone misses the last). The program

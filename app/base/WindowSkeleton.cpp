@@ -18,6 +18,15 @@ WindowSkeleton::WindowSkeleton(Session &s, QWidget *window, QString helpTopic)
     setObjectName(kName);
 }
 
+void WindowSkeleton::frame(const QString &name, const QString &title, Qt::WindowFlags flags)
+{
+    m_window->setObjectName(name);
+    if (!title.isNull())
+        m_window->setWindowTitle(title);
+    if (flags)
+        m_window->setWindowFlags(flags);
+}
+
 WindowSkeleton *WindowSkeleton::of(const QWidget *window)
 {
     return window ? window->findChild<WindowSkeleton *>(kName, Qt::FindDirectChildrenOnly) : nullptr;
@@ -54,9 +63,10 @@ void WindowSkeleton::showHelp() const
     ShowHelpTopic(m_s, m_window, m_helpTopic);
 }
 
-void WindowSkeleton::activated(std::function<void()> handler)
+void WindowSkeleton::activated(std::function<void()> handler, Showings showings)
 {
-    OnActivated(m_window, [this, handler = std::move(handler)] { run(handler); });
+    OnActivated(
+        m_window, [this, handler = std::move(handler)] { run(handler); }, showings);
 }
 
 bool WindowSkeleton::run(const std::function<void()> &work) const

@@ -8,12 +8,14 @@
 //   frmThing::frmThing(Session &s, QWidget *parent)
 //       : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, kHelpTopic))
 //   {
+//       m_window->frame("frmThing", "Thing", WindowSkeleton::TitleAndClose);
 //       txtName = NamedBox(this, "txtName", "&Name");      // controls from app/base/Controls.h
 //       m_window->lostFocus(txtName, [this] { nameLostFocus(); });
 //       m_window->command(cmdOK, [this] { okClicked(); });
 //       m_window->helpCommand(cmdHelp);
 //       m_window->activated([this] { load(); });
 //   }
+#include "app/base/Activation.h"
 #include "app/base/FocusOut.h"
 #include <QObject>
 #include <QString>
@@ -37,6 +39,14 @@ public:
     const QString &helpTopic() const { return m_helpTopic; }
     FocusOut *focusOut() const { return m_focus; }
 
+    // The frame of a dialog without minimise or maximise buttons: a title and a close button.
+    static constexpr Qt::WindowFlags TitleAndClose = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+
+    // The window's name (its objectName, by which tests and later code find it), its caption
+    // (none for a window that sets it when it knows what it shows) and its frame's flags
+    // (none: the toolkit's own).
+    void frame(const QString &name, const QString &title, Qt::WindowFlags flags = {});
+
     // The skeleton of a window, or nothing for a window made without one.
     static WindowSkeleton *of(const QWidget *window);
 
@@ -55,8 +65,9 @@ public:
     void helpCommand(QAbstractButton *button);
     void showHelp() const;
 
-    // The window's activation: its first showing, and each return from a window it opened.
-    void activated(std::function<void()> handler);
+    // The window's activation: its first showing (each showing, for a window kept between
+    // showings: Showings::Every), and each return from a window it opened.
+    void activated(std::function<void()> handler, Showings showings = Showings::First);
 
     // Runs work; an error no check foresaw is shown and ends it. True when it ran to its end.
     bool run(const std::function<void()> &work) const;

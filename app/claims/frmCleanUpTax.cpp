@@ -14,9 +14,7 @@ namespace quill {
 frmCleanUpTax::frmCleanUpTax(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, QStringLiteral("/Admin/CleanUp_Tax")))
 {
-    setObjectName(QStringLiteral("frmCleanUpTax"));
-    setWindowTitle(CleanUpText::Caption);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_window->frame(QStringLiteral("frmCleanUpTax"), CleanUpText::Caption, WindowSkeleton::TitleAndClose);
 
     auto *notice = NamedLabel(this, QStringLiteral("lblNotice"), CleanUpText::Notice);
     notice->setWordWrap(true);

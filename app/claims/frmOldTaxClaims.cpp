@@ -12,9 +12,7 @@ namespace quill {
 frmOldTaxClaims::frmOldTaxClaims(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this))
 {
-    setObjectName(QStringLiteral("frmOldTaxClaims"));
-    setWindowTitle(QStringLiteral("Old Tax Claims"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_window->frame(QStringLiteral("frmOldTaxClaims"), QStringLiteral("Old Tax Claims"), WindowSkeleton::TitleAndClose);
     lstClaims = NamedList(this, QStringLiteral("lstClaims"), QStringLiteral("Old tax claims"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lstClaims);

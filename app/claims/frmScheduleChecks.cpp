@@ -19,9 +19,8 @@ const QString kHelpTopic = QStringLiteral("/Admin/Sending_a_claim_online");
 frmScheduleChecks::frmScheduleChecks(Session &s, const ScheduleReview &review, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, kHelpTopic)), m_review(review)
 {
-    setObjectName(QStringLiteral("frmScheduleChecks"));
-    setWindowTitle(QStringLiteral("Claim Schedule Checks"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_window->frame(QStringLiteral("frmScheduleChecks"), QStringLiteral("Claim Schedule Checks"),
+                    WindowSkeleton::TitleAndClose);
 
     const auto rows = [](int n) {
         return QString::number(n) + (n == 1 ? QStringLiteral(" row") : QStringLiteral(" rows"));

@@ -16,9 +16,7 @@ namespace quill {
 
 frmTaxRate::frmTaxRate(Session &s, QWidget *parent) : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this))
 {
-    setObjectName(QStringLiteral("frmTaxRate"));
-    setWindowTitle(QStringLiteral("Tax rate"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_window->frame(QStringLiteral("frmTaxRate"), QStringLiteral("Tax rate"), WindowSkeleton::TitleAndClose);
 
     // The lines are laid out in columns for a fixed-pitch font.
     lstTaxRates = NamedList(this, QStringLiteral("lstTaxRates"), QStringLiteral("Tax rates"));

@@ -14,9 +14,7 @@ namespace quill {
 
 frmTaxStatus::frmTaxStatus(Session &s, QWidget *parent) : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this))
 {
-    setObjectName(QStringLiteral("frmTaxStatus"));
-    setWindowTitle(TaxStatusText::Caption);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_window->frame(QStringLiteral("frmTaxStatus"), TaxStatusText::Caption, WindowSkeleton::TitleAndClose);
 
     lblExplanation = NamedLabel(this, QStringLiteral("lblExplanation"), TaxStatusText::Explanation);
     lblExplanation->setWordWrap(true);

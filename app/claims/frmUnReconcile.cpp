@@ -31,9 +31,7 @@ QLabel *Head(QWidget *parent, const QString &name, const QString &text, int char
 frmUnReconcile::frmUnReconcile(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this))
 {
-    setObjectName(QStringLiteral("frmUnReconcile"));
-    setWindowTitle(QStringLiteral("UnReconcile"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_window->frame(QStringLiteral("frmUnReconcile"), QStringLiteral("UnReconcile"), WindowSkeleton::TitleAndClose);
 
     auto *notice = NamedLabel(this, QStringLiteral("lblNotice"), HistoryText::UnReconcileNotice);
     notice->setWordWrap(true);

@@ -13,7 +13,6 @@
 #include "engine/claims/ScheduleChecks.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Session.h"
-#include "engine/core/TypedEntry.h"
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -32,7 +31,6 @@ namespace quill {
 namespace {
 
 const QString kHelpTopic = QStringLiteral("/Admin/Tax_Reclaim_Form");
-const QString kDefaultStart = QStringLiteral("06/04/2000");
 
 // A list of text lines that can run to tens of thousands (every donor of a busy year): a view
 // over a list of strings, all lines one height, so a long list costs its texts and no more.
@@ -63,10 +61,8 @@ QLabel *ColumnLabel(QWidget *parent, const QString &name, const QString &text, i
 frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, kHelpTopic))
 {
-    setObjectName(QStringLiteral("frmViewTaxNew"));
-    setWindowTitle(QStringLiteral("View Tax Claim"));
     // No minimise or maximise buttons.
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_window->frame(QStringLiteral("frmViewTaxNew"), QStringLiteral("View Tax Claim"), WindowSkeleton::TitleAndClose);
 
     txtStartDate = NamedBox(this, QStringLiteral("txtStartDate"), QString());
     auto *startLabel =
@@ -274,21 +270,13 @@ QDate frmViewTaxNew::endDate() const
 
 void frmViewTaxNew::startLostFocus()
 {
-    if (!ParseDate(txtStartDate->text())) {
-        m_s.prompter->message(ClaimText::StartNotDate);
-        txtStartDate->setText(kDefaultStart);
-    }
-    txtStartDate->setText(FormatDateText(m_s, txtStartDate->text()));
+    txtStartDate->setText(ClaimStartText(m_s, txtStartDate->text()));
     dateBoxLeft();
 }
 
 void frmViewTaxNew::endLostFocus()
 {
-    if (!ParseDate(txtEndDate->text())) {
-        m_s.prompter->message(ClaimText::EndNotDate);
-        txtEndDate->setText(FormatDate(m_s.currentDate(), m_s.DefaultDateFormat));
-    }
-    txtEndDate->setText(FormatDateText(m_s, txtEndDate->text()));
+    txtEndDate->setText(ClaimEndText(m_s, txtEndDate->text()));
     dateBoxLeft();
 }
 
@@ -326,28 +314,17 @@ void frmViewTaxNew::FillClaimPeriods(const std::vector<ClaimTotals> &totals)
         const QSignalBlocker quiet(lstAccountingPeriods);
         lstAccountingPeriods->clear();
     }
-    Money amount, tax;
     QStringList lines;
-    for (int i = 0; i < m_periods.PeriodCount(); ++i) {
-        amount += totals[i].amount;
-        tax += totals[i].tax;
+    for (int i = 0; i < m_periods.PeriodCount(); ++i)
         lines << ClaimPeriodLine(m_periods.PeriodStart[i], m_periods.PeriodEnd[i], totals[i], m_s.DefaultDateFormat);
-    }
     {
         const QSignalBlocker quiet(lstAccountingPeriods);
         lstAccountingPeriods->addItems(lines);
     }
-    lblTotalDonation->setText(amount.format());
-    lblTotalTax->setText(tax.format());
-    const ClaimTotals lost = TotalsBeyondTimeLimit(m_periods, totals, m_s.currentDate());
-    lblTimeLimit->setText(lost.amount.isZero() && lost.tax.isZero()
-                              ? QString()
-                              : QStringLiteral("Past the four-year time limit: donations of ") + lost.amount.format() +
-                                    QStringLiteral(" (tax ") + lost.tax.format() +
-                                    QStringLiteral(") are in claim periods that ended more than four years ago and "
-                                                   "can no longer be claimed; the schedule (.ods) leaves them out."));
-    if (m_periods.PeriodCount() == 0)
-        lblTimeLimit->setText(ClaimText::NoPeriods);
+    const ClaimTotals sum = ClaimGrandTotals(m_periods, totals);
+    lblTotalDonation->setText(sum.amount.format());
+    lblTotalTax->setText(sum.tax.format());
+    lblTimeLimit->setText(TimeLimitText(m_periods, totals, m_s.currentDate()));
     lblTimeLimit->setVisible(!lblTimeLimit->text().isEmpty());
 }
 

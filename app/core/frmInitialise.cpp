@@ -14,8 +14,7 @@ namespace quill {
 frmInitialise::frmInitialise(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, kHelpTopic))
 {
-    setObjectName(QStringLiteral("frmInitialise"));
-    setWindowTitle(kCaption);
+    m_window->frame(QStringLiteral("frmInitialise"), kCaption);
 
     Label1 = NamedLabel(this, QStringLiteral("Label1"), QStringLiteral("Please enter details of the charity"));
     txtCharityName = NamedBox(this, QStringLiteral("txtCharityName"), QString());

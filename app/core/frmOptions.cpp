@@ -18,8 +18,7 @@ namespace quill {
 
 frmOptions::frmOptions(Session &s, QWidget *parent) : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this))
 {
-    setObjectName(QStringLiteral("frmOptions"));
-    setWindowTitle(kCaption);
+    m_window->frame(QStringLiteral("frmOptions"), kCaption);
 
     cmbDateFormat = NamedChoice(this, QStringLiteral("cmbDateFormat"), QString());
     cmbDateFormat->addItems({kShortDateFormat, kLongDateFormat});
@@ -79,9 +78,9 @@ void frmOptions::load()
 
 void frmOptions::okClicked()
 {
-    const std::optional<Money> limit = Money::parse(txtAggregatedGiftLimit->text());
-    if (!limit || *limit <= Money()) {
-        m_s.prompter->message(kGiftLimitNotAmount, Prompter::Icon::Exclamation);
+    const std::optional<Money> limit = GiftLimitFromText(txtAggregatedGiftLimit->text());
+    if (!limit) {
+        m_s.prompter->message(ScheduleText::GiftLimitNotAmount, Prompter::Icon::Exclamation);
         txtAggregatedGiftLimit->setFocus();
         txtAggregatedGiftLimit->selectAll();
         return;

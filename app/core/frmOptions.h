@@ -19,8 +19,6 @@ public:
     explicit frmOptions(Session &s, QWidget *parent = nullptr);
 
     static inline const QString kCaption = QStringLiteral("Options");
-    static inline const QString kGiftLimitNotAmount =
-        QStringLiteral("The limit for aggregated gifts must be an amount of more than 0.00, such as 20.00 or 30.00.");
 
 private:
     void load();

@@ -8,7 +8,6 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -55,8 +54,7 @@ void UnacknowledgedModel::setNumbers(std::vector<qint32> numbers)
 frmAcknowledge::frmAcknowledge(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, QStringLiteral("/Donations/Acknowledge_Donations")))
 {
-    setObjectName(QStringLiteral("frmAcknowledge"));
-    setWindowTitle(kCaption);
+    m_window->frame(QStringLiteral("frmAcknowledge"), kCaption);
 
     lstDonations = new QListView(this);
     lstDonations->setObjectName(QStringLiteral("lstDonations"));
@@ -86,15 +84,9 @@ frmAcknowledge::frmAcknowledge(Session &s, QWidget *parent)
     m_window->command(cmdExit, [this] { hide(); });
     setTabOrder(lstDonations, cmdOK);
     setTabOrder(cmdOK, cmdExit);
-}
-
-void frmAcknowledge::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
     // Each showing is an activation: the list is read afresh (donations come and go between
     // showings). Message boxes and the file dialog do not count.
-    if (!event->spontaneous())
-        m_window->run([this] { RefreshUnacknowledged(); });
+    m_window->activated([this] { RefreshUnacknowledged(); }, Showings::Every);
 }
 
 void frmAcknowledge::RefreshUnacknowledged()

@@ -39,9 +39,6 @@ public:
 
     static inline const QString kCaption = QStringLiteral("Acknowledge Donations");
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void RefreshUnacknowledged();
     void okClicked();

@@ -19,9 +19,7 @@ const QString kHelpTopic = QStringLiteral("/Donations/Amend Donation Form");
 frmAmendDonation::frmAmendDonation(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, kHelpTopic))
 {
-    setObjectName(QStringLiteral("frmAmendDonation"));
-    setWindowTitle(AmendText::Caption);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_window->frame(QStringLiteral("frmAmendDonation"), AmendText::Caption, WindowSkeleton::TitleAndClose);
 
     auto *form = new QFormLayout;
     const auto row = [&](QLineEdit *&box, const char *name, const QString &label) {

@@ -28,9 +28,7 @@ const QString kListTip = QStringLiteral("Select the donor from this list");
 frmDonation::frmDonation(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, kHelpTopic))
 {
-    setObjectName(QStringLiteral("frmDonation"));
-    setWindowTitle(BatchText::Caption);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_window->frame(QStringLiteral("frmDonation"), BatchText::Caption, WindowSkeleton::TitleAndClose);
 
     lstDonors = new QListView(this);
     lstDonors->setObjectName(QStringLiteral("lstDonors"));

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace quill {
@@ -23,10 +22,8 @@ const QString kHelpTopic = QStringLiteral("/Donations/Aggregated_Small_Donations
 frmNewSmallDonation::frmNewSmallDonation(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, kHelpTopic))
 {
-    setObjectName(QStringLiteral("frmNewSmallDonation"));
-    setWindowTitle(kCaption);
     // No minimise or maximise button.
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_window->frame(QStringLiteral("frmNewSmallDonation"), kCaption, WindowSkeleton::TitleAndClose);
 
     auto *grid = new QGridLayout;
     int row = 0;
@@ -96,13 +93,7 @@ frmNewSmallDonation::frmNewSmallDonation(Session &s, QWidget *parent)
     setTabOrder(cmdOK, cmdCancel);
     setTabOrder(cmdCancel, cmdExit);
     setTabOrder(cmdExit, cmdHelp);
-}
-
-void frmNewSmallDonation::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        m_window->run([this] { load(); });
+    m_window->activated([this] { load(); }, Showings::Every);
 }
 
 void frmNewSmallDonation::load()

@@ -22,9 +22,6 @@ public:
 
     static inline const QString kCaption = QStringLiteral("New Aggregated small donations");
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void load();
     void ClearAggregateFields();

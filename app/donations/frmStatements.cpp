@@ -13,7 +13,6 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
@@ -23,8 +22,7 @@ namespace quill {
 frmStatements::frmStatements(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, QStringLiteral("/Admin/Annual_Statements")))
 {
-    setObjectName(QStringLiteral("frmStatements"));
-    setWindowTitle(kCaption);
+    m_window->frame(QStringLiteral("frmStatements"), kCaption);
 
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
@@ -83,15 +81,9 @@ frmStatements::frmStatements(Session &s, QWidget *parent)
     setTabOrder(lstDonors, txtTaxYearEnded);
     setTabOrder(txtTaxYearEnded, cmdMailMerge);
     setTabOrder(cmdMailMerge, cmdExit);
-}
-
-void frmStatements::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
     // Each showing refills the donor list (any selection goes); message boxes and the file
     // dialog do not count.
-    if (!event->spontaneous())
-        m_window->run([this] { fillList(); });
+    m_window->activated([this] { fillList(); }, Showings::Every);
 }
 
 void frmStatements::fillList()

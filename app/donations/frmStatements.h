@@ -23,9 +23,6 @@ public:
 
     static inline const QString kCaption = QStringLiteral("Annual Statements");
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void fillList();
     void showPopup(const QPoint &at);

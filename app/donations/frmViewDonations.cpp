@@ -113,9 +113,8 @@ QAction *MenuItem(QMenu *menu, const char *name, const QString &text)
 frmViewDonations::frmViewDonations(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, QStringLiteral("/Donations/View_Donations")))
 {
-    setObjectName(QStringLiteral("frmViewDonations"));
-    setWindowTitle(ViewText::Caption);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
+    m_window->frame(QStringLiteral("frmViewDonations"), ViewText::Caption,
+                    WindowSkeleton::TitleAndClose | Qt::WindowMaximizeButtonHint);
 
     // Top: the donors, their options, and the summary.
     lstDonors = FixedPitchList(this, "lstDonors", QStringLiteral("Donors"));

@@ -12,7 +12,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace quill {
@@ -33,8 +32,7 @@ QString Headings(const QString &dateFormat)
 frmViewSmallDonations::frmViewSmallDonations(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, kHelpTopic))
 {
-    setObjectName(QStringLiteral("frmViewSmallDonations"));
-    setWindowTitle(kCaption);
+    m_window->frame(QStringLiteral("frmViewSmallDonations"), kCaption);
 
     lstSmallDonations = NamedList(this, QStringLiteral("lstSmallDonations"), QStringLiteral("Aggregated donations"));
     lstSmallDonations->setFont(ListFont());
@@ -78,13 +76,7 @@ frmViewSmallDonations::frmViewSmallDonations(Session &s, QWidget *parent)
     m_window->helpCommand(cmdHelp);
     setTabOrder(lstSmallDonations, cmdExit);
     setTabOrder(cmdExit, cmdHelp);
-}
-
-void frmViewSmallDonations::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        m_window->run([this] { RefreshAggregates(); });
+    m_window->activated([this] { RefreshAggregates(); }, Showings::Every);
 }
 
 void frmViewSmallDonations::RefreshAggregates()

@@ -21,9 +21,6 @@ public:
     static inline const QString kCaption = QStringLiteral("View / amend aggregated donations");
     static inline const QString kListTip = QStringLiteral("Right click to amend or delete a donation");
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void RefreshAggregates();
     std::optional<qint32> selected() const;

@@ -1,6 +1,7 @@
 #include "app/donors/frmDonor.h"
 #include "app/base/Controls.h"
 #include "app/base/WindowSkeleton.h"
+#include "app/donors/NameAddressRows.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Format.h"
 #include "engine/core/Session.h"
@@ -25,7 +26,6 @@ namespace {
 const QString kInsertingCaption = QStringLiteral("Inserting New Donor");
 const QString kEditingCaption = QStringLiteral("Editing existing Donor");
 const QString kHelpTopic = QStringLiteral("/Donors/Donor_Form");
-const QString kDefaultStart = QStringLiteral("6/4/2000");
 
 bool IsAsciiLetter(QChar c)
 {
@@ -36,77 +36,46 @@ bool IsAsciiLetter(QChar c)
 frmDonor::frmDonor(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, kHelpTopic))
 {
-    setObjectName(QStringLiteral("frmDonor"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_window->frame(QStringLiteral("frmDonor"), QString(), WindowSkeleton::TitleAndClose);
 
     auto *grid = new QGridLayout;
-    int row = 0;
-    auto addRow = [&](const QString &label, QLineEdit *box) {
-        auto *l = new QLabel(label, this);
-        l->setBuddy(box);
-        grid->addWidget(l, row, 0);
-        grid->addWidget(box, row++, 1);
-    };
-    txtReference = NamedBox(this, QStringLiteral("txtReference"), QStringLiteral("Reference"));
-    addRow(QStringLiteral("&Reference"), txtReference);
-    txtTitle = NamedBox(this, QStringLiteral("txtTitle"), QStringLiteral("Title"));
-    txtTitle->setToolTip(QStringLiteral("Enter title (Mr, Mrs, etc.). Title field must be four characters or less and "
-                                        "must contain only letters."));
-    addRow(QStringLiteral("&Title"), txtTitle);
-    txtSurname = NamedBox(this, QStringLiteral("txtSurname"), QStringLiteral("Surname"));
-    addRow(QStringLiteral("S&urname"), txtSurname);
-    txtFirstNames = NamedBox(this, QStringLiteral("txtFirstNames"), QStringLiteral("First Name(s)"));
-    addRow(QStringLiteral("F&irst Name(s)"), txtFirstNames);
-    txtSalutation = NamedBox(this, QStringLiteral("txtSalutation"), QStringLiteral("Salutation"));
-    addRow(QStringLiteral("Sa&lutation"), txtSalutation);
-    txtAddress1 = NamedBox(this, QStringLiteral("txtAddress1"), QStringLiteral("Address"));
-    addRow(QStringLiteral("&Address"), txtAddress1);
-    txtAddress2 = NamedBox(this, QStringLiteral("txtAddress2"), QStringLiteral("Address line 2"));
-    grid->addWidget(txtAddress2, row++, 1);
-    txtAddress3 = NamedBox(this, QStringLiteral("txtAddress3"), QStringLiteral("Address line 3"));
-    grid->addWidget(txtAddress3, row++, 1);
-    txtTown = NamedBox(this, QStringLiteral("txtTown"), QStringLiteral("Town / County"));
-    addRow(QStringLiteral("Town / Count&y"), txtTown);
-    txtPostCode = NamedBox(this, QStringLiteral("txtPostCode"), QStringLiteral("PostCode"));
-    txtPostCode->setToolTip(QStringLiteral("The Inland Revenue require a postcode to be recorded for all donors"));
-    addRow(QStringLiteral("&PostCode"), txtPostCode);
+    FormRows rows(this, grid);
+    m_names = AddNameAddressRows(s, rows, QStringLiteral("&Reference"));
+    // Title: four letters at most, typed (a key filter below) or pasted.
+    m_names.txtTitle->setToolTip(QStringLiteral(
+        "Enter title (Mr, Mrs, etc.). Title field must be four characters or less and must contain only letters."));
+    m_names.txtTitle->setMaxLength(4);
+    m_names.txtAddress1->setMaxLength(m_s.AddressLine1Width);
+    m_names.txtAddress2->setMaxLength(m_s.AddressLine2Width);
+    m_names.txtAddress3->setMaxLength(m_s.AddressLine3Width);
     chkOutsideUK = new QCheckBox(QStringLiteral("Lives outside the U&K"), this);
     chkOutsideUK->setObjectName(QStringLiteral("chkOutsideUK"));
     chkOutsideUK->setAccessibleName(QStringLiteral("Lives outside the UK"));
     chkOutsideUK->setToolTip(QStringLiteral("Tick for a donor whose home is abroad and who has no UK postcode"));
-    grid->addWidget(chkOutsideUK, row++, 1);
+    grid->addWidget(chkOutsideUK, rows.skip(), 1);
 
     fraDeclaration = new QGroupBox(QStringLiteral("Declaration"), this);
     fraDeclaration->setObjectName(QStringLiteral("fraDeclaration"));
     fraDeclaration->setAccessibleName(QStringLiteral("Declaration"));
     fraDeclaration->setToolTip(QStringLiteral("Use one of these buttons to set the type of declaration"));
-    auto makeOption = [&](const char *name, const QString &text, const QString &accessible, const QString &tip) {
-        auto *b = new QRadioButton(text, fraDeclaration);
-        b->setObjectName(QLatin1String(name));
-        b->setAccessibleName(accessible);
-        b->setToolTip(tip);
-        return b;
-    };
-    optOneOff = makeOption("optOneOff", QStringLiteral("One-o&ff"), QStringLiteral("One-off"),
-                           QStringLiteral("Declaration appliesd just to a single donation"));
-    optContinuing = makeOption("optContinuing", QStringLiteral("&Continuing"), QStringLiteral("Continuing"),
-                               QStringLiteral("Declaration applies to all declarations this donor may make"));
-    optNone = makeOption("optNone", QStringLiteral("N&one"), QStringLiteral("None"),
-                         QStringLiteral("Donor has not yet submitted a declaration"));
+    optOneOff = NamedOption(fraDeclaration, QStringLiteral("optOneOff"), QStringLiteral("One-o&ff"),
+                            QStringLiteral("Declaration appliesd just to a single donation"));
+    optContinuing = NamedOption(fraDeclaration, QStringLiteral("optContinuing"), QStringLiteral("&Continuing"),
+                                QStringLiteral("Declaration applies to all declarations this donor may make"));
+    optNone = NamedOption(fraDeclaration, QStringLiteral("optNone"), QStringLiteral("N&one"),
+                          QStringLiteral("Donor has not yet submitted a declaration"));
     auto *opts = new QHBoxLayout(fraDeclaration);
     opts->addWidget(optOneOff);
     opts->addWidget(optContinuing);
     opts->addWidget(optNone);
-    grid->addWidget(fraDeclaration, row++, 0, 1, 2);
+    grid->addWidget(fraDeclaration, rows.skip(), 0, 1, 2);
 
-    txtDeclarationDate = NamedBox(this, QStringLiteral("txtDeclarationDate"), QStringLiteral("Date of declaration"));
-    txtDeclarationDate->setToolTip(QStringLiteral("The date when the declaration was filled in by the donor"));
-    addRow(QStringLiteral("&Date of declaration"), txtDeclarationDate);
-    txtStartDate = NamedBox(this, QStringLiteral("txtStartDate"), QStringLiteral("Start date"));
-    addRow(QStringLiteral("&Start date"), txtStartDate);
-    txtEndDate = NamedBox(this, QStringLiteral("txtEndDate"), QStringLiteral("End date"));
-    txtEndDate->setToolTip(QStringLiteral("The date when the declaration finishes (leave blank if not specified)"));
-    addRow(QStringLiteral("&End date"), txtEndDate);
+    txtDeclarationDate = rows.box(QStringLiteral("txtDeclarationDate"), QStringLiteral("&Date of declaration"),
+                                  {.tip = QStringLiteral("The date when the declaration was filled in by the donor")});
+    txtStartDate = rows.box(QStringLiteral("txtStartDate"), QStringLiteral("&Start date"));
+    txtEndDate =
+        rows.box(QStringLiteral("txtEndDate"), QStringLiteral("&End date"),
+                 {.tip = QStringLiteral("The date when the declaration finishes (leave blank if not specified)")});
 
     cmdInsert = NamedButton(this, QStringLiteral("cmdInsert"), QStringLiteral("Save"));
     cmdInsert->setText(QStringLiteral("Sa&ve"));
@@ -128,33 +97,20 @@ frmDonor::frmDonor(Session &s, QWidget *parent)
     layout->addLayout(grid);
     layout->addLayout(buttons);
 
-    // Length limits (they also cut pasted text); the key filters below add the rest.
-    txtTitle->setMaxLength(4);
-    txtSurname->setMaxLength(35);
-    txtPostCode->setMaxLength(10);
-    txtSalutation->setMaxLength(255);
-    txtAddress1->setMaxLength(m_s.AddressLine1Width);
-    txtAddress2->setMaxLength(m_s.AddressLine2Width);
-    txtAddress3->setMaxLength(m_s.AddressLine3Width);
-    txtTown->setMaxLength(m_s.TownWidth);
-    for (QLineEdit *box : {txtTitle, txtPostCode})
-        box->installEventFilter(this);
+    // The title takes letters only (the key filter below).
+    m_names.txtTitle->installEventFilter(this);
 
-    for (QLineEdit *box : {txtFirstNames, txtSalutation, txtAddress1, txtAddress2, txtAddress3, txtTown})
-        m_window->lostFocus(box, [this, box] { capitalise(box); });
-    m_window->lostFocus(txtTitle, [this] {
-        capitalise(txtTitle);
-        if (txtTitle->text().size() >= 5)
-            txtTitle->setText(CutTo(txtTitle->text(), 4));
-    });
-    m_window->lostFocus(txtSurname, [this] {
-        capitalise(txtSurname);
-        if (txtSalutation->text().isEmpty())
-            txtSalutation->setText(txtTitle->text() + u' ' + txtSurname->text());
+    WatchNames(m_window, m_names,
+               {m_names.txtFirstNames, m_names.txtSalutation, m_names.txtAddress1, m_names.txtAddress2,
+                m_names.txtAddress3, m_names.txtTown});
+    m_window->lostFocus(m_names.txtTitle, [this] {
+        CapitaliseBox(m_s, m_names.txtTitle);
+        if (m_names.txtTitle->text().size() >= 5)
+            m_names.txtTitle->setText(CutTo(m_names.txtTitle->text(), 4));
     });
     for (QLineEdit *box : {txtDeclarationDate, txtStartDate, txtEndDate})
         m_window->lostFocus(box, [this, box] { box->setText(FormatDateText(m_s, box->text())); });
-    m_window->lostFocus(txtReference, [this] { referenceLostFocus(); });
+    m_window->lostFocus(m_names.txtReference, [this] { referenceLostFocus(); });
 
     m_window->command(cmdInsert, [this] { saveClicked(); });
     m_window->command(cmdCancel, [this] { cancelClicked(); });
@@ -183,14 +139,14 @@ void frmDonor::activated()
         m_stored.reset();
         m_proposed = NextDonorNumber(m_s.Db);
         ClearForm();
-        txtReference->setEnabled(true);
-        txtReference->setText(QString::number(m_proposed));
+        m_names.txtReference->setEnabled(true);
+        m_names.txtReference->setText(QString::number(m_proposed));
         selectKind(DeclarationKind::None);
         SetDeclarationDates(false);
     } else {
         m_stored = LoadDonor(m_s.Db, SelectedDonor);
         UpdateForm();
-        txtReference->setEnabled(false);
+        m_names.txtReference->setEnabled(false);
     }
 }
 
@@ -198,11 +154,8 @@ void frmDonor::UpdateForm()
 {
     if (!m_stored)
         return;
-    txtReference->setText(QString::number(m_stored->number));
-    QLineEdit *boxes[] = {txtTitle,    txtSurname,  txtFirstNames, txtSalutation, txtAddress1,
-                          txtAddress2, txtAddress3, txtTown,       txtPostCode};
-    for (int i = 0; i < DonorRecord::TextCount; ++i)
-        boxes[i]->setText(m_stored->text[i]);
+    m_names.txtReference->setText(QString::number(m_stored->number));
+    m_names.show(m_stored->text);
     chkOutsideUK->setChecked(m_stored->outsideUK);
     selectKind(m_stored->kind());
     if (m_stored->kind() == DeclarationKind::Continuing) {
@@ -227,8 +180,10 @@ void frmDonor::showStoredDates()
 
 void frmDonor::ClearForm()
 {
-    for (QLineEdit *box : {txtReference, txtTitle, txtSurname, txtFirstNames, txtSalutation, txtAddress1, txtAddress2,
-                           txtAddress3, txtTown, txtPostCode, txtDeclarationDate, txtStartDate, txtEndDate})
+    m_names.txtReference->clear();
+    for (QLineEdit *box : m_names.boxes())
+        box->clear();
+    for (QLineEdit *box : {txtDeclarationDate, txtStartDate, txtEndDate})
         box->clear();
     chkOutsideUK->setChecked(false);
 }
@@ -237,11 +192,8 @@ DonorForm frmDonor::gather() const
 {
     DonorForm f;
     f.inserting = InsertingDonor;
-    f.reference = txtReference->text();
-    const QLineEdit *boxes[] = {txtTitle,    txtSurname,  txtFirstNames, txtSalutation, txtAddress1,
-                                txtAddress2, txtAddress3, txtTown,       txtPostCode};
-    for (int i = 0; i < DonorRecord::TextCount; ++i)
-        f.text[i] = boxes[i]->text();
+    f.reference = m_names.txtReference->text();
+    f.text = m_names.texts();
     f.kind = selectedKind();
     f.declarationDate = txtDeclarationDate->text();
     f.startDate = txtStartDate->text();
@@ -293,7 +245,7 @@ void frmDonor::SetDeclarationDates(bool on)
         box->setEnabled(on);
     if (on) {
         txtDeclarationDate->setText(FormatDate(m_s.currentDate(), m_s.DefaultDateFormat));
-        txtStartDate->setText(kDefaultStart);
+        txtStartDate->setText(DeclarationStartText());
         txtEndDate->clear();
     } else {
         txtDeclarationDate->clear();
@@ -317,10 +269,10 @@ void frmDonor::optNoneClicked()
 {
     if (m_kind == DeclarationKind::None)
         return;
-    if (!InsertingDonor && m_stored && m_stored->oneOff) {
-        m_s.prompter->message(QStringLiteral("Cannot change existing one-off donor to none"),
-                              Prompter::Icon::Exclamation, windowTitle());
-        selectKind(DeclarationKind::OneOff);
+    const KindChange change = DeclarationKindChange(storedDonor(), DeclarationKind::None);
+    if (!change.allowed) {
+        m_s.prompter->message(change.refusal, Prompter::Icon::Exclamation, windowTitle());
+        selectKind(change.kept);
         return;
     }
     SetDeclarationDates(false);
@@ -331,12 +283,12 @@ void frmDonor::optOneOffClicked()
 {
     if (m_kind == DeclarationKind::OneOff)
         return;
-    if (!InsertingDonor && m_stored && m_stored->declaration) {
-        m_s.prompter->message(QStringLiteral("Cannot change continuing donor to one-off"), Prompter::Icon::Exclamation,
-                              windowTitle());
+    const KindChange change = DeclarationKindChange(storedDonor(), DeclarationKind::OneOff);
+    if (!change.allowed) {
+        m_s.prompter->message(change.refusal, Prompter::Icon::Exclamation, windowTitle());
         // Continuing again, with the declaration's stored dates rather than the defaults.
         const bool wasContinuing = m_kind == DeclarationKind::Continuing;
-        selectKind(DeclarationKind::Continuing);
+        selectKind(change.kept);
         if (!wasContinuing) {
             SetDeclarationDates(true);
             showStoredDates();
@@ -348,18 +300,17 @@ void frmDonor::optOneOffClicked()
     m_kind = DeclarationKind::OneOff;
 }
 
-void frmDonor::capitalise(QLineEdit *box)
+const DonorRecord *frmDonor::storedDonor() const
 {
-    if (m_s.Capitalisation != 0)
-        box->setText(CapitaliseWords(box->text()));
+    return !InsertingDonor && m_stored ? &*m_stored : nullptr;
 }
 
 void frmDonor::referenceLostFocus()
 {
-    if (!txtReference->isEnabled())
+    if (!m_names.txtReference->isEnabled())
         return;
-    if (!ValidReference(m_s, txtReference->text(), windowTitle()))
-        txtReference->setText(QString::number(m_proposed));
+    if (!ValidReference(m_s, m_names.txtReference->text(), windowTitle()))
+        m_names.txtReference->setText(QString::number(m_proposed));
 }
 
 bool frmDonor::eventFilter(QObject *watched, QEvent *event)
@@ -368,13 +319,8 @@ bool frmDonor::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         const QString text = key->text();
         if (!text.isEmpty() && text[0].unicode() >= 32) {
-            if (watched == txtTitle && !IsAsciiLetter(text[0]))
+            if (watched == m_names.txtTitle && !IsAsciiLetter(text[0]))
                 return true;
-            if (watched == txtPostCode && text.size() == 1 && text[0] >= u'a' && text[0] <= u'z') {
-                if (txtPostCode->text().size() < txtPostCode->maxLength() || txtPostCode->hasSelectedText())
-                    txtPostCode->insert(text.toUpper());
-                return true;
-            }
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -393,10 +339,10 @@ void frmDonor::saveClicked()
     if (InsertingDonor) {
         ClearForm();
         m_proposed = NextDonorNumber(m_s.Db);
-        txtReference->setText(QString::number(m_proposed));
+        m_names.txtReference->setText(QString::number(m_proposed));
     } else {
         m_stored = LoadDonor(m_s.Db, *saved);
-        txtReference->setText(QString::number(*saved));
+        m_names.txtReference->setText(QString::number(*saved));
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/donors/NameAddressRows.h"
 #include "engine/donors/DonorRecord.h"
 #include <QDialog>
 #include <optional>
@@ -44,7 +45,7 @@ private:
     void SetDeclarationDates(bool on);
     void showStoredDates();
     bool DonorChanged() const;
-    void capitalise(QLineEdit *box);
+    const DonorRecord *storedDonor() const; // the donor being edited, null when inserting
     void referenceLostFocus();
 
     void optContinuingClicked();
@@ -59,8 +60,7 @@ private:
     qint32 m_proposed = 0;
     DeclarationKind m_kind = DeclarationKind::None; // the kind shown before the latest click
 
-    QLineEdit *txtReference, *txtTitle, *txtSurname, *txtFirstNames, *txtSalutation;
-    QLineEdit *txtAddress1, *txtAddress2, *txtAddress3, *txtTown, *txtPostCode;
+    NameAddressBoxes m_names;
     QLineEdit *txtDeclarationDate, *txtStartDate, *txtEndDate;
     QCheckBox *chkOutsideUK;
     QGroupBox *fraDeclaration;

@@ -10,16 +10,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace quill {
 
 frmFindDonor::frmFindDonor(Session &s, QWidget *parent) : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this))
 {
-    setObjectName(QStringLiteral("frmFindDonor"));
-    setWindowTitle(QStringLiteral("Find Donor"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_window->frame(QStringLiteral("frmFindDonor"), QStringLiteral("Find Donor"),
+                    WindowSkeleton::TitleAndClose | Qt::MSWindowsFixedSizeDialogHint);
 
     auto *intro = new QLabel(QStringLiteral("Enter partial or full details below"), this);
     txtSurname = NamedBox(this, QStringLiteral("txtSurname"), QStringLiteral("Surname"));
@@ -78,13 +76,11 @@ frmFindDonor::frmFindDonor(Session &s, QWidget *parent) : QDialog(parent), m_s(s
     setTabOrder(txtPostcode, lstDonors);
     setTabOrder(lstDonors, OKButton);
     setTabOrder(OKButton, CancelButton);
+    m_window->activated([this] { activated(); }, Showings::Every);
 }
 
-void frmFindDonor::showEvent(QShowEvent *event)
+void frmFindDonor::activated()
 {
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
     refresh();
     txtSurname->setFocus(Qt::OtherFocusReason);
 }

@@ -26,10 +26,8 @@ public:
     QLineEdit *surnameBox() const { return txtSurname; }
     QLineEdit *postcodeBox() const { return txtPostcode; }
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
+    void activated();
     void refresh();
     void okClicked();
 

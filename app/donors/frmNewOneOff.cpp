@@ -2,6 +2,7 @@
 #include "app/admin/CheckFund.h"
 #include "app/base/Controls.h"
 #include "app/base/WindowSkeleton.h"
+#include "app/donors/NameAddressRows.h"
 #include "app/donors/frmFindDonor.h"
 #include "engine/core/Session.h"
 #include "engine/core/TypedEntry.h"
@@ -11,7 +12,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -19,34 +19,12 @@ namespace quill {
 
 namespace {
 const QString kHelpTopic = QStringLiteral("/Donations/Entering_one-off_donations");
-
-// Turns a to z typed into the post code box into capitals as they are typed.
-class UpperCaseKeys : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        auto *box = qobject_cast<QLineEdit *>(watched);
-        const QString text = static_cast<QKeyEvent *>(event)->text();
-        if (!box || text.size() != 1 || text[0] < u'a' || text[0] > u'z')
-            return false;
-        if (box->text().size() < box->maxLength() || box->hasSelectedText())
-            box->insert(text.toUpper());
-        return true;
-    }
-};
 } // namespace
 
 frmNewOneOff::frmNewOneOff(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, kHelpTopic))
 {
-    setObjectName(QStringLiteral("frmNewOneOff"));
-    setWindowTitle(kOneOffCaption);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_window->frame(QStringLiteral("frmNewOneOff"), kOneOffCaption, WindowSkeleton::TitleAndClose);
 
     QFont larger = font();
     larger.setPointSizeF(9.75);
@@ -55,58 +33,33 @@ frmNewOneOff::frmNewOneOff(Session &s, QWidget *parent)
     intro->setFont(larger);
 
     auto *grid = new QGridLayout;
-    int row = 0;
-    auto addRow = [&](const QString &label, QLineEdit *box) {
-        auto *l = new QLabel(label, this);
-        l->setBuddy(box);
-        grid->addWidget(l, row, 0);
-        grid->addWidget(box, row++, 1);
-    };
-    txtReference = NamedBox(this, QStringLiteral("txtReference"), QStringLiteral("Reference"));
-    txtReference->setEnabled(false);
-    addRow(QStringLiteral("Reference"), txtReference);
-    txtTitle = NamedBox(this, QStringLiteral("txtTitle"), QStringLiteral("Title"));
-    addRow(QStringLiteral("&Title"), txtTitle);
-    txtSurname = NamedBox(this, QStringLiteral("txtSurname"), QStringLiteral("Surname"));
-    addRow(QStringLiteral("S&urname"), txtSurname);
-    txtFirstNames = NamedBox(this, QStringLiteral("txtFirstNames"), QStringLiteral("First Name(s)"));
-    addRow(QStringLiteral("F&irst Name(s)"), txtFirstNames);
-    txtSalutation = NamedBox(this, QStringLiteral("txtSalutation"), QStringLiteral("Salutation"));
-    addRow(QStringLiteral("Sa&lutation"), txtSalutation);
-    txtAddress1 = NamedBox(this, QStringLiteral("txtAddress1"), QStringLiteral("Address"));
-    addRow(QStringLiteral("&Address"), txtAddress1);
-    txtAddress2 = NamedBox(this, QStringLiteral("txtAddress2"), QStringLiteral("Address line 2"));
-    grid->addWidget(txtAddress2, row++, 1);
-    txtAddress3 = NamedBox(this, QStringLiteral("txtAddress3"), QStringLiteral("Address line 3"));
-    grid->addWidget(txtAddress3, row++, 1);
-    txtTown = NamedBox(this, QStringLiteral("txtTown"), QStringLiteral("Town / County"));
-    addRow(QStringLiteral("Town / Count&y"), txtTown);
+    FormRows rows(this, grid);
+    m_names = AddNameAddressRows(s, rows, QStringLiteral("Reference"));
+    m_names.txtReference->setEnabled(false);
+    m_names.txtTitle->setMaxLength(10);
+    m_names.txtFirstNames->setMaxLength(32);
+    // Beside the town and the postcode, and reached by Tab after each.
     chkDuplicate = new QCheckBox(QStringLiteral("Check for &duplicate donor"), this);
     chkDuplicate->setObjectName(QStringLiteral("chkDuplicate"));
     chkDuplicate->setAccessibleName(QStringLiteral("Check for duplicate donor"));
     chkDuplicate->setChecked(true);
-    grid->addWidget(chkDuplicate, row - 1, 2);
-    txtPostCode = NamedBox(this, QStringLiteral("txtPostCode"), QStringLiteral("PostCode"));
-    txtPostCode->setToolTip(QStringLiteral("The Inland Revenue require a postcode to be recorded for all donors"));
-    addRow(QStringLiteral("&PostCode"), txtPostCode);
+    grid->addWidget(chkDuplicate, m_names.townRow, 2);
     cmdFind = NamedButton(this, QStringLiteral("cmdFind"), QStringLiteral("Find"));
     cmdFind->setText(QStringLiteral("&Find"));
-    grid->addWidget(cmdFind, row - 1, 2);
+    grid->addWidget(cmdFind, m_names.postCodeRow, 2);
+    setTabOrder(m_names.txtTown, chkDuplicate);
+    setTabOrder(m_names.txtPostCode, cmdFind);
 
     auto *line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
-    grid->addWidget(line, row++, 0, 1, 3);
+    grid->addWidget(line, rows.skip(), 0, 1, 3);
     auto *donationLabel = new QLabel(QStringLiteral("Enter date, amount etc. of donation"), this);
     donationLabel->setFont(larger);
-    grid->addWidget(donationLabel, row++, 0, 1, 3);
-    txtDate = NamedBox(this, QStringLiteral("txtDate"), QStringLiteral("Date of donation"));
-    addRow(QStringLiteral("Date &of donation"), txtDate);
-    txtDonationReference = NamedBox(this, QStringLiteral("txtDonationReference"), QStringLiteral("Donation Reference"));
-    addRow(QStringLiteral("Donation &Reference"), txtDonationReference);
-    txtFund = NamedBox(this, QStringLiteral("txtFund"), QStringLiteral("Fund"));
-    addRow(QStringLiteral("Fu&nd"), txtFund);
-    txtAmount = NamedBox(this, QStringLiteral("txtAmount"), QStringLiteral("Amount"));
-    addRow(QStringLiteral("A&mount"), txtAmount);
+    grid->addWidget(donationLabel, rows.skip(), 0, 1, 3);
+    txtDate = rows.box(QStringLiteral("txtDate"), QStringLiteral("Date &of donation"));
+    txtDonationReference = rows.box(QStringLiteral("txtDonationReference"), QStringLiteral("Donation &Reference"));
+    txtFund = rows.box(QStringLiteral("txtFund"), QStringLiteral("Fu&nd"), {.maxLength = 32});
+    txtAmount = rows.box(QStringLiteral("txtAmount"), QStringLiteral("A&mount"));
 
     cmdSave = NamedButton(this, QStringLiteral("cmdSave"), QStringLiteral("Save"));
     cmdSave->setText(QStringLiteral("&Save"));
@@ -127,22 +80,7 @@ frmNewOneOff::frmNewOneOff(Session &s, QWidget *parent)
     layout->addLayout(grid);
     layout->addLayout(buttons);
 
-    txtPostCode->setMaxLength(10);
-    txtPostCode->installEventFilter(new UpperCaseKeys(this));
-    txtTown->setMaxLength(m_s.TownWidth);
-    txtFund->setMaxLength(32);
-    txtSalutation->setMaxLength(255); // the [Salutation] column's width
-    txtTitle->setMaxLength(10);
-    txtSurname->setMaxLength(35);
-    txtFirstNames->setMaxLength(32);
-
-    for (QLineEdit *box : {txtTitle, txtFirstNames, txtSalutation, txtTown})
-        m_window->lostFocus(box, [this, box] { capitalise(box); });
-    m_window->lostFocus(txtSurname, [this] {
-        capitalise(txtSurname);
-        if (txtSalutation->text().isEmpty())
-            txtSalutation->setText(txtTitle->text() + u' ' + txtSurname->text());
-    });
+    WatchNames(m_window, m_names, {m_names.txtTitle, m_names.txtFirstNames, m_names.txtSalutation, m_names.txtTown});
     m_window->lostFocus(txtDate, [this] { dateLostFocus(); });
     m_window->lostFocus(txtAmount, [this] { amountLostFocus(); });
     m_window->lostFocus(txtFund, [this] { fundLostFocus(); });
@@ -151,12 +89,6 @@ frmNewOneOff::frmNewOneOff(Session &s, QWidget *parent)
     m_window->command(cmdCancel, [this] { clearClicked(); });
     m_window->command(cmdExit, [this] { accept(); });
     m_window->helpCommand(cmdHelp);
-}
-
-void frmNewOneOff::capitalise(QLineEdit *box)
-{
-    if (m_s.Capitalisation != 0)
-        box->setText(CapitaliseWords(box->text()));
 }
 
 void frmNewOneOff::dateLostFocus()
@@ -180,11 +112,8 @@ void frmNewOneOff::fundLostFocus()
 OneOffForm frmNewOneOff::gather() const
 {
     OneOffForm f;
-    f.reference = txtReference->text();
-    const QLineEdit *boxes[] = {txtTitle,    txtSurname,  txtFirstNames, txtSalutation, txtAddress1,
-                                txtAddress2, txtAddress3, txtTown,       txtPostCode};
-    for (int i = 0; i < DonorRecord::TextCount; ++i)
-        f.text[i] = boxes[i]->text();
+    f.reference = m_names.txtReference->text();
+    f.text = m_names.texts();
     f.checkDuplicate = chkDuplicate->isChecked();
     f.date = txtDate->text();
     f.donationReference = txtDonationReference->text();
@@ -195,11 +124,8 @@ OneOffForm frmNewOneOff::gather() const
 
 void frmNewOneOff::showForm(const OneOffForm &f)
 {
-    txtReference->setText(f.reference);
-    QLineEdit *boxes[] = {txtTitle,    txtSurname,  txtFirstNames, txtSalutation, txtAddress1,
-                          txtAddress2, txtAddress3, txtTown,       txtPostCode};
-    for (int i = 0; i < DonorRecord::TextCount; ++i)
-        boxes[i]->setText(f.text[i]);
+    m_names.txtReference->setText(f.reference);
+    m_names.show(f.text);
     txtDate->setText(f.date);
     txtDonationReference->setText(f.donationReference);
     txtFund->setText(f.fund);
@@ -208,8 +134,8 @@ void frmNewOneOff::showForm(const OneOffForm &f)
 
 void frmNewOneOff::findClicked()
 {
-    const QString surname = txtSurname->text();
-    const QString postcode = txtPostCode->text();
+    const QString surname = m_names.txtSurname->text();
+    const QString postcode = m_names.txtPostCode->text();
     const qint32 chosen = FindDonorFor(m_s, this, &surname, &postcode);
     if (chosen < 0)
         return;

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/donors/NameAddressRows.h"
 #include "engine/donations/OneOff.h"
 #include <QDialog>
 
@@ -22,7 +23,6 @@ public:
 private:
     OneOffForm gather() const;
     void showForm(const OneOffForm &form);
-    void capitalise(QLineEdit *box);
     void dateLostFocus();
     void amountLostFocus();
     void fundLostFocus();
@@ -31,8 +31,7 @@ private:
     void clearClicked();
 
     Session &m_s;
-    QLineEdit *txtReference, *txtTitle, *txtSurname, *txtFirstNames, *txtSalutation;
-    QLineEdit *txtAddress1, *txtAddress2, *txtAddress3, *txtTown, *txtPostCode;
+    NameAddressBoxes m_names;
     QLineEdit *txtDate, *txtDonationReference, *txtFund, *txtAmount;
     QCheckBox *chkDuplicate;
     QPushButton *cmdFind, *cmdSave, *cmdCancel, *cmdExit, *cmdHelp;

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace quill {
@@ -19,9 +18,8 @@ const QString kHelpTopic = QStringLiteral("/Donations/Amend_Regular_Donation_For
 frmAmendRegularDonation::frmAmendRegularDonation(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, kHelpTopic))
 {
-    setObjectName(QStringLiteral("frmAmendRegularDonation"));
-    setWindowTitle(RegularText::AmendCaption);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_window->frame(QStringLiteral("frmAmendRegularDonation"), RegularText::AmendCaption,
+                    WindowSkeleton::TitleAndClose);
 
     auto *form = new QFormLayout;
     auto addRow = [&](QLineEdit *&box, const char *name, const QString &label) {
@@ -58,13 +56,7 @@ frmAmendRegularDonation::frmAmendRegularDonation(Session &s, QWidget *parent)
     m_window->command(cmdSave, [this] { saveClicked(); });
     m_window->command(cmdCancel, [this] { QDialog::reject(); });
     m_window->helpCommand(cmdHelp);
-}
-
-void frmAmendRegularDonation::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        m_window->run([this] { ShowPlan(); });
+    m_window->activated([this] { ShowPlan(); }, Showings::Every);
 }
 
 void frmAmendRegularDonation::ShowPlan()

@@ -22,9 +22,6 @@ public:
     // The plan to amend, by its [RD Reference], handed over before the window is shown.
     void setPlan(qint32 rdReference) { m_rd = rdReference; }
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     AmendForm gather() const;
     void ShowPlan();

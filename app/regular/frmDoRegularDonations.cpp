@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -77,9 +76,7 @@ const QString kHelpTopic = QStringLiteral("/Donations/Regular_donations_form");
 frmDoRegularDonations::frmDoRegularDonations(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, kHelpTopic))
 {
-    setObjectName(QStringLiteral("frmDoRegularDonations"));
-    setWindowTitle(RegularText::Caption);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_window->frame(QStringLiteral("frmDoRegularDonations"), RegularText::Caption, WindowSkeleton::TitleAndClose);
 
     // The column headings, in the list's own fixed-pitch font so they stand over their columns.
     lblHeadings = new QLabel(QStringLiteral("  ") + PadTo(QStringLiteral("Name of donor"), 23) +
@@ -197,7 +194,8 @@ frmDoRegularDonations::frmDoRegularDonations(Session &s, QWidget *parent)
     m_window->command(cmdPreview, [this] { previewClicked(); });
     m_window->command(cmdExit, [this] { accept(); });
     m_window->helpCommand(cmdHelp);
-    m_window->activated([this] { activated(); });
+    // Hidden by Exit and shown again by the next command: that opening is an activation too.
+    m_window->activated([this] { activated(); }, Showings::Every);
 }
 
 void frmDoRegularDonations::activated()
@@ -327,16 +325,6 @@ void frmDoRegularDonations::printClicked()
 void frmDoRegularDonations::previewClicked()
 {
     PreviewPlanList(m_s, this);
-}
-
-void frmDoRegularDonations::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    // Hidden by Exit and shown again by the next command: that opening is an activation too
-    // (the first one is the skeleton's).
-    if (!event->spontaneous() && m_shownBefore)
-        m_window->run([this] { activated(); });
-    m_shownBefore = true;
 }
 
 void ShowDoRegularDonations(Session &s, QWidget *parent)

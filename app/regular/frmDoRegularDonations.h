@@ -27,9 +27,6 @@ public:
     void FillPlanList();
     void ClearPaymentFields();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void activated();
     std::optional<qint32> selectedLine() const;
@@ -58,7 +55,6 @@ private:
     // list is rebuilt, though a payment needs a line selected again.
     SelectedPayment m_selected;
     bool m_filling = false;
-    bool m_shownBefore = false;
 };
 
 // The main window's "Regular Donations".

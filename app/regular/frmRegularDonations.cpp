@@ -15,7 +15,6 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace quill {
@@ -27,9 +26,7 @@ const QString kHelpTopic = QStringLiteral("/Donations/Setup_Regular_Donations");
 frmRegularDonations::frmRegularDonations(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, kHelpTopic))
 {
-    setObjectName(QStringLiteral("frmRegularDonations"));
-    setWindowTitle(RegularText::SetupCaption);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_window->frame(QStringLiteral("frmRegularDonations"), RegularText::SetupCaption, WindowSkeleton::TitleAndClose);
 
     lstDonors = new QListView(this);
     lstDonors->setObjectName(QStringLiteral("lstDonors"));
@@ -64,9 +61,7 @@ frmRegularDonations::frmRegularDonations(Session &s, QWidget *parent)
     Frame1->setObjectName(QStringLiteral("Frame1"));
     auto *frequencies = new QHBoxLayout(Frame1);
     const auto option = [&](const char *name, const QString &text, const QString &code) {
-        auto *o = new QRadioButton(text, Frame1);
-        o->setObjectName(QLatin1String(name));
-        o->setAccessibleName(PlainText(text));
+        QRadioButton *o = NamedOption(Frame1, QLatin1String(name), text);
         frequencies->addWidget(o);
         OnChosen(o, [this, code] { m_window->runCommand([this, code] { frequencyClicked(code); }); });
         return o;
@@ -105,15 +100,8 @@ frmRegularDonations::frmRegularDonations(Session &s, QWidget *parent)
     m_window->command(cmdCancel, [this] { cancelClicked(); });
     m_window->command(cmdExit, [this] { exitClicked(); });
     m_window->helpCommand(cmdHelp);
-}
-
-void frmRegularDonations::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
     // Donors added or deleted since the last showing appear or go.
-    m_window->run([this] { FillDonorList(lstDonors, m_s, AllButOneOffDonors); });
+    m_window->activated([this] { FillDonorList(lstDonors, m_s, AllButOneOffDonors); }, Showings::Every);
 }
 
 PlanSetupForm frmRegularDonations::gather() const

@@ -23,9 +23,6 @@ public:
 
     void reject() override; // Esc and the close box act as Exit
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     PlanSetupForm gather() const;
     void showForm(const PlanSetupForm &f);

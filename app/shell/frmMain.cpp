@@ -119,8 +119,7 @@ int Px(const QWidget *w, int twips)
 
 frmMain::frmMain(Session &s, QWidget *parent) : QMainWindow(parent), m_s(s), m_window(new WindowSkeleton(s, this))
 {
-    setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Gift Aid"));
+    m_window->frame(QStringLiteral("frmMain"), QStringLiteral("Gift Aid"));
 
     m_client = new QWidget(this);
     m_client->setObjectName(QStringLiteral("client"));

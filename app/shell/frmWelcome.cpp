@@ -36,8 +36,7 @@ QLabel *CentredLabel(QWidget *parent, const char *name, const QString &text, boo
 frmWelcome::frmWelcome(Session &s, QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_s(s), m_window(new WindowSkeleton(s, this))
 {
-    setObjectName(QStringLiteral("frmWelcome"));
-    setWindowTitle(kCaption);
+    m_window->frame(QStringLiteral("frmWelcome"), kCaption);
     setFixedSize(420, 250);
 
     Label1 = CentredLabel(this, "Label1", Version::Title, true);
@@ -83,6 +82,7 @@ frmWelcome::frmWelcome(Session &s, QWidget *parent)
         r.moveCenter(screen->availableGeometry().center());
         move(r.topLeft());
     }
+    m_window->activated([this] { activated(); }, Showings::Every);
 }
 
 frmWelcome::~frmWelcome()
@@ -91,9 +91,8 @@ frmWelcome::~frmWelcome()
         delete m_prepared;
 }
 
-void frmWelcome::showEvent(QShowEvent *event)
+void frmWelcome::activated()
 {
-    QWidget::showEvent(event);
     if (!m_done && !Timer1->isActive())
         Timer1->start();
     if (!m_done && !m_prepared)

@@ -27,7 +27,6 @@ public:
     static constexpr int kInterval = 2000;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -37,6 +36,7 @@ private:
     // click has already done it).
     void showMainWindow();
     // Makes the main window and its list while this window is up, so it shows at once.
+    void activated();
     void prepareMainWindow();
 
     Session &m_s;

@@ -1,4 +1,7 @@
 #include "engine/claims/ClaimLines.h"
+#include "engine/claims/ScheduleChecks.h"
+#include "engine/claims/TaxStatus.h"
+#include "engine/core/Session.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Format.h"
 #include "engine/donors/DonorNames.h"
@@ -49,6 +52,45 @@ QString ClaimText::AggregatedHeading(const QDate &ps, const QDate &pe, const QSt
 {
     return QStringLiteral("Aggregated donations between ") + FormatDate(ps, dateFormat) + QStringLiteral(" and ") +
            FormatDate(pe, dateFormat);
+}
+
+QString ClaimStartText(Session &s, const QString &text)
+{
+    if (const auto d = ParseDate(text))
+        return FormatDate(*d, s.DefaultDateFormat);
+    s.prompter->message(ClaimText::StartNotDate);
+    return FormatDate(SchemeStart(), s.DefaultDateFormat);
+}
+
+QString ClaimEndText(Session &s, const QString &text)
+{
+    if (const auto d = ParseDate(text))
+        return FormatDate(*d, s.DefaultDateFormat);
+    s.prompter->message(ClaimText::EndNotDate);
+    return FormatDate(s.currentDate(), s.DefaultDateFormat);
+}
+
+ClaimTotals ClaimGrandTotals(const ClaimPeriods &periods, const std::vector<ClaimTotals> &totals)
+{
+    ClaimTotals sum;
+    for (int i = 0; i < periods.PeriodCount() && i < int(totals.size()); ++i) {
+        sum.amount += totals[i].amount;
+        sum.tax += totals[i].tax;
+    }
+    return sum;
+}
+
+QString TimeLimitText(const ClaimPeriods &periods, const std::vector<ClaimTotals> &totals, const QDate &today)
+{
+    if (periods.PeriodCount() == 0)
+        return ClaimText::NoPeriods;
+    const ClaimTotals lost = TotalsBeyondTimeLimit(periods, totals, today);
+    if (lost.amount.isZero() && lost.tax.isZero())
+        return {};
+    return QStringLiteral("Past the four-year time limit: donations of ") + lost.amount.format() +
+           QStringLiteral(" (tax ") + lost.tax.format() +
+           QStringLiteral(") are in claim periods that ended more than four years ago and can no longer be claimed; "
+                          "the schedule (.ods) leaves them out.");
 }
 
 } // namespace quill

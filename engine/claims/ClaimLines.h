@@ -1,8 +1,12 @@
 #pragma once
 #include "engine/claims/ClaimSelection.h"
 #include <QString>
+#include <vector>
 
 namespace quill {
+
+struct ClaimPeriods;
+struct Session;
 
 // The lines of the claim window's three lists and the headings above the lower two, laid out
 // for the fixed-pitch font. dateFormat is the session's DefaultDateFormat.
@@ -15,6 +19,18 @@ QString ClaimPeriodLine(const QDate &periodStart, const QDate &periodEnd, const 
 QString ClaimDonorListLine(const ClaimDonorLine &line, const QString &dateFormat);
 // The details in 40 characters, the last day, the amount in 12 and the tax in 11.
 QString ClaimSmallListLine(const ClaimSmallLine &line, const QString &dateFormat);
+
+// The claim window's date boxes losing the focus. A text that is no date, an empty one
+// included, is refused with its message and the box gets 6 April 2000 (start) or today's date
+// (end); a date is shown in DefaultDateFormat.
+QString ClaimStartText(Session &s, const QString &text);
+QString ClaimEndText(Session &s, const QString &text);
+
+// The totals under the period list: the sums of every period.
+ClaimTotals ClaimGrandTotals(const ClaimPeriods &periods, const std::vector<ClaimTotals> &totals);
+// The line under the totals: why nothing can be claimed when the tax status gives no period;
+// otherwise what the four-year time limit takes from the claim on `today`, empty when nothing.
+QString TimeLimitText(const ClaimPeriods &periods, const std::vector<ClaimTotals> &totals, const QDate &today);
 
 namespace ClaimText {
 inline const QString NoIndividual = QStringLiteral("No individual donations to show");

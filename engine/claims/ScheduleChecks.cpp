@@ -216,4 +216,12 @@ void SetAggregatedGiftLimit(Database &db, const Money &limit)
     SetParameter(db, ScheduleSetting::AggregatedGiftLimit, limit.format());
 }
 
+std::optional<Money> GiftLimitFromText(const QString &text)
+{
+    const std::optional<Money> limit = Money::parse(text);
+    if (!limit || *limit <= Money())
+        return std::nullopt;
+    return limit;
+}
+
 } // namespace quill

@@ -3,6 +3,7 @@
 #include "engine/core/Money.h"
 #include <QDate>
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace quill {
@@ -127,5 +128,12 @@ Money AggregatedGiftLimit(Database &db);
 // Where aggregated donations are entered: the limit, so that only gifts within it are grouped.
 QString AggregatedGiftLimitNote(const Money &limit);
 void SetAggregatedGiftLimit(Database &db, const Money &limit);
+// The limit as typed in the options window: an amount of more than 0.00, or nothing when the
+// text is not one (the window then shows GiftLimitNotAmount and keeps the stored limit).
+std::optional<Money> GiftLimitFromText(const QString &text);
+namespace ScheduleText {
+inline const QString GiftLimitNotAmount =
+    QStringLiteral("The limit for aggregated gifts must be an amount of more than 0.00, such as 20.00 or 30.00.");
+} // namespace ScheduleText
 
 } // namespace quill

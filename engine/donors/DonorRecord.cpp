@@ -44,6 +44,21 @@ std::optional<DonorRecord> LoadDonor(Database &db, qint32 number)
     return r;
 }
 
+KindChange DeclarationKindChange(const DonorRecord *stored, DeclarationKind chosen)
+{
+    if (stored && chosen == DeclarationKind::None && stored->oneOff)
+        return {false, DeclarationKind::OneOff, QStringLiteral("Cannot change existing one-off donor to none")};
+    if (stored && chosen == DeclarationKind::OneOff && stored->declaration)
+        return {false, DeclarationKind::Continuing, QStringLiteral("Cannot change continuing donor to one-off")};
+    return {true, chosen, {}};
+}
+
+QString DeclarationStartText()
+{
+    const QDate d = SchemeStart();
+    return QStringLiteral("%1/%2/%3").arg(d.day()).arg(d.month()).arg(d.year());
+}
+
 bool ValidReference(Session &s, const QString &text, const QString &title, qint32 *number)
 {
     // Whole numbers only, range-checked before narrowing: "1.5" or a number beyond the

@@ -40,6 +40,21 @@ struct DonorForm {
     bool outsideUK = false;
 };
 
+// A declaration kind chosen in the donor form. A new donor may take any; an existing one-off
+// donor cannot become "none", nor a donor with a continuing declaration one-off: the form then
+// shows the refusal (OK, exclamation, the title) and goes back to the kind kept.
+struct KindChange {
+    bool allowed = true;
+    DeclarationKind kept = DeclarationKind::None; // the kind shown again when refused
+    QString refusal;
+};
+// stored is the donor being edited, null when inserting.
+KindChange DeclarationKindChange(const DonorRecord *stored, DeclarationKind chosen);
+
+// The start date the form proposes for a new continuing declaration: the scheme's first day,
+// as d/m/yyyy.
+QString DeclarationStartText();
+
 // A reference a new donor may take: a whole number from 1 to 2147483647 that no donor has.
 // Each refusal is a message (OK, exclamation, the title). number receives the value.
 bool ValidReference(Session &s, const QString &text, const QString &title, qint32 *number = nullptr);

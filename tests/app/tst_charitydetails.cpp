@@ -4,6 +4,7 @@
 #include "tests/support/ScriptedSeams.h"
 #include "tests/support/TestSession.h"
 #include "tests/support/WindowTest.h"
+#include "engine/claims/ScheduleChecks.h"
 #include "engine/core/CharityDetails.h"
 #include "engine/core/Settings.h"
 #include "app/core/frmInitialise.h"
@@ -291,7 +292,7 @@ void TestCharityDetailsWindow::optionsAggregatedGiftLimit()
     w.show();
     Child<QLineEdit>(&w, "txtAggregatedGiftLimit")->setText(typed);
     if (stored.isEmpty())
-        t.prompter.expect(frmOptions::kGiftLimitNotAmount, Answer::Ok, Prompter::Buttons::Ok,
+        t.prompter.expect(ScheduleText::GiftLimitNotAmount, Answer::Ok, Prompter::Buttons::Ok,
                           Prompter::Icon::Exclamation);
     Click(&w, "cmdOK");
     QVERIFY(t.prompter.done());

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <memory>
 
 using namespace quill;
 using namespace quill::test;
@@ -48,6 +49,8 @@ private slots:
     void findWindow();
     void mainWindowDonorCommands();
     void oneOffFirstSave();
+    void nameAndAddressBoxes_data();
+    void nameAndAddressBoxes();
 };
 
 void tst_DonorForms::insertingControlsAndSave()
@@ -315,4 +318,55 @@ void tst_DonorForms::oneOffFirstSave()
 }
 
 QTEST_MAIN(tst_DonorForms)
+void tst_DonorForms::nameAndAddressBoxes_data()
+{
+    // The two windows share their name and address rows but not every limit: the donor form
+    // cuts a title at 4 letters and the address lines at the register's widths, the one-off
+    // window a title at 10 and the first names at 32. -1: the box's own limit.
+    QTest::addColumn<bool>("oneOff");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("maxLength");
+    QTest::addColumn<QString>("tip"); // "" none
+    const QString postcodeTip = QStringLiteral("The Inland Revenue require a postcode to be recorded for all donors");
+    const QString titleTip = QStringLiteral(
+        "Enter title (Mr, Mrs, etc.). Title field must be four characters or less and must contain only letters.");
+    const struct {
+        const char *box;
+        int donor, oneOff;
+    } rows[] = {{"txtReference", -1, -1},  {"txtTitle", 4, 10},         {"txtSurname", 35, 35},
+                {"txtFirstNames", -1, 32}, {"txtSalutation", 255, 255}, {"txtAddress1", 30, -1},
+                {"txtAddress2", 31, -1},   {"txtAddress3", 29, -1},     {"txtTown", 27, 27},
+                {"txtPostCode", 10, 10}};
+    for (const auto &r : rows) {
+        const QString box = QLatin1String(r.box);
+        const QString tip = box == "txtPostCode" ? postcodeTip : QString();
+        QTest::addRow("donor form %s", r.box) << false << box << r.donor << (box == "txtTitle" ? titleTip : tip);
+        QTest::addRow("one-off %s", r.box) << true << box << r.oneOff << tip;
+    }
+}
+
+void tst_DonorForms::nameAndAddressBoxes()
+{
+    QFETCH(bool, oneOff);
+    QFETCH(QString, box);
+    QFETCH(int, maxLength);
+    QFETCH(QString, tip);
+    TestSession t;
+    t.s.AddressLine1Width = 30;
+    t.s.AddressLine2Width = 31;
+    t.s.AddressLine3Width = 29;
+    t.s.TownWidth = 27;
+    std::unique_ptr<QWidget> w(oneOff ? static_cast<QWidget *>(new frmNewOneOff(t.s)) : new frmDonor(t.s));
+    QLineEdit *b = Child<QLineEdit>(w.get(), box);
+    QCOMPARE(b->maxLength(), maxLength < 0 ? QLineEdit().maxLength() : maxLength);
+    QCOMPARE(b->toolTip(), tip);
+    // The postcode takes capitals as typed in both.
+    if (box == "txtPostCode") {
+        w->show();
+        b->setFocus();
+        QTest::keyClicks(b, "ab1 2cd");
+        QCOMPARE(b->text(), QStringLiteral("AB1 2CD"));
+    }
+}
+
 #include "tst_donorforms.moc"

@@ -1,6 +1,7 @@
 // The charity's details and the user's options: the checks, the questions, what is stored
 // and what reaches the session.
 #include "tests/support/TestSession.h"
+#include "engine/claims/ScheduleChecks.h"
 #include "engine/core/CharityDetails.h"
 #include "engine/core/Options.h"
 #include "engine/core/Settings.h"
@@ -21,6 +22,8 @@ private slots:
     void options_data();
     void options();
     void optionsReachTheNextStart();
+    void giftLimitFromText_data();
+    void giftLimitFromText();
 };
 
 void TestCharityAndOptions::store_data()
@@ -170,4 +173,35 @@ void TestCharityAndOptions::optionsReachTheNextStart()
 }
 
 QTEST_GUILESS_MAIN(TestCharityAndOptions)
+void TestCharityAndOptions::giftLimitFromText_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("limit"); // empty: refused
+    QTest::newRow("whole pounds") << "30"
+                                  << "30.00";
+    QTest::newRow("smallest penny") << "0.01"
+                                    << "0.01";
+    QTest::newRow("with blanks, pound sign and comma") << QString::fromUtf8(" £1,000 ") << "1,000.00";
+    QTest::newRow("zero") << "0.00"
+                          << "";
+    QTest::newRow("just under zero") << "-0.01"
+                                     << "";
+    QTest::newRow("exponent") << "2e1"
+                              << "";
+    QTest::newRow("words") << "twenty"
+                           << "";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestCharityAndOptions::giftLimitFromText()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, limit);
+    const std::optional<Money> read = GiftLimitFromText(typed);
+    QCOMPARE(read.has_value(), !limit.isEmpty());
+    if (read)
+        QCOMPARE(read->format(), limit);
+}
+
 #include "tst_charityandoptions.moc"

@@ -60,6 +60,11 @@ private slots:
     void linesAndTotals();
     void overviewAgreesWithTheStatements_data();
     void overviewAgreesWithTheStatements();
+
+    void dateBoxes_data();
+    void dateBoxes();
+    void grandTotalsAndTimeLimit_data();
+    void grandTotalsAndTimeLimit();
 };
 
 void TestClaims::rateList()
@@ -583,4 +588,108 @@ void TestClaims::overviewAgreesWithTheStatements()
 }
 
 QTEST_GUILESS_MAIN(TestClaims)
+void TestClaims::dateBoxes_data()
+{
+    QTest::addColumn<bool>("start"); // the start box, or the end box
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message"); // empty: none
+    QTest::addColumn<QString>("shown");
+    const QString dmy = kShortDateFormat, dmmmy = kLongDateFormat;
+    QTest::newRow("start: a date") << true << dmy << "1/2/2003"
+                                   << ""
+                                   << "01/02/2003";
+    QTest::newRow("start: long format") << true << dmmmy << "6 apr 2000"
+                                        << ""
+                                        << "06-Apr-2000";
+    QTest::newRow("start: before the scheme is kept") << true << dmy << "5/4/2000"
+                                                      << ""
+                                                      << "05/04/2000";
+    QTest::newRow("start: empty") << true << dmy << ""
+                                  << "Start date must be a valid date"
+                                  << "06/04/2000";
+    QTest::newRow("start: no such day") << true << dmy << "31/02/2003"
+                                        << "Start date must be a valid date"
+                                        << "06/04/2000";
+    QTest::newRow("start: refused, long format") << true << dmmmy << "soon"
+                                                 << "Start date must be a valid date"
+                                                 << "06-Apr-2000";
+    QTest::newRow("end: a date") << false << dmy << "5-4-2004"
+                                 << ""
+                                 << "05/04/2004";
+    QTest::newRow("end: after today is kept") << false << dmy << "1/1/2030"
+                                              << ""
+                                              << "01/01/2030";
+    QTest::newRow("end: empty") << false << dmy << ""
+                                << "End date must be a valid date"
+                                << "07/03/2005";
+    QTest::newRow("end: refused, long format") << false << dmmmy << "29/02/2005"
+                                               << "End date must be a valid date"
+                                               << "07-Mar-2005";
+}
+
+void TestClaims::dateBoxes()
+{
+    QFETCH(bool, start);
+    QFETCH(QString, format);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    TestSession t; // today 7 March 2005
+    t.s.DefaultDateFormat = format;
+    if (!message.isEmpty())
+        t.prompter.expect(message, Answer::Ok, Prompter::Buttons::Ok, Prompter::Icon::None);
+    QCOMPARE(start ? ClaimStartText(t.s, typed) : ClaimEndText(t.s, typed), shown);
+    QVERIFY(t.prompter.done());
+}
+
+void TestClaims::grandTotalsAndTimeLimit_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<bool>("periods");      // false: the tax status gives none
+    QTest::addColumn<QString>("middleTax"); // the tax of the 2007-08 period, which holds no donation
+    QTest::addColumn<QString>("tax");
+    QTest::addColumn<QString>("text");
+    const QString lost = QStringLiteral("Past the four-year time limit: donations of ");
+    const QString rest = QStringLiteral(") are in claim periods that ended more than four years ago and can no "
+                                        "longer be claimed; the schedule (.ods) leaves them out.");
+    // 2006-07 ends on 5 April 2007 and can be claimed up to 5 April 2011.
+    QTest::newRow("all in time") << QDate(2011, 4, 5) << true << "0.00"
+                                 << "275.25"
+                                 << "";
+    QTest::newRow("the day after") << QDate(2011, 4, 6) << true << "0.00"
+                                   << "275.25" << lost + "1.00 (tax 0.25" + rest;
+    QTest::newRow("an empty period past adds nothing") << QDate(2012, 4, 6) << true << "0.00"
+                                                       << "275.25" << lost + "1.00 (tax 0.25" + rest;
+    QTest::newRow("an empty period's tax counts") << QDate(2012, 4, 6) << true << "-0.25"
+                                                  << "275.00" << lost + "1.00 (tax 0.00" + rest;
+    QTest::newRow("all past") << QDate(2013, 4, 6) << true << "0.00"
+                              << "275.25" << lost + "1,101.00 (tax 275.25" + rest;
+    QTest::newRow("no period") << QDate(2011, 4, 6) << false << "0.00"
+                               << "0.00" << ClaimText::NoPeriods;
+}
+
+void TestClaims::grandTotalsAndTimeLimit()
+{
+    QFETCH(QDate, today);
+    QFETCH(bool, periods);
+    QFETCH(QString, middleTax);
+    QFETCH(QString, tax);
+    QFETCH(QString, text);
+    ClaimPeriods p;
+    std::vector<ClaimTotals> totals;
+    if (periods) {
+        p.append(QDate(2006, 4, 6), QDate(2007, 4, 5));
+        p.append(QDate(2007, 4, 6), QDate(2008, 4, 5));
+        p.append(QDate(2008, 4, 6), QDate(2009, 4, 5));
+        totals = {{*Money::parse("1.00"), *Money::parse("0.25")},
+                  {Money(), *Money::parse(middleTax)},
+                  {*Money::parse("1,100.00"), *Money::parse("275.00")}};
+    }
+    const ClaimTotals sum = ClaimGrandTotals(p, totals);
+    QCOMPARE(sum.amount.format(), QString(periods ? "1,101.00" : "0.00"));
+    QCOMPARE(sum.tax.format(), tax);
+    QCOMPARE(TimeLimitText(p, totals, today), text);
+}
+
 #include "tst_claims.moc"

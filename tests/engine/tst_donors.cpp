@@ -53,6 +53,9 @@ static DonorForm formFor(const DonorRecord &r)
 class TestDonors : public QObject {
     Q_OBJECT
 private slots:
+    void declarationKindChange_data();
+    void declarationKindChange();
+    void declarationStartIsTheSchemeStart();
     void validReference_data();
     void validReference();
     void insertKeepsNamesAndCuts();
@@ -71,6 +74,49 @@ private slots:
     void deleteWithoutDonations();
     void findList();
 };
+
+void TestDonors::declarationKindChange_data()
+{
+    QTest::addColumn<int>("stored"); // -1 inserting; else 0 neither, 1 one-off, 2 continuing, 3 both flags
+    QTest::addColumn<DeclarationKind>("chosen");
+    QTest::addColumn<QString>("refusal"); // empty: allowed
+    QTest::addColumn<DeclarationKind>("shown");
+    using K = DeclarationKind;
+    const QString toNone = QStringLiteral("Cannot change existing one-off donor to none");
+    const QString toOneOff = QStringLiteral("Cannot change continuing donor to one-off");
+    for (K k : {K::None, K::OneOff, K::Continuing})
+        QTest::addRow("inserting, any kind %d", int(k)) << -1 << k << "" << k;
+    QTest::newRow("neither to one-off") << 0 << K::OneOff << "" << K::OneOff;
+    QTest::newRow("neither to continuing") << 0 << K::Continuing << "" << K::Continuing;
+    QTest::newRow("one-off to none") << 1 << K::None << toNone << K::OneOff;
+    QTest::newRow("one-off to continuing") << 1 << K::Continuing << "" << K::Continuing;
+    QTest::newRow("continuing to none") << 2 << K::None << "" << K::None;
+    QTest::newRow("continuing to one-off") << 2 << K::OneOff << toOneOff << K::Continuing;
+    // Both flags stored (an old file): each way out is refused.
+    QTest::newRow("both to none") << 3 << K::None << toNone << K::OneOff;
+    QTest::newRow("both to one-off") << 3 << K::OneOff << toOneOff << K::Continuing;
+}
+
+void TestDonors::declarationKindChange()
+{
+    QFETCH(int, stored);
+    QFETCH(DeclarationKind, chosen);
+    QFETCH(QString, refusal);
+    QFETCH(DeclarationKind, shown);
+    DonorRecord r;
+    r.oneOff = stored == 1 || stored == 3;
+    r.declaration = stored == 2 || stored == 3;
+    const KindChange change = DeclarationKindChange(stored < 0 ? nullptr : &r, chosen);
+    QCOMPARE(change.allowed, refusal.isEmpty());
+    QCOMPARE(change.refusal, refusal);
+    QCOMPARE(change.kept, shown);
+}
+
+void TestDonors::declarationStartIsTheSchemeStart()
+{
+    QCOMPARE(DeclarationStartText(), QStringLiteral("6/4/2000"));
+    QCOMPARE(ParseDate(DeclarationStartText()), std::optional<QDate>(SchemeStart()));
+}
 
 void TestDonors::validReference_data()
 {
