@@ -4,12 +4,14 @@
 // and drawn in a list view.
 #include "tools/bench.h"
 #include "app/base/DonorList.h"
+#include "app/base/LineList.h"
 #include "engine/core/Session.h"
 #include "engine/donors/DonorList.h"
 #include "engine/core/NameOrder.h"
 #include <QApplication>
 #include <QListView>
 #include <QStringListModel>
+#include <memory>
 #include <sqlite3.h>
 
 namespace quill::bench {
@@ -25,7 +27,10 @@ void mainListSection(Context &c)
 {
     Session s;
     s.Db.open(c.largeDb, Database::Mode::ReadOnly);
-    QListView list;
+    // The main window's list, made as the window makes it.
+    const std::unique_ptr<QListView> made(NamedLineList(nullptr, QStringLiteral("lstDonors"), QStringLiteral("Donors"),
+                                                        QAbstractItemView::SingleSelection));
+    QListView &list = *made;
     list.resize(1000, 700);
     list.show();
     QListView plain;

@@ -6,85 +6,26 @@
 
 namespace quill {
 
-int DonorListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_numbers.size());
-}
-
-void DonorListModel::loadPage(size_t page) const
-{
-    const size_t first = page * kPageSize;
-    const size_t count = std::min<size_t>(kPageSize, m_numbers.size() - first);
-    // The database is closed for a moment around a file copy, and a message box shown then
-    // may repaint the list: the page is read when it is next asked for.
-    if (!m_db || !m_db->isOpen())
-        return;
-    try {
-        std::vector<QString> texts = DonorListTexts(*m_db, m_numbers.data() + first, count);
-        for (size_t i = 0; i < count; ++i)
-            m_texts[first + i] = std::move(texts[i]);
-        m_pageRead[page] = true;
-    } catch (const DbError &) {
-        // Painting cannot report a failure; the line stays empty and is read again next time.
-    }
-}
-
-QVariant DonorListModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() < 0 || size_t(index.row()) >= m_numbers.size())
-        return {};
-    const size_t row = size_t(index.row());
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        if (const size_t page = row / kPageSize; !m_pageRead[page])
-            loadPage(page);
-        return m_texts[row];
-    case Qt::UserRole: return m_numbers[row];
-    default: return {};
-    }
-}
-
 void DonorListModel::setLines(std::vector<DonorListLine> lines)
 {
-    beginResetModel();
     filling.reset();
-    m_db = nullptr;
-    m_numbers.clear();
-    m_numbers.reserve(lines.size());
-    m_texts.clear();
-    m_texts.reserve(lines.size());
+    std::vector<qint32> numbers;
+    std::vector<QString> texts;
+    numbers.reserve(lines.size());
+    texts.reserve(lines.size());
     for (DonorListLine &l : lines) {
-        m_numbers.push_back(l.donorNumber);
-        m_texts.push_back(std::move(l.text));
+        numbers.push_back(l.donorNumber);
+        texts.push_back(std::move(l.text));
     }
-    m_pageRead.assign((m_numbers.size() + kPageSize - 1) / kPageSize, true);
-    endResetModel();
+    KeyedLineModel::setLines(std::move(numbers), std::move(texts));
 }
 
 void DonorListModel::setDonors(Database &db, std::vector<qint32> numbers)
 {
-    beginResetModel();
     filling.reset();
-    m_db = &db;
-    m_numbers = std::move(numbers);
-    m_texts.assign(m_numbers.size(), QString());
-    m_pageRead.assign((m_numbers.size() + kPageSize - 1) / kPageSize, false);
-    endResetModel();
-}
-
-qint32 DonorListModel::donorAt(int row) const
-{
-    return row >= 0 && size_t(row) < m_numbers.size() ? m_numbers[size_t(row)] : 0;
-}
-
-QFont ListFont()
-{
-    QFont f(QStringLiteral("Courier New"));
-    f.setPointSizeF(8.25);
-    f.setStyleHint(QFont::TypeWriter);
-    f.setFixedPitch(true);
-    return f;
+    // A page of lines in one read; a number no donor has any more gives an empty line.
+    setKeys(db, std::move(numbers),
+            [&db](std::span<const qint32> page, size_t) { return DonorListTexts(db, page.data(), page.size()); });
 }
 
 DonorListModel *DonorListModelOf(QListView *list)
@@ -93,8 +34,6 @@ DonorListModel *DonorListModelOf(QListView *list)
     if (!model) {
         model = new DonorListModel(list);
         list->setModel(model);
-        list->setUniformItemSizes(true);
-        list->setFont(ListFont());
     }
     return model;
 }

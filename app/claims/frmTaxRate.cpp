@@ -1,7 +1,7 @@
 #include "app/claims/frmTaxRate.h"
 #include "app/base/Controls.h"
 #include "app/base/WindowSkeleton.h"
-#include "app/claims/FixedPitch.h"
+#include "app/base/LineList.h"
 #include "engine/claims/TaxRates.h"
 #include "engine/core/Session.h"
 #include <QGridLayout>
@@ -20,7 +20,7 @@ frmTaxRate::frmTaxRate(Session &s, QWidget *parent) : QDialog(parent), m_s(s), m
 
     // The lines are laid out in columns for a fixed-pitch font.
     lstTaxRates = NamedList(this, QStringLiteral("lstTaxRates"), QStringLiteral("Tax rates"));
-    lstTaxRates->setFont(FixedPitchListFont());
+    lstTaxRates->setFont(ListFont());
     lstTaxRates->setSelectionMode(QAbstractItemView::SingleSelection);
 
     txtYearEnded = NamedBox(this, QStringLiteral("txtYearEnded"), QString());

@@ -1,7 +1,7 @@
 #include "app/claims/frmUnReconcile.h"
 #include "app/base/Controls.h"
 #include "app/base/WindowSkeleton.h"
-#include "app/claims/FixedPitch.h"
+#include "app/base/LineList.h"
 #include "engine/claims/ClaimHistory.h"
 #include "engine/core/Session.h"
 #include <QFontMetrics>
@@ -20,7 +20,7 @@ namespace {
 QLabel *Head(QWidget *parent, const QString &name, const QString &text, int chars, Qt::Alignment align)
 {
     auto *l = NamedLabel(parent, name, text);
-    l->setFixedWidth(QFontMetrics(FixedPitchListFont()).horizontalAdvance(QString(chars, u'0')));
+    l->setFixedWidth(QFontMetrics(ListFont()).horizontalAdvance(QString(chars, u'0')));
     l->setAlignment(align | Qt::AlignBottom);
     l->setWordWrap(true);
     return l;
@@ -40,7 +40,7 @@ frmUnReconcile::frmUnReconcile(Session &s, QWidget *parent)
     line->setFrameShadow(QFrame::Sunken);
 
     lstClaims = NamedList(this, QStringLiteral("lstClaims"), QString());
-    lstClaims->setFont(FixedPitchListFont());
+    lstClaims->setFont(ListFont());
     lstClaims->setSelectionMode(QAbstractItemView::SingleSelection);
     // The first head takes the access key that leads to the list.
     auto *headDay = Head(this, QStringLiteral("lblDateOfClaim"), QStringLiteral("&Date of claim"), 10, Qt::AlignLeft);
@@ -73,7 +73,7 @@ frmUnReconcile::frmUnReconcile(Session &s, QWidget *parent)
     layout->addLayout(heads);
     layout->addWidget(lstClaims, 1);
     layout->addLayout(buttons);
-    const int lineWidth = QFontMetrics(FixedPitchListFont()).horizontalAdvance(QString(10 + 12 + 16 + 16 + 4, u'0'));
+    const int lineWidth = QFontMetrics(ListFont()).horizontalAdvance(QString(10 + 12 + 16 + 16 + 4, u'0'));
     resize(lineWidth + 40, 380);
 
     setTabOrder(lstClaims, cmdOK);

@@ -1,7 +1,7 @@
 #include "app/claims/frmViewTaxNew.h"
 #include "app/base/Controls.h"
 #include "app/base/WindowSkeleton.h"
-#include "app/claims/FixedPitch.h"
+#include "app/base/LineList.h"
 #include "app/claims/frmScheduleChecks.h"
 #include "app/claims/frmTaxStatus.h"
 #include "engine/claims/ClaimLines.h"
@@ -36,13 +36,8 @@ const QString kHelpTopic = QStringLiteral("/Admin/Tax_Reclaim_Form");
 // over a list of strings, all lines one height, so a long list costs its texts and no more.
 QListView *LineList(QWidget *parent, const QString &name, QStringListModel *model)
 {
-    auto *v = new QListView(parent);
-    v->setObjectName(name);
+    QListView *v = NamedLineList(parent, name, QString(), QAbstractItemView::SingleSelection);
     v->setModel(model);
-    v->setFont(FixedPitchListFont());
-    v->setUniformItemSizes(true);
-    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    v->setSelectionMode(QAbstractItemView::SingleSelection);
     return v;
 }
 
@@ -50,7 +45,7 @@ QListView *LineList(QWidget *parent, const QString &name, QStringListModel *mode
 QLabel *ColumnLabel(QWidget *parent, const QString &name, const QString &text, int chars, Qt::Alignment align)
 {
     auto *l = NamedLabel(parent, name, text);
-    l->setFont(FixedPitchListFont());
+    l->setFont(ListFont());
     l->setFixedWidth(QFontMetrics(l->font()).horizontalAdvance(QString(chars, u'0')));
     l->setAlignment(align | Qt::AlignVCenter);
     return l;
@@ -88,7 +83,7 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
     auto *headTax = ColumnLabel(this, QStringLiteral("lblHeadTax"), QStringLiteral("Total tax"), 11, Qt::AlignRight);
 
     lstAccountingPeriods = NamedList(this, QStringLiteral("lstAccountingPeriods"), QStringLiteral("Claim periods"));
-    lstAccountingPeriods->setFont(FixedPitchListFont());
+    lstAccountingPeriods->setFont(ListFont());
     lstAccountingPeriods->setSelectionMode(QAbstractItemView::SingleSelection);
 
     // The two totals stand under their columns, each with its caption to its left.
@@ -109,7 +104,7 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
         total->setMaximumWidth(QWIDGETSIZE_MAX);
     // A blank between a caption and its total, however wide the total.
     for (QLabel *caption : {totalLabel, taxLabel})
-        caption->setContentsMargins(0, 0, QFontMetrics(FixedPitchListFont()).horizontalAdvance(u'0'), 0);
+        caption->setContentsMargins(0, 0, QFontMetrics(ListFont()).horizontalAdvance(u'0'), 0);
     // A total is read as the figure it shows; its caption is its description.
     lblTotalDonation->setAccessibleDescription(QStringLiteral("TOTAL DONATION"));
     lblTotalTax->setAccessibleDescription(QStringLiteral("TOTAL TAX"));
@@ -197,7 +192,7 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
     layout->addLayout(buttons);
 
     // Wide enough for a whole line of the lists.
-    const int lineWidth = QFontMetrics(FixedPitchListFont()).horizontalAdvance(QString(40 + 10 + 12 + 11 + 4, u'0'));
+    const int lineWidth = QFontMetrics(ListFont()).horizontalAdvance(QString(40 + 10 + 12 + 11 + 4, u'0'));
     resize(lineWidth + 60, 640);
     if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
         QRect r(QPoint(), size());

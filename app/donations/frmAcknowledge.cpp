@@ -1,6 +1,6 @@
 #include "app/donations/frmAcknowledge.h"
 #include "app/base/Controls.h"
-#include "app/base/DonorList.h"
+#include "app/base/LineList.h"
 #include "app/base/WindowSkeleton.h"
 #include "engine/core/Session.h"
 #include "engine/donations/Acknowledge.h"
@@ -13,59 +13,16 @@
 
 namespace quill {
 
-int UnacknowledgedModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_numbers.size());
-}
-
-QVariant UnacknowledgedModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() < 0 || size_t(index.row()) >= m_numbers.size())
-        return {};
-    const qint32 number = m_numbers[size_t(index.row())];
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole: {
-        auto it = m_lines.constFind(number);
-        if (it == m_lines.constEnd()) {
-            QString line;
-            // A row that cannot be read shows empty rather than stopping the painting of the list.
-            try {
-                line = AcknowledgeLine(m_s, number);
-            } catch (const std::exception &) {
-            }
-            it = m_lines.insert(number, line);
-        }
-        return *it;
-    }
-    case Qt::UserRole: return number;
-    default: return {};
-    }
-}
-
-void UnacknowledgedModel::setNumbers(std::vector<qint32> numbers)
-{
-    beginResetModel();
-    m_numbers = std::move(numbers);
-    m_lines.clear();
-    endResetModel();
-}
-
 frmAcknowledge::frmAcknowledge(Session &s, QWidget *parent)
     : QDialog(parent), m_s(s), m_window(new WindowSkeleton(s, this, QStringLiteral("/Donations/Acknowledge_Donations")))
 {
     m_window->frame(QStringLiteral("frmAcknowledge"), kCaption);
 
-    lstDonations = new QListView(this);
-    lstDonations->setObjectName(QStringLiteral("lstDonations"));
-    lstDonations->setAccessibleName(QStringLiteral("Donations"));
-    m_model = new UnacknowledgedModel(s, lstDonations);
-    lstDonations->setModel(m_model);
-    lstDonations->setUniformItemSizes(true);
-    lstDonations->setFont(ListFont());
-    lstDonations->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Each click selects or deselects one line; Space does the same from the keyboard.
-    lstDonations->setSelectionMode(QAbstractItemView::MultiSelection);
+    lstDonations = NamedLineList(this, QStringLiteral("lstDonations"), QStringLiteral("Donations"),
+                                 QAbstractItemView::MultiSelection);
+    m_model = new KeyedLineModel(lstDonations);
+    lstDonations->setModel(m_model);
     SetTip(lstDonations, AcknowledgeText::ListTip);
 
     cmdOK = NamedButton(this, QStringLiteral("cmdOK"), QStringLiteral("&OK"));
@@ -91,7 +48,9 @@ frmAcknowledge::frmAcknowledge(Session &s, QWidget *parent)
 
 void frmAcknowledge::RefreshUnacknowledged()
 {
-    m_model->setNumbers(UnacknowledgedDonations(m_s.Db));
+    m_model->setKeys(m_s.Db, UnacknowledgedDonations(m_s.Db), KeyedLineModel::ByLine([this](qint32 donation, size_t) {
+                         return AcknowledgeLine(m_s, donation);
+                     }));
 }
 
 void frmAcknowledge::okClicked()

@@ -1,33 +1,14 @@
 #pragma once
-#include <QAbstractListModel>
 #include <QDialog>
-#include <QHash>
-#include <vector>
 
 class QListView;
 class QPushButton;
 
 namespace quill {
 
+class KeyedLineModel;
 struct Session;
 class WindowSkeleton;
-
-// The donations not yet acknowledged, one line each with its donation number as item data
-// (Qt::UserRole). The model holds only the numbers; a line's text is read when the list shows
-// it, so a register where thousands wait for a letter opens at once.
-class UnacknowledgedModel : public QAbstractListModel {
-    Q_OBJECT
-public:
-    UnacknowledgedModel(Session &s, QObject *parent) : QAbstractListModel(parent), m_s(s) {}
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    void setNumbers(std::vector<qint32> numbers);
-
-private:
-    Session &m_s;
-    std::vector<qint32> m_numbers;
-    mutable QHash<qint32, QString> m_lines;
-};
 
 // Lists the donations not yet acknowledged; OK writes the mail-merge data file for the chosen
 // ones (when asked to) and marks them acknowledged. Exit hides the window: the main window
@@ -45,7 +26,9 @@ private:
 
     Session &m_s;
     WindowSkeleton *m_window;
-    UnacknowledgedModel *m_model;
+    // The donations waiting, one line each with its donation number as item data: a register
+    // where thousands wait for a letter opens at once.
+    KeyedLineModel *m_model;
     QListView *lstDonations;
     QPushButton *cmdOK;
     QPushButton *cmdExit;

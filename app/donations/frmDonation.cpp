@@ -2,6 +2,7 @@
 #include "app/admin/CheckFund.h"
 #include "app/base/Controls.h"
 #include "app/base/DonorList.h"
+#include "app/base/LineList.h"
 #include "app/base/WindowSkeleton.h"
 #include "engine/core/Session.h"
 #include "engine/donations/OneOff.h"
@@ -30,12 +31,9 @@ frmDonation::frmDonation(Session &s, QWidget *parent)
 {
     m_window->frame(QStringLiteral("frmDonation"), BatchText::Caption, WindowSkeleton::TitleAndClose);
 
-    lstDonors = new QListView(this);
-    lstDonors->setObjectName(QStringLiteral("lstDonors"));
-    lstDonors->setAccessibleName(QStringLiteral("Donors"));
+    lstDonors =
+        NamedLineList(this, QStringLiteral("lstDonors"), QStringLiteral("Donors"), QAbstractItemView::SingleSelection);
     SetTip(lstDonors, kListTip);
-    lstDonors->setSelectionMode(QAbstractItemView::SingleSelection);
-    lstDonors->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstDonors->setContextMenuPolicy(Qt::CustomContextMenu);
     lstDonors->setMinimumHeight(160);
     DonorListModelOf(lstDonors);

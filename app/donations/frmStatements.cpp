@@ -1,6 +1,7 @@
 #include "app/donations/frmStatements.h"
 #include "app/base/Controls.h"
 #include "app/base/DonorList.h"
+#include "app/base/LineList.h"
 #include "app/base/LongOperation.h"
 #include "app/base/WindowSkeleton.h"
 #include "engine/core/Session.h"
@@ -29,12 +30,9 @@ frmStatements::frmStatements(Session &s, QWidget *parent)
     // Read as what it says ("Complete"); what it is, as its description.
     lblStatus->setAccessibleDescription(QStringLiteral("Status"));
 
-    lstDonors = new QListView(this);
-    lstDonors->setObjectName(QStringLiteral("lstDonors"));
-    lstDonors->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DonorListModelOf(lstDonors);
     // A click selects or deselects one line; Space does the same from the keyboard.
-    lstDonors->setSelectionMode(QAbstractItemView::MultiSelection);
+    lstDonors = NamedLineList(this, QStringLiteral("lstDonors"), QString(), QAbstractItemView::MultiSelection);
+    DonorListModelOf(lstDonors);
     lstDonors->setContextMenuPolicy(Qt::CustomContextMenu);
     PopupFromKeyboard(lstDonors);
     auto *donorsLabel = NamedLabel(this, QStringLiteral("lblDonors"), QStringLiteral("&Donors"), lstDonors);

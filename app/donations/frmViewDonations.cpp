@@ -2,6 +2,7 @@
 #include "app/base/Activation.h"
 #include "app/base/Controls.h"
 #include "app/base/DonorList.h"
+#include "app/base/LineList.h"
 #include "app/base/WindowSkeleton.h"
 #include "app/donations/frmAmendDonation.h"
 #include "engine/core/Dates.h"
@@ -29,55 +30,6 @@
 
 namespace quill {
 
-DonationListModel::DonationListModel(Session &s, QObject *parent) : QAbstractListModel(parent), m_s(s) {}
-
-int DonationListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_numbers.size());
-}
-
-QVariant DonationListModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() < 0 || size_t(index.row()) >= m_numbers.size())
-        return {};
-    const int row = index.row();
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole: {
-        auto it = m_lines.constFind(row);
-        if (it != m_lines.constEnd())
-            return *it;
-        // A screenful at a time is asked for; keep no more than a few screens of lines.
-        if (m_lines.size() > 2000)
-            m_lines.clear();
-        QString line;
-        try {
-            line = DonationLineText(m_s.Db, m_numbers[size_t(row)], m_s.DefaultDateFormat);
-        } catch (const std::exception &) {
-            // A row that cannot be read shows empty rather than ending the paint; the next
-            // command that reads it tells the user.
-        }
-        m_lines.insert(row, line);
-        return line;
-    }
-    case Qt::UserRole: return m_numbers[size_t(row)];
-    default: return {};
-    }
-}
-
-void DonationListModel::setNumbers(std::vector<qint32> numbers)
-{
-    beginResetModel();
-    m_numbers = std::move(numbers);
-    m_lines.clear();
-    endResetModel();
-}
-
-qint32 DonationListModel::donationAt(int row) const
-{
-    return row >= 0 && size_t(row) < m_numbers.size() ? m_numbers[size_t(row)] : 0;
-}
-
 namespace {
 
 QRadioButton *Option(QWidget *parent, const char *name, const QString &text)
@@ -88,14 +40,10 @@ QRadioButton *Option(QWidget *parent, const char *name, const QString &text)
     return b;
 }
 
-QListView *FixedPitchList(QWidget *parent, const char *name, const QString &accessibleName)
+QListView *FixedPitchList(QWidget *parent, const char *name, const QString &accessibleName,
+                          QAbstractItemView::SelectionMode mode)
 {
-    auto *l = new QListView(parent);
-    l->setObjectName(QLatin1String(name));
-    l->setAccessibleName(accessibleName);
-    l->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    l->setUniformItemSizes(true);
-    l->setFont(ListFont());
+    QListView *l = NamedLineList(parent, QLatin1String(name), accessibleName, mode);
     l->setContextMenuPolicy(Qt::CustomContextMenu);
     PopupFromKeyboard(l);
     return l;
@@ -117,9 +65,8 @@ frmViewDonations::frmViewDonations(Session &s, QWidget *parent)
                     WindowSkeleton::TitleAndClose | Qt::WindowMaximizeButtonHint);
 
     // Top: the donors, their options, and the summary.
-    lstDonors = FixedPitchList(this, "lstDonors", QStringLiteral("Donors"));
+    lstDonors = FixedPitchList(this, "lstDonors", QStringLiteral("Donors"), QAbstractItemView::MultiSelection);
     DonorListModelOf(lstDonors);
-    lstDonors->setSelectionMode(QAbstractItemView::MultiSelection);
     auto *fraDonors = new QGroupBox(QStringLiteral("Donors"), this);
     optAllDonors = Option(fraDonors, "optAllDonors", QStringLiteral("A&ll"));
     optSelectedDonors = Option(fraDonors, "optSelectedDonors", QStringLiteral("S&elected (above)"));
@@ -128,8 +75,7 @@ frmViewDonations::frmViewDonations(Session &s, QWidget *parent)
     donorsBox->addWidget(optSelectedDonors);
     lblSummary = new QLabel(QStringLiteral("Summary by:"), this);
     lblSummary->setObjectName(QStringLiteral("lblSummary"));
-    lstSummary = FixedPitchList(this, "lstSummary", lblSummary->text());
-    lstSummary->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstSummary = FixedPitchList(this, "lstSummary", lblSummary->text(), QAbstractItemView::SingleSelection);
     m_summaryLines = new QStringListModel(this);
     lstSummary->setModel(m_summaryLines);
     // A whole summary line (the name, then two figures of up to 99,999,999.99) fits.
@@ -197,9 +143,9 @@ frmViewDonations::frmViewDonations(Session &s, QWidget *parent)
                       QStringLiteral("Fund").leftJustified(17) + QStringLiteral("Amount").rightJustified(12) +
                       QStringLiteral("Tax").rightJustified(12) + QStringLiteral(" Claimed?"));
     headings->setIndent(lstDonors->frameWidth() + 3);
-    lstDonations = FixedPitchList(this, "lstDonations", QStringLiteral("Donations"));
-    lstDonations->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_donations = new DonationListModel(m_s, this);
+    lstDonations =
+        FixedPitchList(this, "lstDonations", QStringLiteral("Donations"), QAbstractItemView::SingleSelection);
+    m_donations = new KeyedLineModel(this);
     lstDonations->setModel(m_donations);
     lstDonations->setMinimumWidth(QFontMetrics(ListFont()).horizontalAdvance(QString(112, u'0')));
 
@@ -354,13 +300,17 @@ void frmViewDonations::RefreshDonations(bool dataChanged)
     if (!dataChanged && sql == m_listed)
         return; // the same selection of the same donations: the list already shows it
     m_listed.clear();
-    m_donations->setNumbers({});
+    m_donations->clear();
     m_summaryLines->setStringList({});
     txtTotal->clear();
     txtTotalTax->clear();
     DonationKeys keys = SelectDonations(m_s.Db, sql);
     const bool any = !keys.numbers.empty();
-    m_donations->setNumbers(std::move(keys.numbers));
+    // A selection of a million donations costs one read of their numbers; each line is read
+    // from its donation's row when shown.
+    m_donations->setKeys(m_s.Db, std::move(keys.numbers), KeyedLineModel::ByLine([this](qint32 donation, size_t) {
+                             return DonationLineText(m_s.Db, donation, m_s.DefaultDateFormat);
+                         }));
     if (any) {
         txtTotal->setText(keys.total.format());
         txtTotalTax->setText(keys.tax.format());
@@ -480,7 +430,7 @@ std::optional<qint32> frmViewDonations::selectedDonation() const
     const QModelIndexList rows = lstDonations->selectionModel()->selectedRows();
     if (rows.isEmpty())
         return std::nullopt;
-    return m_donations->donationAt(rows.first().row());
+    return m_donations->keyAt(rows.first().row());
 }
 
 void frmViewDonations::amendClicked()

@@ -1,9 +1,7 @@
 #pragma once
 #include "engine/donations/DonationListing.h"
 #include "engine/donations/ViewDonations.h"
-#include <QAbstractListModel>
 #include <QDialog>
-#include <QHash>
 #include <array>
 
 class QComboBox;
@@ -17,26 +15,9 @@ class QRadioButton;
 
 namespace quill {
 
+class KeyedLineModel;
 struct Session;
 class WindowSkeleton;
-
-// The donation list's lines: the model holds only the donation numbers of the selection, in
-// order, and builds a line when the view shows it, so a selection of a million donations
-// costs one read of their numbers and no more.
-class DonationListModel : public QAbstractListModel {
-    Q_OBJECT
-public:
-    DonationListModel(Session &s, QObject *parent);
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    void setNumbers(std::vector<qint32> numbers);
-    qint32 donationAt(int row) const;
-
-private:
-    Session &m_s;
-    std::vector<qint32> m_numbers;
-    mutable QHash<int, QString> m_lines; // lines already built, kept while the numbers stay
-};
 
 // Looks at recorded donations: narrowed by donor, claim status and dates, in the order of four
 // sort keys, with totals and a summary by fund or by donor; prints them, and amends or deletes
@@ -81,7 +62,7 @@ private:
     std::array<QComboBox *, 4> cmbsort;
     QPushButton *cmdOK;
     QListView *lstDonations;
-    DonationListModel *m_donations;
+    KeyedLineModel *m_donations; // the donation numbers of the selection, a line built when shown
     QPushButton *cmdPrint, *cmdPreview, *cmdExit;
     QLineEdit *txtTotal, *txtTotalTax;
     QMenu *mnuDonorPopup, *mnuSummaryPopup, *mnupopup;

@@ -1,6 +1,6 @@
 #include "app/donations/frmViewSmallDonations.h"
 #include "app/base/Controls.h"
-#include "app/base/DonorList.h"
+#include "app/base/LineList.h"
 #include "app/base/WindowSkeleton.h"
 #include "app/donations/frmNewSmallDonation.h"
 #include "engine/core/Dates.h"

@@ -1,6 +1,7 @@
 #include "app/donors/frmFindDonor.h"
 #include "app/base/Controls.h"
 #include "app/base/DonorList.h"
+#include "app/base/LineList.h"
 #include "app/base/WindowSkeleton.h"
 #include "engine/core/Session.h"
 #include "engine/donors/FindList.h"
@@ -29,11 +30,8 @@ frmFindDonor::frmFindDonor(Session &s, QWidget *parent) : QDialog(parent), m_s(s
     auto *postcodeLabel = new QLabel(QStringLiteral("&Postcode"), this);
     postcodeLabel->setBuddy(txtPostcode);
 
-    lstDonors = new QListView(this);
-    lstDonors->setObjectName(QStringLiteral("lstDonors"));
-    lstDonors->setAccessibleName(QStringLiteral("Donors"));
-    lstDonors->setSelectionMode(QAbstractItemView::SingleSelection);
-    lstDonors->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstDonors =
+        NamedLineList(this, QStringLiteral("lstDonors"), QStringLiteral("Donors"), QAbstractItemView::SingleSelection);
     DonorListModelOf(lstDonors);
     lstDonors->setMinimumSize(640, 240);
 

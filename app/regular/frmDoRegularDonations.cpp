@@ -1,7 +1,7 @@
 #include "app/regular/frmDoRegularDonations.h"
 #include "app/base/Activation.h"
 #include "app/base/Controls.h"
-#include "app/base/DonorList.h"
+#include "app/base/LineList.h"
 #include "app/base/WindowSkeleton.h"
 #include "app/regular/frmAmendRegularDonation.h"
 #include "app/regular/frmRegularDonations.h"
@@ -9,7 +9,6 @@
 #include "engine/donors/DonorNames.h"
 #include "engine/core/Session.h"
 #include "engine/regular/RegularList.h"
-#include <QAbstractListModel>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -20,54 +19,9 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace quill {
-
-// The plan lines, each with its plan's [RD Reference] as item data. The model holds the rows
-// and builds a line (looking up its donor's name) only when the view draws it: a large
-// charity has thousands of plans.
-class PlanListModel : public QAbstractListModel {
-public:
-    PlanListModel(Session &s, QObject *parent) : QAbstractListModel(parent), m_s(s) {}
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (!index.isValid() || size_t(index.row()) >= m_rows.size())
-            return {};
-        const size_t row = size_t(index.row());
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-            std::optional<QString> &name = m_names[row];
-            if (!name) {
-                // Drawing must not fail: a name that cannot be read is shown blank.
-                try {
-                    name = DonorDisplayName(m_s.Db, m_rows[row].donor);
-                } catch (const std::exception &) {
-                    name = QString();
-                }
-            }
-            return PlanRowText(m_s, m_rows[row], *name);
-        }
-        if (role == Qt::UserRole)
-            return m_rows[row].rdReference;
-        return {};
-    }
-    void setRows(std::vector<PlanListRow> rows)
-    {
-        beginResetModel();
-        m_rows = std::move(rows);
-        m_names.assign(m_rows.size(), std::nullopt);
-        endResetModel();
-    }
-    qint32 planAt(int row) const
-    {
-        return row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)].rdReference : 0;
-    }
-
-private:
-    Session &m_s;
-    std::vector<PlanListRow> m_rows;
-    mutable std::vector<std::optional<QString>> m_names;
-};
 
 namespace {
 const QString kHelpTopic = QStringLiteral("/Donations/Regular_donations_form");
@@ -85,15 +39,10 @@ frmDoRegularDonations::frmDoRegularDonations(Session &s, QWidget *parent)
                              this);
     lblHeadings->setObjectName(QStringLiteral("lblHeadings"));
     lblHeadings->setFont(ListFont());
-    lstRegularDonations = new QListView(this);
-    lstRegularDonations->setObjectName(QStringLiteral("lstRegularDonations"));
-    lstRegularDonations->setAccessibleName(QStringLiteral("Regular donations"));
+    lstRegularDonations = NamedLineList(this, QStringLiteral("lstRegularDonations"),
+                                        QStringLiteral("Regular donations"), QAbstractItemView::SingleSelection);
     SetTip(lstRegularDonations, QStringLiteral("Use left button to select donation"));
-    lstRegularDonations->setSelectionMode(QAbstractItemView::SingleSelection);
-    lstRegularDonations->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lstRegularDonations->setUniformItemSizes(true);
-    lstRegularDonations->setFont(ListFont());
-    m_model = new PlanListModel(m_s, lstRegularDonations);
+    m_model = new KeyedLineModel(lstRegularDonations);
     lstRegularDonations->setModel(m_model);
     lstRegularDonations->setMinimumWidth(QFontMetrics(ListFont()).horizontalAdvance(QString(96, u'x')));
 
@@ -216,11 +165,21 @@ void frmDoRegularDonations::FillPlanList()
     f.monthly = chkMonthly->isChecked();
     f.weekly = chkWeekly->isChecked();
     m_filling = true;
-    m_model->setRows({});
+    m_model->clear();
     m_filling = false;
-    auto rows = PlanListRows(m_s, f);
+    // The plans are read whole in one query, keyed by [RD Reference]; a line looks up its
+    // donor's name only when the list draws it (a large charity has thousands of plans, and
+    // thousands of lookups scattered over the donor table would cost many times the query).
+    auto rows = std::make_shared<const std::vector<PlanListRow>>(PlanListRows(m_s, f));
+    std::vector<qint32> keys;
+    keys.reserve(rows->size());
+    for (const PlanListRow &r : *rows)
+        keys.push_back(r.rdReference);
     m_filling = true;
-    m_model->setRows(std::move(rows));
+    m_model->setKeys(m_s.Db, std::move(keys), KeyedLineModel::ByLine([this, rows](qint32, size_t row) {
+                         const PlanListRow &plan = (*rows)[row];
+                         return PlanRowText(m_s, plan, DonorDisplayName(m_s.Db, plan.donor));
+                     }));
     lstRegularDonations->selectionModel()->clear();
     m_filling = false;
 }
@@ -236,7 +195,7 @@ std::optional<qint32> frmDoRegularDonations::selectedLine() const
     const QModelIndexList rows = lstRegularDonations->selectionModel()->selectedRows();
     if (rows.isEmpty())
         return std::nullopt;
-    return m_model->planAt(rows.constFirst().row());
+    return m_model->keyAt(rows.constFirst().row());
 }
 
 void frmDoRegularDonations::listClicked()

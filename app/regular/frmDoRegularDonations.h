@@ -11,8 +11,8 @@ class QPushButton;
 
 namespace quill {
 
+class KeyedLineModel;
 struct Session;
-class PlanListModel;
 class WindowSkeleton;
 
 // Where the payments of the standing plans become donations: the plans, filtered by
@@ -43,7 +43,7 @@ private:
 
     Session &m_s;
     WindowSkeleton *m_window;
-    PlanListModel *m_model;
+    KeyedLineModel *m_model; // the plans' lines, each with its [RD Reference] as item data
     QLabel *lblHeadings;
     QListView *lstRegularDonations;
     QCheckBox *chkAnnual, *chkQuarterly, *chkMonthly, *chkWeekly;

@@ -2,6 +2,7 @@
 #include "app/admin/CheckFund.h"
 #include "app/base/Controls.h"
 #include "app/base/DonorList.h"
+#include "app/base/LineList.h"
 #include "app/base/WindowSkeleton.h"
 #include "engine/core/Session.h"
 #include "engine/core/TypedEntry.h"
@@ -28,10 +29,7 @@ frmRegularDonations::frmRegularDonations(Session &s, QWidget *parent)
 {
     m_window->frame(QStringLiteral("frmRegularDonations"), RegularText::SetupCaption, WindowSkeleton::TitleAndClose);
 
-    lstDonors = new QListView(this);
-    lstDonors->setObjectName(QStringLiteral("lstDonors"));
-    lstDonors->setSelectionMode(QAbstractItemView::SingleSelection);
-    lstDonors->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstDonors = NamedLineList(this, QStringLiteral("lstDonors"), QString(), QAbstractItemView::SingleSelection);
     DonorListModelOf(lstDonors);
     lstDonors->setMinimumWidth(QFontMetrics(ListFont()).horizontalAdvance(QString(80, u'x')));
     auto *donorsLabel = NamedLabel(this, QStringLiteral("lblDonors"), QStringLiteral("&Donors"), lstDonors);

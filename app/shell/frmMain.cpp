@@ -17,6 +17,7 @@
 #include "engine/admin/BackupReminder.h"
 #include "engine/donors/SortOrder.h"
 #include "app/base/DonorList.h"
+#include "app/base/LineList.h"
 #include "engine/core/Session.h"
 #include "app/core/frmInitialise.h"
 #include "app/core/frmOptions.h"
@@ -130,12 +131,9 @@ frmMain::frmMain(Session &s, QWidget *parent) : QMainWindow(parent), m_s(s), m_w
     Label1->move(Px(this, 120), Px(this, 60));
     Label1->adjustSize();
 
-    lstDonors = new QListView(m_client);
-    lstDonors->setObjectName(QStringLiteral("lstDonors"));
-    lstDonors->setAccessibleName(QStringLiteral("Donors"));
+    lstDonors = NamedLineList(m_client, QStringLiteral("lstDonors"), QStringLiteral("Donors"),
+                              QAbstractItemView::SingleSelection);
     SetTip(lstDonors, kListTip);
-    lstDonors->setSelectionMode(QAbstractItemView::SingleSelection);
-    lstDonors->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstDonors->setContextMenuPolicy(Qt::CustomContextMenu);
     lstDonors->move(Px(this, 120), Px(this, 330));
     Label1->setBuddy(lstDonors);
