@@ -105,6 +105,9 @@ public:
     void Abort();
 
     bool DocumentOpen() const { return m_open; }
+    // How many documents EndDoc has finished on this surface: a report that drew nothing has
+    // finished none.
+    int DocumentsEnded() const { return m_ended; }
     // The page being drawn on (1 for the first); 0 when no document is open.
     int Page() const { return m_open ? m_page : 0; }
 
@@ -140,6 +143,7 @@ private:
     bool m_open = false;
     int m_page = 0;
     int m_pendingBreaks = 0;
+    int m_ended = 0;
 };
 
 } // namespace quill
