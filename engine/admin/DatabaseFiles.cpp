@@ -22,11 +22,6 @@
 
 namespace quill {
 
-FileOpError::FileOpError(const QString &message, const QString &details)
-    : std::runtime_error(message.toStdString()), m_message(message), m_details(details)
-{
-}
-
 void ReportFileOpError(Prompter &p, const QString &text, const FileOpError &e)
 {
     if (e.details().isEmpty())

@@ -2,7 +2,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
-#include <stdexcept>
+#include "engine/core/QuillError.h"
 
 namespace quill {
 
@@ -12,15 +12,10 @@ struct Session;
 
 // A file operation on a database copy that failed, worded for the user; what SQLite itself
 // said, if anything, is kept apart for the message box's details.
-class FileOpError : public std::runtime_error {
+class FileOpError : public QuillError {
 public:
-    explicit FileOpError(const QString &message, const QString &details = {});
-    QString message() const { return m_message; }
-    QString details() const { return m_details; }
-
-private:
-    QString m_message;
-    QString m_details;
+    explicit FileOpError(const QString &message, const QString &details = {}) : QuillError(message, details) {}
+    QString message() const { return userText(); }
 };
 
 // Tells a failure to the user: the plain text, with the technical details in the box's details

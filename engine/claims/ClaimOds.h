@@ -62,7 +62,7 @@ QByteArray ScheduleProblemsCsv(const std::vector<ScheduleProblem> &problems);
 void PrintScheduleProblems(PrintSurface &surface, const ScheduleReview &review, const QString &charityName);
 
 // The checks window's Print: the print dialog, then the list; cancelling says "Operation
-// abandoned". A failure part-way discards the job and is thrown on.
+// abandoned". A failure part-way discards the job and says the same, the cause in the details.
 void PrintScheduleReview(Session &s, QObject *window, const ScheduleReview &review);
 // The checks window's Preview: the same pages in the print preview.
 void PreviewScheduleReview(Session &s, QObject *window, const ScheduleReview &review);

@@ -8,6 +8,7 @@
 #include "engine/core/Dates.h"
 #include "engine/core/FileFailure.h"
 #include "engine/core/Format.h"
+#include "engine/core/ReportRunner.h"
 #include "engine/core/Session.h"
 #include "engine/core/StoredKinds.h"
 #include <QCryptographicHash>
@@ -157,11 +158,11 @@ ScheduleResult ExportClaimSchedule(Session &s, const ClaimPeriods &periods, cons
     request.title = OdsText::DialogTitle;
     request.filter = OdsText::Filter;
     request.defaultExtension = QStringLiteral("ods");
-    const std::optional<QString> path = s.fileChooser ? s.fileChooser->chooseSaveFile(request) : std::nullopt;
-    if (!path) {
-        p.message(OdsText::Cancelled, Prompter::Icon::Exclamation);
+    // Its files are staged together and put in place together (below), so only the dialog is
+    // the export runner's.
+    const std::optional<QString> path = ChooseExportFile(s, request, OdsText::Cancelled);
+    if (!path)
         return result;
-    }
 
     const auto failed = [&](const QString &why) {
         p.message(QStringLiteral("The schedule could not be written to ") + QDir::toNativeSeparators(*path) +

@@ -5,12 +5,11 @@
 #include "engine/core/Dates.h"
 #include "engine/core/FileFailure.h"
 #include "engine/core/Format.h"
-#include "engine/core/PrintPreview.h"
 #include "engine/core/PrintSurface.h"
+#include "engine/core/ReportRunner.h"
 #include "engine/core/Session.h"
 #include <QBuffer>
 #include <QDir>
-#include <QSaveFile>
 
 namespace quill {
 
@@ -43,52 +42,48 @@ void PrintScheduleProblems(PrintSurface &p, const ScheduleReview &review, const 
     }
 }
 
+namespace {
+
+ReportTexts ReviewTexts()
+{
+    return {QStringLiteral("Operation abandoned"),
+            QStringLiteral("No information to print"),
+            Prompter::Icon::Exclamation,
+            {}};
+}
+
+} // namespace
+
 void PrintScheduleReview(Session &s, QObject *window, const ScheduleReview &review)
 {
-    std::unique_ptr<PrintSurface> surface = s.printChooser ? s.printChooser->choosePrinter(window) : nullptr;
-    if (!surface) {
-        s.prompter->message(QStringLiteral("Operation abandoned"), Prompter::Icon::Exclamation);
-        return;
-    }
-    PrintScheduleProblems(*surface, review, s.CharityName);
+    PrintReport(s, window, ReviewTexts(), [&](PrintSurface &p) { PrintScheduleProblems(p, review, s.CharityName); });
 }
 
 void PreviewScheduleReview(Session &s, QObject *window, const ScheduleReview &review)
 {
-    switch (PreviewPages(s, window, [&](PrintSurface &p) { PrintScheduleProblems(p, review, s.CharityName); })) {
-    case PreviewOutcome::Shown: break;
-    case PreviewOutcome::NothingToShow:
-        s.prompter->message(QStringLiteral("No information to print"), Prompter::Icon::Exclamation);
-        break;
-    case PreviewOutcome::Unavailable:
-        s.prompter->message(QStringLiteral("Operation abandoned"), Prompter::Icon::Exclamation);
-        break;
-    }
+    PreviewReport(s, window, ReviewTexts(), [&](PrintSurface &p) { PrintScheduleProblems(p, review, s.CharityName); });
 }
 
 bool SaveScheduleReview(Session &s, const ScheduleReview &review)
 {
-    SaveFileRequest request;
-    request.title = QStringLiteral("File name for the list of failed checks");
-    request.filter = QStringLiteral("Comma-separated text (*.csv)|*.csv|Text (*.txt)|*.txt");
-    request.defaultExtension = QStringLiteral("csv");
-    request.askBeforeReplace = true;
-    const std::optional<QString> path = s.fileChooser ? s.fileChooser->chooseSaveFile(request) : std::nullopt;
-    if (!path)
-        return false;
-    QSaveFile file(*path);
-    const QByteArray bytes = ScheduleProblemsCsv(review.problems);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        s.prompter->message(QStringLiteral("The list could not be written to ") + QDir::toNativeSeparators(*path) +
-                                QStringLiteral(" (") + why +
+    ExportJob job;
+    job.request.title = QStringLiteral("File name for the list of failed checks");
+    job.request.filter = QStringLiteral("Comma-separated text (*.csv)|*.csv|Text (*.txt)|*.txt");
+    job.request.defaultExtension = QStringLiteral("csv");
+    job.request.askBeforeReplace = true;
+    job.write = [&](WholeFile &file) { return file.write(ScheduleProblemsCsv(review.problems)); };
+    job.failed = [&](const WholeFile &file) {
+        s.prompter->message(QStringLiteral("The list could not be written to ") +
+                                QDir::toNativeSeparators(file.path()) + QStringLiteral(" (") + file.error() +
                                 QStringLiteral("). Nothing was saved: check that the folder can be written to, then "
                                                "try again."),
                             Prompter::Icon::Exclamation);
+    };
+    QString path;
+    job.chosen = [&](const QString &chosen) { path = chosen; };
+    if (RunExport(s, job) != ExportOutcome::Written)
         return false;
-    }
-    s.prompter->message(QStringLiteral("The list was saved to ") + QDir::toNativeSeparators(*path) + u'.',
+    s.prompter->message(QStringLiteral("The list was saved to ") + QDir::toNativeSeparators(path) + u'.',
                         Prompter::Icon::Information);
     return true;
 }

@@ -1,7 +1,7 @@
 #include "engine/claims/ClaimSchedule.h"
 #include "engine/claims/ClaimRecord.h"
 #include "engine/core/StoredKinds.h"
-#include "engine/core/PrintPreview.h"
+#include "engine/core/ReportRunner.h"
 #include "engine/claims/TaxStatus.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Format.h"
@@ -167,15 +167,21 @@ void PrintClaimPages(Session &s, PrintSurface &surface, const ClaimPeriods &peri
     }
 }
 
+namespace {
+
+ReportTexts ClaimTexts()
+{
+    return {ScheduleText::Abandoned, ScheduleText::NothingToPrint, Prompter::Icon::Exclamation, {}};
+}
+
+} // namespace
+
 void PrintClaim(Session &s, QObject *window, const ClaimPeriods &periods, const QDate &start, const QDate &end)
 {
     RefuseWrongKindsInSpan(s.Db, QStringLiteral("The claim"), start, end, true);
-    std::unique_ptr<PrintSurface> surface = s.printChooser ? s.printChooser->choosePrinter(window) : nullptr;
-    if (!surface) {
-        s.prompter->message(ScheduleText::Abandoned, Prompter::Icon::Exclamation);
+    if (PrintReport(s, window, ClaimTexts(), [&](PrintSurface &p) { PrintClaimPages(s, p, periods, start, end); }) !=
+        ReportOutcome::Done)
         return;
-    }
-    PrintClaimPages(s, *surface, periods, start, end);
     // Printed whole: the paper claim is recorded with the rows it lists, every claimable row
     // of its periods.
     ClaimContent content;
@@ -192,13 +198,7 @@ void PrintClaim(Session &s, QObject *window, const ClaimPeriods &periods, const 
 void PreviewClaim(Session &s, QObject *window, const ClaimPeriods &periods, const QDate &start, const QDate &end)
 {
     RefuseWrongKindsInSpan(s.Db, QStringLiteral("The claim"), start, end, true);
-    switch (PreviewPages(s, window, [&](PrintSurface &p) { PrintClaimPages(s, p, periods, start, end); })) {
-    case PreviewOutcome::Shown: break;
-    case PreviewOutcome::NothingToShow:
-        s.prompter->message(ScheduleText::NothingToPrint, Prompter::Icon::Exclamation);
-        break;
-    case PreviewOutcome::Unavailable: s.prompter->message(ScheduleText::Abandoned, Prompter::Icon::Exclamation); break;
-    }
+    PreviewReport(s, window, ClaimTexts(), [&](PrintSurface &p) { PrintClaimPages(s, p, periods, start, end); });
 }
 
 } // namespace quill

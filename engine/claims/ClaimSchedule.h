@@ -21,13 +21,15 @@ inline const QString NothingToPrint = QStringLiteral("No information to print");
 } // namespace ScheduleText
 
 // The Print button of the claim window: the print dialog, then one section for every period
-// that holds a donation. Cancelling the dialog says "Operation abandoned" and prints nothing.
-// An error part-way gives up the whole job (nothing of it is printed) and is thrown on.
+// that holds a donation, and the claim is recorded with the rows it lists. Cancelling the dialog
+// says "Operation abandoned" and prints nothing; no period with a donation: "No information to
+// print". An error part-way gives up the whole job (nothing of it is printed, no claim is
+// recorded) and says "Operation abandoned", the cause in the details.
 void PrintClaim(Session &s, QObject *window, const ClaimPeriods &periods, const QDate &start, const QDate &end);
 
 // The Preview button of the claim window: the same sections in the print preview, from where
 // they can be printed. No period with a donation: "No information to print", and no preview
-// opens. An error part-way closes the preview and is thrown on, as for Print.
+// opens. An error part-way closes the preview and is told as for Print.
 void PreviewClaim(Session &s, QObject *window, const ClaimPeriods &periods, const QDate &start, const QDate &end);
 
 // The pages on a surface already chosen, ended by EndDoc; abandoned when anything fails.

@@ -1,14 +1,12 @@
 #include "engine/claims/ClaimSpreadsheet.h"
 #include "engine/claims/ClaimRecord.h"
-#include "engine/core/FileFailure.h"
+#include "engine/core/ReportRunner.h"
 #include "engine/core/StoredKinds.h"
 #include "engine/claims/TaxStatus.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Format.h"
 #include "engine/core/Session.h"
 #include "engine/donors/DonorNames.h"
-#include <QSaveFile>
-#include <cerrno>
 
 namespace quill {
 
@@ -85,10 +83,10 @@ QString SpreadsheetNumber(const Money &amount)
 namespace {
 
 // Lines of the file, each ended CR LF, collected in a buffer and handed to the file in large
-// pieces; the first failed write is remembered and ends the writing.
+// pieces; the first failed write ends the writing.
 class LineWriter {
 public:
-    explicit LineWriter(QIODevice &out) : m_out(out) { m_buffer.reserve(kChunk + 4096); }
+    explicit LineWriter(WholeFile &out) : m_out(out) { m_buffer.reserve(kChunk + 4096); }
     void line(const QString &text)
     {
         m_buffer += text.toUtf8();
@@ -98,28 +96,15 @@ public:
     }
     void flush()
     {
-        // A short write is tried again for the rest, so a full disk ends in an error that
-        // names its cause.
-        for (qsizetype done = 0; m_ok && done < m_buffer.size();) {
-            const qint64 n = m_out.write(m_buffer.constData() + done, m_buffer.size() - done);
-            if (n <= 0) {
-                m_ok = false;
-                m_error = m_out.errorString();
-            }
-            done += n;
-        }
+        m_out.write(m_buffer);
         m_buffer.clear();
     }
-    bool ok() const { return m_ok; }
-    // Why the first failed write failed.
-    QString error() const { return m_error; }
+    bool ok() const { return m_out.ok(); }
 
 private:
     static constexpr qsizetype kChunk = 1 << 16;
-    QIODevice &m_out;
+    WholeFile &m_out;
     QByteArray m_buffer;
-    bool m_ok = true;
-    QString m_error;
 };
 
 QString DateLine(const QDate &d)
@@ -330,120 +315,115 @@ bool ExportClaimSpreadsheet(Session &s, const ClaimPeriods &periods, const QDate
 {
     RefuseWrongKindsInSpan(s.Db, QStringLiteral("The claim spreadsheet"), start, end, true);
     Prompter &p = *s.prompter;
-    SaveFileRequest request;
-    request.title = SpreadsheetText::DialogTitle;
-    request.filter = SpreadsheetText::Filter;
-    request.defaultExtension = QStringLiteral("xml");
-    const std::optional<QString> path = s.fileChooser ? s.fileChooser->chooseSaveFile(request) : std::nullopt;
-    if (!path) {
-        p.message(SpreadsheetText::Cancelled, Prompter::Icon::Exclamation);
-        return false;
-    }
-    QSaveFile file(*path);
-    // Unbuffered: the lines are gathered in large pieces already, and a failed write then
-    // carries the system's reason.
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        // The system's reason in words; the error number only in the details.
-        p.detailedMessage(QStringLiteral("Cannot open file for spreadsheet ") + *path + QStringLiteral(" (") +
-                              FileFailureReason(file, errno) +
-                              QStringLiteral("). Nothing was saved: check that the folder exists and can be "
-                                             "written to, then try again."),
-                          QStringLiteral("Error number ") + QString::number(int(file.error())),
-                          Prompter::Icon::Exclamation);
-        return false;
-    }
-
-    // The rows are read first: the total's formula, written above them, must reach the last.
-    std::vector<PeriodRows> rows;
-    int dataRows = 0;
-    for (int i = 0; i < periods.PeriodCount(); ++i) {
-        const ClaimSpan span = PeriodSpan(periods, i, start, end);
-        rows.push_back({SpreadsheetDonorLines(s.Db, span), ClaimSmallLines(s.Db, span)});
-        dataRows += int(rows.back().donors.size() + rows.back().aggregated.size());
-    }
-    const ClaimDateRange dates = ClaimDates(s.Db, WholeClaimSpan(periods, start, end));
-
-    LineWriter w(file);
-    Prologue(w, dates.earliest, std::max(dataRows, 1000));
-
+    ExportJob job;
+    job.request.title = SpreadsheetText::DialogTitle;
+    job.request.filter = SpreadsheetText::Filter;
+    job.request.defaultExtension = QStringLiteral("xml");
+    job.cancelled = SpreadsheetText::Cancelled;
+    job.failed = [&](const WholeFile &file) {
+        if (file.openFailed())
+            // The system's reason in words; the error number only in the details.
+            p.detailedMessage(QStringLiteral("Cannot open file for spreadsheet ") + file.path() + QStringLiteral(" (") +
+                                  file.error() +
+                                  QStringLiteral("). Nothing was saved: check that the folder exists and can be "
+                                                 "written to, then try again."),
+                              QStringLiteral("Error number ") + QString::number(file.fileError()),
+                              Prompter::Icon::Exclamation);
+        else
+            // Nothing is put in place unless every byte was written: a full disk or a folder
+            // that cannot be written to leaves what was there before, and is said plainly.
+            p.message(QStringLiteral("The spreadsheet could not be written to ") + file.path() + QStringLiteral(" (") +
+                          file.error() +
+                          QStringLiteral("). Nothing was saved: check that the disk has room and that the folder "
+                                         "can be written to, then try again."),
+                      Prompter::Icon::Exclamation);
+    };
+    QString path;
+    job.chosen = [&](const QString &chosen) { path = chosen; };
     bool titleCleaned = false, noPostcode = false, titleCut = false;
-    int item = 0;
-    for (const PeriodRows &period : rows) {
-        for (const SpreadsheetDonorLine &row : period.donors) {
-            QString title = row.title;
-            const QString name = FormatDonorName(row.title, row.surname, row.firstNames);
-            if (ContainsNonLetter(title)) {
-                if (!titleCleaned)
-                    p.message(QStringLiteral("Warning - ") + name +
-                                  QStringLiteral(" has non-alphabetic character in title"),
-                              Prompter::Icon::Exclamation);
-                title = LettersOnly(title);
-                titleCleaned = true;
-            }
-            if (row.postcode.isEmpty()) {
-                if (!noPostcode)
-                    p.message(QStringLiteral("Warning - ") + name + QStringLiteral(" has no postcode"),
-                              Prompter::Icon::Exclamation);
-                noPostcode = true;
-            }
-            if (title.size() > 4) {
-                if (!titleCut)
-                    p.message(QStringLiteral("Warning - ") + name +
-                                  QStringLiteral(" has title that is longer than 4 characters"),
-                              Prompter::Icon::Exclamation);
-                titleCut = true;
-            }
-            w.line(QStringLiteral("<ss:Row>"));
-            ItemCell(w, ++item);
-            for (const QString &text : {SpreadsheetCellText(title, 4), SpreadsheetCellText(row.firstNames, 35),
-                                        SpreadsheetCellText(row.surname, 35), SpreadsheetCellText(row.addressLine1, 40),
-                                        SpreadsheetCellText(row.postcode)}) {
-                w.line(QStringLiteral("<ss:Cell>"));
-                w.line(TextLine(text));
-                w.line(QStringLiteral("</ss:Cell>"));
-            }
-            EmptyCell(w);
-            EmptyCell(w);
-            DateAndAmount(w, row.maxDate, row.total);
-            w.line(QStringLiteral("</ss:Row>"));
+    int dataRows = 0;
+    job.write = [&](WholeFile &file) {
+        // The rows are read first: the total's formula, written above them, must reach the last.
+        std::vector<PeriodRows> rows;
+        for (int i = 0; i < periods.PeriodCount(); ++i) {
+            const ClaimSpan span = PeriodSpan(periods, i, start, end);
+            rows.push_back({SpreadsheetDonorLines(s.Db, span), ClaimSmallLines(s.Db, span)});
+            dataRows += int(rows.back().donors.size() + rows.back().aggregated.size());
         }
-        for (const ClaimSmallLine &row : period.aggregated) {
-            w.line(QStringLiteral("<ss:Row>"));
-            ItemCell(w, ++item);
-            for (int i = 0; i < 5; ++i)
-                EmptyCell(w);
-            w.line(QStringLiteral("<ss:Cell>"));
-            w.line(TextLine(SpreadsheetCellText(row.details, 35)));
-            w.line(QStringLiteral("</ss:Cell>"));
-            w.line(QStringLiteral("<ss:Cell />"));
-            DateAndAmount(w, row.dateTo, row.amount);
-            w.line(QStringLiteral("</ss:Row>"));
-        }
-        if (!w.ok())
-            break;
-    }
-    for (int n = item + 1; n <= 1000 && w.ok(); ++n) {
-        w.line(QStringLiteral("<ss:Row>"));
-        ItemCell(w, n);
-        w.line(QStringLiteral("</ss:Row>"));
-    }
-    w.line(QStringLiteral("</ss:Table>"));
-    w.line(QStringLiteral("</ss:Worksheet>"));
-    w.line(QStringLiteral("</Workbook>"));
-    w.flush();
+        const ClaimDateRange dates = ClaimDates(s.Db, WholeClaimSpan(periods, start, end));
 
-    // Nothing is put in place unless every byte was written: a full disk or a folder that
-    // cannot be written to leaves what was there before, and is said plainly.
-    if (!w.ok() || !file.commit()) {
-        const QString why = w.ok() ? file.errorString() : w.error();
-        file.cancelWriting();
-        p.message(QStringLiteral("The spreadsheet could not be written to ") + *path + QStringLiteral(" (") + why +
-                      QStringLiteral("). Nothing was saved: check that the disk has room and that the folder can be "
-                                     "written to, then try again."),
-                  Prompter::Icon::Exclamation);
+        LineWriter w(file);
+        Prologue(w, dates.earliest, std::max(dataRows, 1000));
+
+        int item = 0;
+        for (const PeriodRows &period : rows) {
+            for (const SpreadsheetDonorLine &row : period.donors) {
+                QString title = row.title;
+                const QString name = FormatDonorName(row.title, row.surname, row.firstNames);
+                if (ContainsNonLetter(title)) {
+                    if (!titleCleaned)
+                        p.message(QStringLiteral("Warning - ") + name +
+                                      QStringLiteral(" has non-alphabetic character in title"),
+                                  Prompter::Icon::Exclamation);
+                    title = LettersOnly(title);
+                    titleCleaned = true;
+                }
+                if (row.postcode.isEmpty()) {
+                    if (!noPostcode)
+                        p.message(QStringLiteral("Warning - ") + name + QStringLiteral(" has no postcode"),
+                                  Prompter::Icon::Exclamation);
+                    noPostcode = true;
+                }
+                if (title.size() > 4) {
+                    if (!titleCut)
+                        p.message(QStringLiteral("Warning - ") + name +
+                                      QStringLiteral(" has title that is longer than 4 characters"),
+                                  Prompter::Icon::Exclamation);
+                    titleCut = true;
+                }
+                w.line(QStringLiteral("<ss:Row>"));
+                ItemCell(w, ++item);
+                for (const QString &text :
+                     {SpreadsheetCellText(title, 4), SpreadsheetCellText(row.firstNames, 35),
+                      SpreadsheetCellText(row.surname, 35), SpreadsheetCellText(row.addressLine1, 40),
+                      SpreadsheetCellText(row.postcode)}) {
+                    w.line(QStringLiteral("<ss:Cell>"));
+                    w.line(TextLine(text));
+                    w.line(QStringLiteral("</ss:Cell>"));
+                }
+                EmptyCell(w);
+                EmptyCell(w);
+                DateAndAmount(w, row.maxDate, row.total);
+                w.line(QStringLiteral("</ss:Row>"));
+            }
+            for (const ClaimSmallLine &row : period.aggregated) {
+                w.line(QStringLiteral("<ss:Row>"));
+                ItemCell(w, ++item);
+                for (int i = 0; i < 5; ++i)
+                    EmptyCell(w);
+                w.line(QStringLiteral("<ss:Cell>"));
+                w.line(TextLine(SpreadsheetCellText(row.details, 35)));
+                w.line(QStringLiteral("</ss:Cell>"));
+                w.line(QStringLiteral("<ss:Cell />"));
+                DateAndAmount(w, row.dateTo, row.amount);
+                w.line(QStringLiteral("</ss:Row>"));
+            }
+            if (!w.ok())
+                break;
+        }
+        for (int n = item + 1; n <= 1000 && w.ok(); ++n) {
+            w.line(QStringLiteral("<ss:Row>"));
+            ItemCell(w, n);
+            w.line(QStringLiteral("</ss:Row>"));
+        }
+        w.line(QStringLiteral("</ss:Table>"));
+        w.line(QStringLiteral("</ss:Worksheet>"));
+        w.line(QStringLiteral("</Workbook>"));
+        w.flush();
+        return w.ok();
+    };
+    if (RunExport(s, job) != ExportOutcome::Written)
         return false;
-    }
 
     // The claim is recorded with the rows the spreadsheet holds (every claimable row of its
     // periods) and the file's digest, so Reconcile marks these rows and no others.
@@ -455,7 +435,7 @@ bool ExportClaimSpreadsheet(Session &s, const ClaimPeriods &periods, const QDate
         content.form = ClaimForm::Spreadsheet;
         for (int i = 0; i < periods.PeriodCount(); ++i)
             content.spans.push_back(PeriodSpan(periods, i, start, end));
-        content.files.push_back({*path, FileSha256(*path)});
+        content.files.push_back({path, FileSha256(path)});
         recorded = RecordClaim(s.Db, content, s.Today);
     }
 

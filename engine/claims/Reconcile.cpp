@@ -1,6 +1,6 @@
 #include "engine/claims/Reconcile.h"
 #include "engine/core/StoredKinds.h"
-#include "engine/core/PrintPreview.h"
+#include "engine/core/ReportRunner.h"
 #include "engine/claims/ClaimLines.h"
 #include "engine/claims/ScheduleChecks.h"
 #include "engine/claims/TaxSql.h"
@@ -209,14 +209,8 @@ void PreviewClaimListing(Session &s, QObject *window, const ClaimPeriods &period
 {
     const std::optional<ClaimRecord> claim = OpenClaimFor(s.Db, start, end);
     const std::optional<qint32> number = claim ? std::optional<qint32>(claim->number) : std::nullopt;
-    switch (
-        PreviewPages(s, window, [&](PrintSurface &p) { PrintClaimListingPages(s, p, periods, start, end, number); })) {
-    case PreviewOutcome::Shown: break;
-    case PreviewOutcome::NothingToShow:
-        s.prompter->message(ReconcileText::NothingToPrint, Prompter::Icon::Exclamation);
-        break;
-    case PreviewOutcome::Unavailable: s.prompter->message(ReconcileText::Abandoned, Prompter::Icon::Exclamation); break;
-    }
+    PreviewReport(s, window, {ReconcileText::Abandoned, ReconcileText::NothingToPrint, Prompter::Icon::Exclamation, {}},
+                  [&](PrintSurface &p) { PrintClaimListingPages(s, p, periods, start, end, number); });
 }
 
 QString ReconcileText::Question(const std::optional<ClaimRecord> &claim, const QString &dateFormat)

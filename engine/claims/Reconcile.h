@@ -63,7 +63,8 @@ void PrintClaimListingPages(Session &s, PrintSurface &surface, const ClaimPeriod
 
 // The claim window's Preview of the detailed listing: the same pages in the print preview, from
 // where they can be printed; the claim is not marked. No period with a donation: "No
-// information to print", and no preview opens. An error part-way is thrown on.
+// information to print", and no preview opens. An error part-way closes the preview and says
+// "Operation abandoned", the cause in the details.
 void PreviewClaimListing(Session &s, QObject *window, const ClaimPeriods &periods, const QDate &start,
                          const QDate &end);
 

@@ -10,17 +10,13 @@
 
 namespace quill {
 
-DbError::DbError(const QString &message, const QString &sql, const QString &driverMessage, int code)
-    : std::runtime_error((message + QStringLiteral(": ") + driverMessage).toStdString()), m_message(message),
-      m_sql(sql), m_driver(driverMessage), m_code(code & 0xff)
-{
-}
+namespace {
 
-QString DbError::userText() const
+// Said by what the engine reported, not by the statement that met it: the user can act on a
+// full disk or another program, not on a query.
+QString DbUserText(int code)
 {
-    // Said by what the engine reported, not by the statement that met it: the user can act
-    // on a full disk or another program, not on a query.
-    switch (m_code) {
+    switch (code) {
     case SQLITE_FULL:
         return QStringLiteral("Quillmere could not finish this: there is not enough space on the disk.\r\n"
                               "Free some space on the disk, then try again.");
@@ -48,18 +44,28 @@ QString DbError::userText() const
     }
 }
 
-QString DbError::details() const
+// The message, the driver's words and the statement.
+QString DbDetails(const QString &message, const QString &sql, const QString &driverMessage)
 {
-    QString t = m_message;
-    if (!m_driver.isEmpty())
-        t += QStringLiteral("\r\n") + m_driver;
-    if (!m_sql.isEmpty())
-        t += QStringLiteral("\r\n\r\n") + m_sql;
+    QString t = message;
+    if (!driverMessage.isEmpty())
+        t += QStringLiteral("\r\n") + driverMessage;
+    if (!sql.isEmpty())
+        t += QStringLiteral("\r\n\r\n") + sql;
     return t;
 }
 
+} // namespace
+
+DbError::DbError(const QString &message, const QString &sql, const QString &driverMessage, int code)
+    : QuillError(DbUserText(code & 0xff), DbDetails(message, sql, driverMessage),
+                 (message + QStringLiteral(": ") + driverMessage).toStdString()),
+      m_message(message), m_sql(sql), m_driver(driverMessage), m_code(code & 0xff)
+{
+}
+
 OpenError::OpenError(Kind kind, const QString &message, const QString &details)
-    : std::runtime_error(message.toStdString()), m_kind(kind), m_message(message), m_details(details)
+    : QuillError(message, details), m_kind(kind)
 {
 }
 

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <memory>
 #include <optional>
+#include "engine/core/QuillError.h"
 #include <stdexcept>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace quill {
 
 // An engine error that no check foresaw: carries the statement, the driver's words and the
 // engine's result code, so the window that ends the operation can say what happened.
-class DbError : public std::runtime_error {
+class DbError : public QuillError {
 public:
     DbError(const QString &message, const QString &sql = {}, const QString &driverMessage = {}, int code = 0);
     QString message() const { return m_message; }
@@ -24,11 +25,8 @@ public:
     QString driverMessage() const { return m_driver; }
     // SQLite's primary result code (SQLITE_FULL, SQLITE_BUSY, ...); 0 when not known.
     int code() const { return m_code; }
-    // What a person is shown: what happened and what to do, in plain words.
-    QString userText() const;
-    // The technical detail for the message box's details section: the message, the driver's
-    // words and the statement.
-    QString details() const;
+    // userText() is what a person is shown, by the result code: what happened and what to do,
+    // in plain words. details() is the message, the driver's words and the statement.
 
 private:
     QString m_message, m_sql, m_driver;
@@ -37,7 +35,7 @@ private:
 
 // A database file that cannot be used, with a message fit for the user and, apart from it,
 // the technical detail (the engine's own words) for the message box's details section.
-class OpenError : public std::runtime_error {
+class OpenError : public QuillError {
 public:
     // Locked: another program holds the file while it writes.
     enum class Kind {
@@ -53,12 +51,10 @@ public:
     };
     OpenError(Kind kind, const QString &message, const QString &details = {});
     Kind kind() const { return m_kind; }
-    QString message() const { return m_message; }
-    QString details() const { return m_details; }
+    QString message() const { return userText(); }
 
 private:
     Kind m_kind;
-    QString m_message, m_details;
 };
 
 enum class FieldType { Text, Long, Integer, Single, Currency, Date, YesNo, Counter };

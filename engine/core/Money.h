@@ -3,19 +3,16 @@
 #include <QVariant>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
+#include "engine/core/QuillError.h"
 
 namespace quill {
 
 // A stored value that the program cannot take as what its column holds (an amount beyond what
 // Quillmere handles, say, written by another tool). The message names the row and column.
-class StoredValueError : public std::runtime_error {
+class StoredValueError : public QuillError {
 public:
-    explicit StoredValueError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    explicit StoredValueError(const QString &message) : QuillError(message) {}
+    QString message() const { return userText(); }
 };
 
 // A currency amount held exactly as a count of ten-thousandths of a pound,

@@ -3,10 +3,6 @@
 
 namespace quill {
 
-NumberingError::NumberingError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message)
-{
-}
-
 qint32 NextNumberAfter(const QVariant &largest, const QString &what)
 {
     if (largest.isNull())

@@ -118,8 +118,10 @@ bool PrintSurface::closeDocument()
 
 void PrintSurface::EndDoc()
 {
-    if (closeDocument())
+    if (closeDocument()) {
         finishDocument();
+        ++m_ended;
+    }
 }
 
 void PrintSurface::Abort()

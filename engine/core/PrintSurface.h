@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/core/QuillError.h"
 #include <QString>
 #include <concepts>
 #include <stdexcept>
@@ -8,13 +9,10 @@ namespace quill {
 
 // A print job that could not be started, continued or finished. The surface has already
 // discarded the document when this is thrown.
-class PrintError : public std::runtime_error {
+class PrintError : public QuillError {
 public:
-    explicit PrintError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    explicit PrintError(const QString &message) : QuillError(message) {}
+    QString message() const { return userText(); }
 };
 
 // One item of a Print call: a text, drawn as it is, or a number, which gets one blank
@@ -107,6 +105,9 @@ public:
     void Abort();
 
     bool DocumentOpen() const { return m_open; }
+    // How many documents EndDoc has finished on this surface: a report that drew nothing has
+    // finished none.
+    int DocumentsEnded() const { return m_ended; }
     // The page being drawn on (1 for the first); 0 when no document is open.
     int Page() const { return m_open ? m_page : 0; }
 
@@ -142,6 +143,7 @@ private:
     bool m_open = false;
     int m_page = 0;
     int m_pendingBreaks = 0;
+    int m_ended = 0;
 };
 
 } // namespace quill

@@ -4,6 +4,7 @@
 #include "engine/core/Dates.h"
 #include "engine/core/Format.h"
 #include "engine/core/Money.h"
+#include "engine/core/ReportRunner.h"
 #include "engine/core/Session.h"
 #include "engine/donations/MailMergeFile.h"
 #include "engine/donors/DonorNames.h"
@@ -80,13 +81,12 @@ QString AcknowledgeLine(Session &s, qint32 donation)
     return line;
 }
 
-bool WriteAcknowledgementFile(Database &db, const QString &path, const QList<qint32> &donations, QString *why)
+namespace {
+
+// The header line, then one line per donation in the order given.
+bool WriteAcknowledgements(Database &db, WholeFile &out, const QList<qint32> &donations)
 {
-    MailMergeFile file(path, kHeader);
-    if (!file.open()) {
-        *why = file.error();
-        return false;
-    }
+    MailMergeFile file(out, kHeader);
     // A few hundred donations to a statement rather than one statement each; the lines are
     // written in the order given.
     for (qsizetype from = 0; from < donations.size() && file.ok(); from += kChunk) {
@@ -117,11 +117,18 @@ bool WriteAcknowledgementFile(Database &db, const QString &path, const QList<qin
                 file.field(row->at(c), c + 1 == row->size());
         }
     }
-    if (!file.commit()) {
+    return file.finish();
+}
+
+} // namespace
+
+bool WriteAcknowledgementFile(Database &db, const QString &path, const QList<qint32> &donations, QString *why)
+{
+    WholeFile file(path);
+    const bool written = file.open() && WriteAcknowledgements(db, file, donations) && file.commit();
+    if (!written)
         *why = file.error();
-        return false;
-    }
-    return true;
+    return written;
 }
 
 bool AcknowledgeDonations(Session &s, const QList<qint32> &donations)
@@ -132,24 +139,22 @@ bool AcknowledgeDonations(Session &s, const QList<qint32> &donations)
     }
     RefuseWrongKindsInDonations(s.Db, QStringLiteral("The acknowledgements"), donations);
     if (s.prompter->yes(AcknowledgeText::Question)) {
-        SaveFileRequest request;
-        request.title = AcknowledgeText::DialogTitle;
-        request.defaultExtension = QStringLiteral("csv");
-        request.filter = QStringLiteral("Data Files (*.csv)|*.csv|All Files (*.*)|*.*|");
-        const std::optional<QString> path = s.fileChooser ? s.fileChooser->chooseSaveFile(request) : std::nullopt;
-        if (!path) {
-            s.prompter->message(AcknowledgeText::Abandoned);
-            return false;
-        }
-        QString why;
-        if (!WriteAcknowledgementFile(s.Db, *path, donations, &why)) {
-            s.prompter->message(QStringLiteral("The data for letters could not be written to ") + *path +
-                                    QStringLiteral(" (") + why +
+        ExportJob job;
+        job.request.title = AcknowledgeText::DialogTitle;
+        job.request.defaultExtension = QStringLiteral("csv");
+        job.request.filter = QStringLiteral("Data Files (*.csv)|*.csv|All Files (*.*)|*.*|");
+        job.cancelled = AcknowledgeText::Abandoned;
+        job.cancelledIcon = Prompter::Icon::None;
+        job.write = [&](WholeFile &file) { return WriteAcknowledgements(s.Db, file, donations); };
+        job.failed = [&](const WholeFile &file) {
+            s.prompter->message(QStringLiteral("The data for letters could not be written to ") + file.path() +
+                                    QStringLiteral(" (") + file.error() +
                                     QStringLiteral("). No donation was marked as acknowledged: check that the disk "
                                                    "has room and that the folder can be written to, then try again."),
                                 Prompter::Icon::Exclamation);
+        };
+        if (RunExport(s, job) != ExportOutcome::Written)
             return false;
-        }
     }
 
     // Every selected donation or none: one transaction, one disk sync.

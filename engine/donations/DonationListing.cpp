@@ -1,5 +1,5 @@
 #include "engine/donations/DonationListing.h"
-#include "engine/core/PrintPreview.h"
+#include "engine/core/ReportRunner.h"
 #include "engine/core/Database.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Format.h"
@@ -265,22 +265,9 @@ bool PrintDonationListingPages(Session &s, PrintSurface &p, const QString &sql, 
 
 namespace {
 
-using Icon = Prompter::Icon;
-
-// A job that failed part-way, printed or previewed: "Operation abandoned", the cause in the
-// details. False.
-bool Abandoned(Session &s, const std::function<bool()> &job)
+ReportTexts ListingTexts()
 {
-    try {
-        return job();
-    } catch (const PrintError &e) {
-        s.prompter->detailedMessage(ListingText::Abandoned, e.message(), Icon::Exclamation);
-    } catch (const DbError &e) {
-        s.prompter->detailedMessage(ListingText::Abandoned, e.details(), Icon::Exclamation);
-    } catch (const StoredValueError &e) {
-        s.prompter->detailedMessage(ListingText::Abandoned, e.message(), Icon::Exclamation);
-    }
-    return false;
+    return {ListingText::Abandoned, ListingText::NothingToPrint, Prompter::Icon::Exclamation, ViewText::Caption};
 }
 
 } // namespace
@@ -288,33 +275,20 @@ bool Abandoned(Session &s, const std::function<bool()> &job)
 bool PrintDonationListing(Session &s, QObject *window, const std::function<QString()> &statement,
                           const ListingTitle &title)
 {
-    std::unique_ptr<PrintSurface> surface = s.printChooser ? s.printChooser->choosePrinter(window) : nullptr;
-    if (!surface) {
-        s.prompter->message(ListingText::Abandoned, Icon::Exclamation);
-        return false;
-    }
-    return Abandoned(s, [&] {
-        if (!PrintDonationListingPages(s, *surface, statement(), title)) {
-            s.prompter->message(ListingText::NothingToPrint, Icon::Exclamation, ViewText::Caption);
-            return false;
-        }
-        return true;
-    });
+    return PrintReport(s, window, ListingTexts(), [&](PrintSurface &p) {
+               PrintDonationListingPages(s, p, statement(), title);
+           }) == ReportOutcome::Done;
 }
 
 void PreviewDonationListing(Session &s, QObject *window, const std::function<QString()> &statement,
                             const ListingTitle &title)
 {
-    Abandoned(s, [&] {
-        const QString sql = statement();
-        switch (PreviewPages(s, window, [&](PrintSurface &p) { PrintDonationListingPages(s, p, sql, title); })) {
-        case PreviewOutcome::Shown: return true;
-        case PreviewOutcome::NothingToShow:
-            s.prompter->message(ListingText::NothingToPrint, Icon::Exclamation, ViewText::Caption);
-            break;
-        case PreviewOutcome::Unavailable: s.prompter->message(ListingText::Abandoned, Icon::Exclamation); break;
-        }
-        return false;
+    // The statement once, for every time the preview lays the pages out.
+    std::optional<QString> sql;
+    PreviewReport(s, window, ListingTexts(), [&](PrintSurface &p) {
+        if (!sql)
+            sql = statement();
+        PrintDonationListingPages(s, p, *sql, title);
     });
 }
 

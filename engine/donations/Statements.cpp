@@ -3,6 +3,7 @@
 #include "engine/core/Database.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Money.h"
+#include "engine/core/ReportRunner.h"
 #include "engine/core/Session.h"
 #include "engine/core/TaxRules.h"
 #include "engine/donations/MailMergeFile.h"
@@ -140,21 +141,19 @@ StatementOutcome WriteStatements(Session &s, const QString &taxYearEndedText, co
     }
     RefuseWrongKindsOfDonors(s.Db, QStringLiteral("The statements"), donors, TaxYearStart(*end), *end);
 
-    SaveFileRequest request;
-    request.title = StatementText::DialogTitle;
-    request.defaultExtension = QStringLiteral("csv");
-    request.filter = QStringLiteral("Data Files (*.csv)|*.csv|All Files (*.*)|*.*|");
-    request.proposedName = lastFile;
-    request.askBeforeReplace = true;
-    const std::optional<QString> path = s.fileChooser ? s.fileChooser->chooseSaveFile(request) : std::nullopt;
-    if (!path)
-        return StatementOutcome::Cancelled;
-    lastFile = *path;
-
-    if (running)
-        running();
-    MailMergeFile file(*path, kHeader);
-    if (file.open()) {
+    ExportJob job;
+    job.request.title = StatementText::DialogTitle;
+    job.request.defaultExtension = QStringLiteral("csv");
+    job.request.filter = QStringLiteral("Data Files (*.csv)|*.csv|All Files (*.*)|*.*|");
+    job.request.proposedName = lastFile;
+    job.request.askBeforeReplace = true;
+    job.chosen = [&](const QString &path) {
+        lastFile = path;
+        if (running)
+            running();
+    };
+    job.write = [&](WholeFile &out) {
+        MailMergeFile file(out, kHeader);
         Database &db = s.Db;
         const QHash<qint32, Totals> totals = YearTotals(db, TaxYearStart(*end), *end);
         const QString yearEnded = FormatDate(*end, s.DefaultDateFormat);
@@ -180,15 +179,20 @@ StatementOutcome WriteStatements(Session &s, const QString &taxYearEndedText, co
             if (!file.ok())
                 break;
         }
-        if (file.commit())
-            return StatementOutcome::Complete;
+        return file.finish();
+    };
+    job.failed = [&](const WholeFile &file) {
+        s.prompter->message(QStringLiteral("The statement data could not be written to ") + file.path() +
+                                QStringLiteral(" (") + file.error() +
+                                QStringLiteral("). Nothing was saved: check that the disk has room and that the "
+                                               "folder can be written to, then try again."),
+                            Prompter::Icon::Exclamation);
+    };
+    switch (RunExport(s, job)) {
+    case ExportOutcome::Written: return StatementOutcome::Complete;
+    case ExportOutcome::Cancelled: return StatementOutcome::Cancelled;
+    case ExportOutcome::Failed: break;
     }
-    const QString why = file.error();
-    s.prompter->message(QStringLiteral("The statement data could not be written to ") + *path + QStringLiteral(" (") +
-                            why +
-                            QStringLiteral("). Nothing was saved: check that the disk has room and that the folder "
-                                           "can be written to, then try again."),
-                        Prompter::Icon::Exclamation);
     return StatementOutcome::Failed;
 }
 

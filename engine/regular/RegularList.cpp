@@ -1,5 +1,5 @@
 #include "engine/regular/RegularList.h"
-#include "engine/core/PrintPreview.h"
+#include "engine/core/ReportRunner.h"
 #include <functional>
 #include "engine/core/Database.h"
 #include "engine/core/Dates.h"
@@ -149,52 +149,21 @@ bool PrintPlanListPages(Session &s, PrintSurface &p)
 
 namespace {
 
-// A job that failed part-way, printed or previewed: "Operation abandoned", the cause in the
-// details.
-void Abandoned(Session &s, const std::function<void()> &job)
+ReportTexts PlanListTexts()
 {
-    QString detail;
-    try {
-        job();
-        return;
-    } catch (const PrintError &e) {
-        detail = e.message();
-    } catch (const DbError &e) {
-        detail = e.details();
-    } catch (const StoredValueError &e) {
-        detail = e.message();
-    } catch (const std::exception &e) {
-        detail = QString::fromUtf8(e.what());
-    }
-    s.prompter->detailedMessage(RegularListText::Abandoned, detail, Prompter::Icon::Exclamation);
+    return {RegularListText::Abandoned, RegularListText::NothingToPrint, Prompter::Icon::None, {}};
 }
 
 } // namespace
 
 void PrintPlanList(Session &s, QObject *window)
 {
-    std::unique_ptr<PrintSurface> surface = s.printChooser ? s.printChooser->choosePrinter(window) : nullptr;
-    if (!surface) {
-        s.prompter->message(RegularListText::Abandoned, Prompter::Icon::Exclamation);
-        return;
-    }
-    Abandoned(s, [&] {
-        if (!PrintPlanListPages(s, *surface))
-            s.prompter->message(RegularListText::NothingToPrint);
-    });
+    PrintReport(s, window, PlanListTexts(), [&](PrintSurface &p) { PrintPlanListPages(s, p); });
 }
 
 void PreviewPlanList(Session &s, QObject *window)
 {
-    Abandoned(s, [&] {
-        switch (PreviewPages(s, window, [&](PrintSurface &p) { PrintPlanListPages(s, p); })) {
-        case PreviewOutcome::Shown: break;
-        case PreviewOutcome::NothingToShow: s.prompter->message(RegularListText::NothingToPrint); break;
-        case PreviewOutcome::Unavailable:
-            s.prompter->message(RegularListText::Abandoned, Prompter::Icon::Exclamation);
-            break;
-        }
-    });
+    PreviewReport(s, window, PlanListTexts(), [&](PrintSurface &p) { PrintPlanListPages(s, p); });
 }
 
 } // namespace quill

@@ -89,6 +89,30 @@ Report ReportNamed(const QString &name)
     return {[](TestSession &t) { PrintPlanList(t.s, nullptr); }, [](TestSession &t) { PreviewPlanList(t.s, nullptr); }};
 }
 
+// A printer that goes away on the second page, keeping count of how its documents ended.
+class FailingPrinter : public PrintChooser {
+public:
+    class Surface : public RecordingPrintSurface {
+    public:
+        explicit Surface(FailingPrinter &owner) : m_owner(owner) {}
+
+    protected:
+        void breakPage() override
+        {
+            RecordingPrintSurface::breakPage();
+            throw PrintError(QStringLiteral("The printer Office reported an error"));
+        }
+        void finishDocument() override { ++m_owner.finished; }
+        void abortDocument() override { ++m_owner.aborted; }
+
+    private:
+        FailingPrinter &m_owner;
+    };
+    std::unique_ptr<PrintSurface> choosePrinter(QObject *) override { return std::make_unique<Surface>(*this); }
+    int finished = 0;
+    int aborted = 0;
+};
+
 void AddReports()
 {
     QTest::addColumn<QString>("report");
@@ -108,6 +132,9 @@ private slots:
     void nothingToShowOpensNoPreview();
     void failureWhilePaintingIsToldAsForPrint_data();
     void failureWhilePaintingIsToldAsForPrint();
+    void printerFailingPartWayIsAbandoned_data();
+    void printerFailingPartWayIsAbandoned();
+    void printedClaimWithNothingInItIsNotRecorded();
     void firstOutputIsEnoughToKnow();
 };
 
@@ -172,8 +199,9 @@ void TestPrintPreview::nothingToShowOpensNoPreview()
 void TestPrintPreview::failureWhilePaintingIsToldAsForPrint_data()
 {
     QTest::addColumn<QString>("report");
-    QTest::newRow("donation listing") << "donation listing";
-    QTest::newRow("regular donations list") << "regular donations list";
+    for (const char *name :
+         {"donation listing", "claim schedule", "detailed listing", "regular donations list", "schedule checks list"})
+        QTest::newRow(name) << QString::fromLatin1(name);
 }
 
 void TestPrintPreview::failureWhilePaintingIsToldAsForPrint()
@@ -198,6 +226,48 @@ void TestPrintPreview::failureWhilePaintingIsToldAsForPrint()
     ReportNamed(report).preview(t);
     QVERIFY(t.prompter.done());
     QCOMPARE(t.prompter.details(), QStringList{QStringLiteral("The printer Office reported an error")});
+}
+
+void TestPrintPreview::printerFailingPartWayIsAbandoned_data()
+{
+    QTest::addColumn<QString>("report");
+    for (const char *name : {"donation listing", "claim schedule", "regular donations list", "schedule checks list"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestPrintPreview::printerFailingPartWayIsAbandoned()
+{
+    // Every report's Print ends a failed job alike: nothing of it printed, the job given up,
+    // "Operation abandoned" with the printer's words in the details, and (for the claim) no
+    // claim recorded for a schedule that never came out.
+    QFETCH(QString, report);
+    TestSession t(kToday);
+    FillForReports(t);
+    FailingPrinter printer;
+    t.s.printChooser = &printer;
+    t.prompter.expect(QStringLiteral("Operation abandoned"), Answer::Ok, Buttons::Ok, Icon::Exclamation);
+    ReportNamed(report).print(t);
+    QVERIFY(t.prompter.done());
+    QCOMPARE(t.prompter.details(), QStringList{QStringLiteral("The printer Office reported an error")});
+    QCOMPARE(printer.finished, 0);
+    QCOMPARE(printer.aborted, 1);
+    QCOMPARE(t.s.Db.scalar(QStringLiteral("SELECT count(*) FROM [Claims]")).toInt(), 0);
+}
+
+void TestPrintPreview::printedClaimWithNothingInItIsNotRecorded()
+{
+    // Printing a claim whose periods hold no donation says so, as its preview does, and
+    // records no claim of nothing.
+    TestSession t(kToday);
+    t.addDonor(1, QStringLiteral("Smith"));
+    RecordingPrintChooser chooser;
+    t.s.printChooser = &chooser;
+    t.prompter.expect(QStringLiteral("No information to print"), Answer::Ok, Buttons::Ok, Icon::Exclamation);
+    ReportNamed(QStringLiteral("claim schedule")).print(t);
+    QVERIFY(t.prompter.done());
+    QCOMPARE(chooser.jobs.size(), size_t(1));
+    QCOMPARE(chooser.jobs.front(), QStringList{QStringLiteral("finished , aborted 0")});
+    QCOMPARE(t.s.Db.scalar(QStringLiteral("SELECT count(*) FROM [Claims]")).toInt(), 0);
 }
 
 void TestPrintPreview::firstOutputIsEnoughToKnow()
