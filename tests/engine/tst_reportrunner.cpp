@@ -38,13 +38,6 @@ private:
     int &m_aborted;
 };
 
-// A print dialog that hands out one surface, or nothing (Cancel).
-class OnePrintChooser : public PrintChooser {
-public:
-    std::unique_ptr<PrintSurface> choosePrinter(QObject *) override { return std::move(next); }
-    std::unique_ptr<PrintSurface> next;
-};
-
 // Draws two pages, then fails with the error of the given kind.
 void FailOnSecondPage(PrintSurface &p, const QString &kind)
 {
