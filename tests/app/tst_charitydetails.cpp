@@ -1,5 +1,5 @@
 // The charity details and options windows: their controls and what their buttons do with
-// the boxes. The checks and the stored values are the engine's (engine/tst_charityandoptions).
+// the boxes. The checks and the stored values are the engine's (engine/core/tst_charityandoptions).
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/ScriptedSeams.h"
 #include "tests/support/TestSession.h"

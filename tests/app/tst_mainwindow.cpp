@@ -323,7 +323,7 @@ void TestMainWindow::closeBoxAsksFirst()
 
 void TestMainWindow::backupReminder()
 {
-    // The reminder's wording for each age of backup is the engine's (engine/tst_backupreminder);
+    // The reminder's wording for each age of backup is the engine's (engine/admin/tst_backupreminder);
     // here: the window shows it, with the session's day and date format.
     MainFixture f;
     SetParameter(f.t.s.Db, Param::LastBackup, QStringLiteral("25/02/2005"));
