@@ -1,10 +1,9 @@
 #include "tests/support/KillHarness.h"
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
-#include <csignal>
+#include <algorithm>
 #include <memory>
 
 namespace quill::test {
@@ -60,7 +59,9 @@ ChildRun KillHarness::killedAfter(qint64 delayUs) const
         said += p->readAll();
     if (said.contains(m_ready)) {
         QThread::usleep(quint64(std::max<qint64>(delayUs, 0)));
-        ::kill(pid_t(p->processId()), SIGKILL);
+        // SIGKILL, and only while it runs: a process id of 0 (ended) would be this process's group.
+        if (p->state() != QProcess::NotRunning)
+            p->kill();
     }
     return Ended(*p, said);
 }
