@@ -71,6 +71,11 @@ Timed Alternate(int runs, const std::function<void()> &ours, const std::function
             run(ours, a);
         }
     }
+    return FromRounds(a, b);
+}
+
+Timed FromRounds(const std::vector<double> &a, const std::vector<double> &b)
+{
     std::vector<double> ratios;
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
         if (b[i] > 0)

@@ -67,6 +67,8 @@ struct Timed {
     Stats ours, base;
     Stats ratio; // ours over the baseline, round by round (each round runs both sides)
 };
+// The figures of rounds timed elsewhere: a[i] and b[i] are one round's two sides.
+Timed FromRounds(const std::vector<double> &a, const std::vector<double> &b);
 // Runs ours and base in turn, runs times each, each side first in every other round. prepare, when
 // given, runs untimed before each run of either side (a fresh copy of a file, say).
 Timed Alternate(int runs, const std::function<void()> &ours, const std::function<void()> &base,

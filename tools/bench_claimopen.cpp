@@ -110,7 +110,7 @@ void claimOpenSection(Context &c)
     }
     Report(QStringLiteral("Claim window, first opening in a program just started (cold connection): the command "
                           "-> the window drawn with its periods"),
-           {StatsOf(a), StatsOf(b)},
+           FromRounds(a, b),
            QStringLiteral("a plain process: the same sums through SQLite's interface, shown in a plain dialog"),
            Goal{200, 0});
     // Where the time goes: the engine's reads alone on the cold connection, and a plain dialog

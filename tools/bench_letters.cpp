@@ -139,12 +139,12 @@ void acknowledgeSection(Context &c)
     const qint64 bytes = QFileInfo(file).size();
     const QString listed = QStringLiteral("plain SQLite: the waiting donations' numbers");
     Report(QStringLiteral("Acknowledge: list of %1 waiting (keys + a screenful)").arg(n),
-           {StatsOf(listOurs), StatsOf(listBase)}, listed);
+           FromRounds(listOurs, listBase), listed);
     Report(QStringLiteral("Acknowledge: OK on %1 (file %2 kB + marking)").arg(n).arg(bytes / 1000),
-           {StatsOf(okOurs), StatsOf(okBase)},
+           FromRounds(okOurs, okBase),
            QStringLiteral("plain SQLite: the rows read and written as quoted fields, one UPDATE"));
-    Report(QStringLiteral("Acknowledge: list refilled afterwards (empty)"),
-           {StatsOf(refreshOurs), StatsOf(refreshBase)}, listed + QStringLiteral(" (the same list, now empty)"));
+    Report(QStringLiteral("Acknowledge: list refilled afterwards (empty)"), FromRounds(refreshOurs, refreshBase),
+           listed + QStringLiteral(" (the same list, now empty)"));
     QFile::remove(path);
 }
 

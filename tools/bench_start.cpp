@@ -164,8 +164,7 @@ void welcomeClickSection(Context &c)
         b.push_back(base());
     }
     Report(QStringLiteral("Click on the welcome window -> main window drawn with its list, %1 donors").arg(c.donors),
-           {StatsOf(a), StatsOf(b)}, QStringLiteral("a plain window made and drawn with the lines on screen"),
-           Goal{250, 0});
+           FromRounds(a, b), QStringLiteral("a plain window made and drawn with the lines on screen"), Goal{250, 0});
     sqlite3_close(raw);
     s.Db.close();
     QDir(dir).removeRecursively();
@@ -205,7 +204,7 @@ void startSection(Context &c)
         a.push_back(TimeChild(QStringLiteral("program"), dir));
         b.push_back(TimeChild(QStringLiteral("plain"), dir));
     }
-    const Timed t{StatsOf(a), StatsOf(b)};
+    const Timed t = FromRounds(a, b);
     Report(QStringLiteral("Process start -> main window drawn with its list (welcome clicked at once), %1 donors")
                .arg(c.donors),
            t, QStringLiteral("a plain Qt process opening the file and drawing the same lines"));
