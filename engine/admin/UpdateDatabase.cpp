@@ -23,6 +23,7 @@ using Buttons = Prompter::Buttons;
 using Answer = Prompter::Answer;
 
 const QString kOldSchema = QStringLiteral("quill_old");
+const QString kTemplateSchema = QStringLiteral("quill_template");
 
 // Page cache of the new file, in KiB as the pragma takes them (negative): the library's own
 // default while whole records are moved, and a large one while a table is filled row by row.
@@ -533,6 +534,92 @@ QStringList CopyEveryTable(Database &nw, TableCopy &c)
     return tables;
 }
 
+// The old file can be copied whole, by the engine's own copy, when the result is the same as
+// the table-by-table copy: its catalogue is the template's, statement for statement (so no text
+// of the old file's reaches the new one), its header says the same, no field is computed, and
+// the template's own rows are all in the three merged tables (which are then made again).
+bool ShapeMatches(Database &live, const QString &templatePath)
+{
+    Database t;
+    t.open(templatePath, Database::Mode::ReadOnly);
+    const auto catalogue = [](Database &db) {
+        QStringList out;
+        QSqlQuery query = db.exec(QStringLiteral("SELECT type, name, tbl_name, sql FROM main.sqlite_master "
+                                                 "WHERE name NOT LIKE 'sqlite\\_stat%' ESCAPE '\\' "
+                                                 "ORDER BY type, name"));
+        while (query.next())
+            out << query.value(0).toString() + QLatin1Char('\n') + query.value(1).toString() + QLatin1Char('\n') +
+                       query.value(2).toString() + QLatin1Char('\n') +
+                       (query.value(3).isNull() ? QStringLiteral("-") : QLatin1Char('=') + query.value(3).toString());
+        for (const char *pragma : {"page_size", "auto_vacuum", "encoding", "user_version", "application_id"})
+            out << QString::fromLatin1(pragma) + QLatin1Char('=') +
+                       db.scalar(QStringLiteral("PRAGMA main.") + QLatin1String(pragma)).toString();
+        return out;
+    };
+    if (catalogue(live) != catalogue(t))
+        return false;
+    QSqlQuery tables = t.exec(QStringLiteral("SELECT name FROM main.sqlite_master WHERE type='table' "
+                                             "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    while (tables.next()) {
+        const QString table = tables.value(0).toString();
+        if (t.scalar(QStringLiteral("SELECT count(*) FROM pragma_table_xinfo(?) WHERE hidden <> 0"), {table}).toInt() !=
+            0)
+            return false;
+        if (!MergeRuleFor(table) &&
+            t.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM main.%1)").arg(q(table))).toBool())
+            return false;
+    }
+    return true;
+}
+
+bool AutoNumbered(TableCopy &c, const QString &table)
+{
+    const std::vector<OldColumn> columns = OldColumns(c, table);
+    return std::any_of(columns.begin(), columns.end(), [](const OldColumn &col) { return col.autoIncrement; });
+}
+
+// The new file, a whole copy of the old one, made what the table-by-table copy makes: the
+// template's rows of the merged tables with the old ones merged in, and the automatic numbers
+// as the copy leaves them (the template's, raised to the highest number now in each table).
+// The template is attached as `templateSchema`. Returns the tables copied.
+QStringList RedoMergedTables(Database &nw, TableCopy &c, const QString &templateSchema)
+{
+    QStringList tables;
+    {
+        QSqlQuery tq = nw.exec(QStringLiteral("SELECT name FROM main.sqlite_master WHERE type='table' "
+                                              "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
+        while (tq.next())
+            tables << tq.value(0).toString();
+    }
+    Transaction t(nw);
+    const bool numbered = nw.hasTable(QStringLiteral("sqlite_sequence"));
+    if (numbered) {
+        nw.exec(QStringLiteral("DELETE FROM main.sqlite_sequence"));
+        nw.exec(
+            QStringLiteral("INSERT INTO main.sqlite_sequence SELECT * FROM %1.sqlite_sequence").arg(templateSchema));
+    }
+    for (const QString &table : tables) {
+        if (const MergeRule *r = MergeRuleFor(table)) {
+            nw.exec(QStringLiteral("DELETE FROM main.%1").arg(q(table)));
+            nw.exec(
+                QStringLiteral("INSERT INTO main.%1 SELECT * FROM %2.%1 ORDER BY rowid").arg(q(table), templateSchema));
+            Merge(c, *r);
+        } else if (numbered && AutoNumbered(c, table)) {
+            nw.exec(QStringLiteral("UPDATE main.sqlite_sequence SET seq = max(seq, (SELECT max(rowid) FROM main.%1)) "
+                                   "WHERE name = ? AND EXISTS (SELECT 1 FROM main.%1)")
+                        .arg(q(table)),
+                    {table});
+            nw.exec(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) SELECT ?, max(rowid) FROM main.%1 "
+                                   "WHERE NOT EXISTS (SELECT 1 FROM main.sqlite_sequence WHERE name = ?) "
+                                   "HAVING count(*) > 0")
+                        .arg(q(table)),
+                    {table, table});
+        }
+    }
+    t.commit();
+    return tables;
+}
+
 // Written without syncs: now put on disk, and checked as it was written, through a
 // connection of its own. The two need not wait for each other (the disk is busy
 // while the check reads the same pages from memory); both are done before the file
@@ -554,7 +641,7 @@ void SyncAndCheckWritten(const QString &tmp, const QString &shownName)
 // becomes quillbook.new only when every row is in it and it has been checked and synced.
 // False, with the user told, when it could not be made; the database is then unchanged.
 bool BuildNewFile(Session &s, const QString &templatePath, const QString &newPath, QStringList &carried,
-                  QStringList &leftOut)
+                  QStringList &leftOut, Rebuild how)
 {
     DatabaseFiles::Replacement job(s);
     Database nw;
@@ -563,7 +650,17 @@ bool BuildNewFile(Session &s, const QString &templatePath, const QString &newPat
             return false;
         const QString tmp = job.makeTemp(newPath, DatabaseFiles::Tag::Partial);
         s.reportStage(Stage::CopyingIntoNew);
-        {
+        const bool whole = how == Rebuild::Quickest && ShapeMatches(s.Db, templatePath);
+        if (whole) {
+            // Through a connection of its own: with the library's default cache (the live
+            // connection's large one slows the copy by half) and no sync of the copy, which
+            // is synced once it has been checked.
+            Database old;
+            old.open(s.DatabasePath, Database::Mode::ReadOnly);
+            old.exec(QStringLiteral("PRAGMA main.cache_size=%1").arg(kCopyCacheSize));
+            old.exec(QStringLiteral("PRAGMA main.synchronous=OFF"));
+            DatabaseFiles::VacuumInto(old, tmp);
+        } else {
             Database t;
             t.open(templatePath, Database::Mode::ReadOnly);
             DatabaseFiles::VacuumInto(t, tmp);
@@ -581,10 +678,14 @@ bool BuildNewFile(Session &s, const QString &templatePath, const QString &newPat
         nw.exec(QStringLiteral("PRAGMA main.synchronous=OFF"));
         nw.exec(QStringLiteral("ATTACH DATABASE ? AS ") + kOldSchema, {s.DatabasePath});
 
+        if (whole)
+            nw.exec(QStringLiteral("ATTACH DATABASE ? AS ") + kTemplateSchema, {templatePath});
+
         TableCopy c{nw, kOldSchema, {}, {}};
         const DatabaseFiles::RowCounts oldCounts = DatabaseFiles::CountRows(nw, kOldSchema);
-        const DatabaseFiles::RowCounts templateCounts = DatabaseFiles::CountRows(nw, QStringLiteral("main"));
-        const QStringList tables = CopyEveryTable(nw, c);
+        const DatabaseFiles::RowCounts templateCounts =
+            DatabaseFiles::CountRows(nw, whole ? kTemplateSchema : QStringLiteral("main"));
+        const QStringList tables = whole ? RedoMergedTables(nw, c, kTemplateSchema) : CopyEveryTable(nw, c);
         carried = c.carried;
         leftOut = c.leftOut;
         // Fresh statistics for the planner: the rebuilt file starts with the old one's
@@ -593,6 +694,8 @@ bool BuildNewFile(Session &s, const QString &templatePath, const QString &newPat
         s.reportStage(Stage::CheckingNew);
         CheckCopiedRows(c, oldCounts, templateCounts, tables, ShownPath(newPath));
         nw.exec(QStringLiteral("DETACH DATABASE ") + kOldSchema);
+        if (whole)
+            nw.exec(QStringLiteral("DETACH DATABASE ") + kTemplateSchema);
         nw.close();
         SyncAndCheckWritten(tmp, ShownPath(newPath));
 
@@ -637,7 +740,12 @@ bool SwapNewIn(Session &s, const QString &newPath, const QString &oldPath)
 
 } // namespace
 
-void UpdateAndCompact(Session &s)
+bool SameShapeAsTemplate(Database &live, const QString &templatePath)
+{
+    return ShapeMatches(live, templatePath);
+}
+
+void UpdateAndCompact(Session &s, Rebuild how)
 {
     Prompter &p = *s.prompter;
     if (p.ask(UpdateText::TakenBackup, Buttons::YesNo) != Answer::Yes)
@@ -659,7 +767,7 @@ void UpdateAndCompact(Session &s)
         return;
 
     QStringList carried, leftOut;
-    if (!BuildNewFile(s, templatePath, newPath, carried, leftOut))
+    if (!BuildNewFile(s, templatePath, newPath, carried, leftOut, how))
         return;
 
     if (p.ask(UpdateText::Copied, Buttons::YesNo) != Answer::Yes) {

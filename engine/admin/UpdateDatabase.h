@@ -30,7 +30,13 @@ QString CompletedWith(const QStringList &carried, const QStringList &leftOut);
 // user's tables, none of the old file's free space. The new file is made and checked beside
 // the database as quillbook.new; on the user's word it takes the database's place and the old
 // file is kept as quillbook.old. The database is open again on every path out.
-void UpdateAndCompact(Session &s);
+// A file of the template's own shape is copied whole by the engine and its three merged
+// tables made again, which gives the same file as the copy table by table, in about half
+// the time; `TableByTable` always copies table by table.
+enum class Rebuild { Quickest, TableByTable };
+void UpdateAndCompact(Session &s, Rebuild how = Rebuild::Quickest);
+// True when the file open on `live` has the template's shape and `Quickest` copies it whole.
+bool SameShapeAsTemplate(Database &live, const QString &templatePath);
 
 // The old and the new file on one connection: the new file is `main`, the old one is
 // attached under `oldSchema`.

@@ -32,7 +32,8 @@ struct UpdateFixture {
     TestSession ts;
     QString bin, live, oldFile, newFile;
 
-    UpdateFixture()
+    enum class Old { Reworked, TemplateShape };
+    explicit UpdateFixture(Old old = Old::Reworked)
     {
         bin = ts.dir() + QStringLiteral("/bin");
         QDir().mkpath(bin);
@@ -50,7 +51,60 @@ struct UpdateFixture {
         live = ts.s.DatabasePath;
         oldFile = ts.dir() + QStringLiteral("/quillbook.old");
         newFile = ts.dir() + QStringLiteral("/quillbook.new");
-        fillOldData();
+        if (old == Old::Reworked)
+            fillOldData();
+        else
+            fillTemplateShapedData();
+    }
+
+    // The template's tables and nothing else, with rows to merge and an automatic number
+    // above the highest record (the last regular donation was deleted).
+    void fillTemplateShapedData()
+    {
+        Database &db = ts.s.Db;
+        ts.addDonor(1, QStringLiteral("Abbott"), QStringLiteral("Anne"), {}, true, QDate(2004, 5, 1));
+        ts.addDonor(2, QStringLiteral("Brontë"), QStringLiteral("Zoë"));
+        ts.addDonation({.number = 10,
+                        .donor = 1,
+                        .date = QDate(2004, 6, 12),
+                        .amount = QStringLiteral("100.00"),
+                        .tax = QStringLiteral("28.21"),
+                        .claimed = true,
+                        .fund = QStringLiteral("Roof")});
+        ts.addDonation({.number = 11, .donor = 2, .date = QDate(2005, 1, 2), .amount = QStringLiteral("5.00")});
+        db.exec(QStringLiteral("INSERT INTO [Regular Donations] ([RD Reference], [Donor Number], [Next Payment], "
+                               "[Interval], [Amount]) VALUES (5, 1, '2005-04-01', 'm', 100000), "
+                               "(9, 2, '2005-05-01', 'yyyy', 250000), (12, 2, '2005-05-01', 'm', 50000)"));
+        db.exec(QStringLiteral("DELETE FROM [Regular Donations] WHERE [RD Reference] = 12"));
+        db.exec(QStringLiteral("INSERT INTO [Funds] ([Fund Name]) VALUES ('Roof'), ('Organ')"));
+        db.exec(QStringLiteral("INSERT INTO [Tax Rates] ([Year Ended], [Tax Rate]) VALUES (2005, 23), (2006, 22)"));
+        db.exec(QStringLiteral("INSERT INTO [Parameters] ([Name], [Value]) VALUES ('default date format', "
+                               "'dd-mmm-yyyy'), ('Charity Name', 'St Aldhelm''s')"));
+        db.exec(QStringLiteral("ANALYZE"));
+    }
+
+    // Everything a file holds that a user or the program could see: the catalogue, the
+    // header's settings, and every table's rows (the engine's own tables too) by record.
+    QStringList wholeFile()
+    {
+        Database &db = ts.s.Db;
+        QStringList out = column(QStringLiteral("SELECT type || ' ' || name || ' ' || ifnull(sql, '') FROM "
+                                                "sqlite_master ORDER BY type, name"));
+        for (const char *pragma : {"page_size", "auto_vacuum", "encoding", "user_version", "application_id"})
+            out << QLatin1String(pragma) + QLatin1Char('=') +
+                       db.scalar(QStringLiteral("PRAGMA ") + QLatin1String(pragma)).toString();
+        for (const QString &table :
+             column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"))) {
+            QStringList values{QStringLiteral("quote(rowid)")};
+            QSqlQuery f = db.exec(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
+            while (f.next())
+                values << QStringLiteral("quote(%1)").arg(Database::Quote(f.value(0).toString()));
+            out << table + QLatin1Char(':') +
+                       column(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                                  .arg(values.join(QStringLiteral(" || ',' || ")), Database::Quote(table)))
+                           .join(QLatin1Char('|'));
+        }
+        return out;
     }
 
     // A file an earlier version and a careless hand could have left: funds that differ only
@@ -128,6 +182,7 @@ private slots:
     void stopsBeforeChangingAnything();
     void templateNotOursIsRefusedBeforeOldIsDeleted();
     void rebuilds();
+    void templateShapedFileIsCopiedWholeToTheSameResult();
     void declinedAtTheEndLeavesNewFileBeside();
     void secondUpdateAsksToDeleteOldFile();
     void failedRenameIsUndone_data();
@@ -269,6 +324,40 @@ void TestUpdateDatabase::rebuilds()
     QCOMPARE(ContentChecksum(f.oldFile), before);
     QVERIFY(!QFileInfo::exists(f.newFile));
     QCOMPARE(QDir(f.ts.dir()).entryList(QDir::Files | QDir::Hidden), QStringList({"quillbook.mdb", "quillbook.old"}));
+}
+
+// A file of the template's shape is copied whole and its merged tables made again: the file
+// that comes out is the one the copy table by table makes, row for row and number for number.
+void TestUpdateDatabase::templateShapedFileIsCopiedWholeToTheSameResult()
+{
+    UpdateFixture whole(UpdateFixture::Old::TemplateShape), byTable(UpdateFixture::Old::TemplateShape);
+    QVERIFY(SameShapeAsTemplate(whole.ts.s.Db, whole.ts.s.templatePath()));
+    UpdateFixture reworked;
+    QVERIFY(!SameShapeAsTemplate(reworked.ts.s.Db, reworked.ts.s.templatePath()));
+    const QStringList before = whole.wholeFile();
+    QCOMPARE(byTable.wholeFile(), before);
+
+    for (UpdateFixture *f : {&whole, &byTable}) {
+        f->ts.prompter.expect(UpdateText::TakenBackup, Answer::Yes)
+            .expect(UpdateText::Copied, Answer::Yes)
+            .expect(UpdateText::Completed);
+        UpdateAndCompact(f->ts.s, f == &whole ? Rebuild::Quickest : Rebuild::TableByTable);
+        QVERIFY(f->ts.prompter.done());
+    }
+    const QStringList after = whole.wholeFile();
+    QCOMPARE(after, byTable.wholeFile());
+    // The merges and the numbers did happen: the template's rate and setting won, its fund
+    // came first, and the next regular donation is numbered after the highest kept, as a
+    // rebuild has always left it.
+    QCOMPARE(whole.column(QStringLiteral("SELECT [Fund Name] FROM [Funds] ORDER BY rowid")),
+             QStringList({"General", "Roof", "Organ"}));
+    QCOMPARE(whole.column(QStringLiteral("SELECT [Year Ended] || '=' || [Tax Rate] FROM [Tax Rates] ORDER BY 1")),
+             QStringList({"2005=22", "2006=22"}));
+    QCOMPARE(whole.column(QStringLiteral("SELECT [Name] || '=' || [Value] FROM [Parameters] ORDER BY 1")),
+             QStringList({"Charity Name=St Aldhelm's", "Default Date Format=dd/mm/yyyy"}));
+    QCOMPARE(whole.column(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'Regular Donations'")),
+             QStringList({"9"}));
+    QVERIFY(after != before);
 }
 
 void TestUpdateDatabase::declinedAtTheEndLeavesNewFileBeside()
