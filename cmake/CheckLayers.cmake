@@ -13,8 +13,9 @@ cmake_minimum_required(VERSION 3.25)
 
 # The engine's folders, lowest first. core holds what every rule stands on; donors come before
 # the donations given by them; regular plans make donations; claims are made of donations and
-# donors; admin (funds, backup, restore, rebuild) works on the whole file and stands on top.
-set(engine_order core donors donations regular claims admin)
+# donors; online sends a recorded claim to the tax authority; admin (funds, backup, restore,
+# rebuild) works on the whole file and stands on top.
+set(engine_order core donors donations regular claims online admin)
 
 file(STRINGS "${FORBIDDEN_LIST}" forbidden)
 set(failures "")

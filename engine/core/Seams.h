@@ -76,4 +76,20 @@ private:
     QDate m_date;
 };
 
+// The desktop's keyring, where the sender ID and password the tax authority gave the charity
+// for its online services are kept: never in the database, a file in the clear or a log.
+// read() is empty when nothing is stored; a keyring that cannot be reached throws a QuillError
+// with the plain cause.
+struct Credentials {
+    QString senderId;
+    QString password;
+};
+class CredentialStore {
+public:
+    virtual ~CredentialStore() = default;
+    virtual std::optional<Credentials> read() = 0;
+    virtual void write(const Credentials &credentials) = 0;
+    virtual void forget() = 0;
+};
+
 } // namespace quill

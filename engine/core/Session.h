@@ -36,6 +36,7 @@ struct Session {
     PrintPreviewer *printPreviewer = nullptr;
     HelpViewer *helpViewer = nullptr;
     ProgressReporter *progress = nullptr; // set by a window while a long operation runs
+    CredentialStore *credentials = nullptr;
 
     static inline const QString kDatabaseName = QStringLiteral("quillbook.mdb");
     static inline const QString kTemplateName = QStringLiteral("empty.mdb");
