@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
-  sqlite3 libsqlite3-dev libzip-dev fonts-liberation poppler-utils xvfb xauth
+  sqlite3 libsqlite3-dev libzip-dev libxml2-dev fonts-liberation poppler-utils xvfb xauth
   libreoffice-calc-nogui
   librsvg2-bin dpkg-dev desktop-file-utils appstream file
   clang libclang-rt-14-dev clang-format
