@@ -75,6 +75,22 @@ bool SaveScheduleReview(Session &s, const ScheduleReview &review);
 // failing rows), false to stop (the user fixes them and tries again).
 using ScheduleReviewer = std::function<bool(const ScheduleReview &)>;
 
+// The claim's rows read (without the periods past the time limit), mended and checked, and the
+// failing ones shown to the reviewer: what the schedule and the claim sent online are made of.
+// A claim with nothing to send is said, ending with `noFile` ("No file was written.").
+struct ReviewedClaim {
+    enum class Outcome { Ready, Cancelled, NothingToWrite };
+    Outcome outcome = Outcome::Cancelled;
+    std::vector<ScheduleRow> good;         // the rows to send, in order
+    ScheduleReview review;                 // what the checks found
+    std::vector<ClaimSpan> spans;          // the periods within the time limit
+    std::vector<qint32> leftOutDonations;  // the donations of the failing rows
+    std::vector<qint32> leftOutAggregated; // the failing aggregated donations
+    QString limitNote;                     // what the time limit took, if anything
+};
+ReviewedClaim ReviewClaimRows(Session &s, const ClaimPeriods &periods, const QDate &start, const QDate &end,
+                              const ScheduleReviewer &reviewer, const QString &noFile);
+
 enum class ScheduleOutcome { Written, Cancelled, NothingToWrite, Failed };
 struct ScheduleResult {
     ScheduleOutcome outcome = ScheduleOutcome::Cancelled;

@@ -85,74 +85,92 @@ private:
 
 } // namespace
 
+ReviewedClaim ReviewClaimRows(Session &s, const ClaimPeriods &periods, const QDate &start, const QDate &end,
+                              const ScheduleReviewer &reviewer, const QString &noFile)
+{
+    Prompter &p = *s.prompter;
+    ReviewedClaim r;
+    const QDate today = s.currentDate();
+    ScheduleClaim claim = ReadScheduleClaim(s.Db, periods, start, end, today);
+    if (claim.beyondLimitRows != 0)
+        r.limitNote = QStringLiteral("Donations of ") + claim.beyondLimitAmount.format() +
+                      QStringLiteral(" in claim periods that ended more than four years ago were left out: they can no "
+                                     "longer be claimed.");
+    if (claim.rows.empty()) {
+        p.message(QStringLiteral("There are no donations to put in the schedule: nothing between these dates can be "
+                                 "claimed. ") +
+                      noFile + (r.limitNote.isEmpty() ? QString() : QStringLiteral("\n\n") + r.limitNote),
+                  Prompter::Icon::Exclamation);
+        r.outcome = ReviewedClaim::Outcome::NothingToWrite;
+        return r;
+    }
+
+    r.review.aggregatedGiftLimit = AggregatedGiftLimit(s.Db);
+    r.good.reserve(claim.rows.size());
+    for (ScheduleRow &row : claim.rows) {
+        // Mends first, as the service makes them: a row is then refused only for what it
+        // would refuse.
+        const QStringList notes = MendScheduleRow(row);
+        for (const QString &note : notes)
+            r.review.problems.push_back({row.who, row.date, row.amount, note, true});
+        if (!notes.isEmpty())
+            ++r.review.mendedRows;
+        const QStringList broken = ScheduleRowRules(row, today);
+        if (broken.isEmpty()) {
+            r.good.push_back(std::move(row));
+            continue;
+        }
+        ++r.review.failingRows;
+        if (row.aggregated)
+            r.leftOutAggregated.push_back(row.aggregatedNumber);
+        else
+            r.leftOutDonations.insert(r.leftOutDonations.end(), row.donations.begin(), row.donations.end());
+        for (const QString &rule : broken)
+            r.review.problems.push_back({row.who, row.date, row.amount, rule});
+    }
+    r.review.goodRows = int(r.good.size());
+    if (r.review.failingRows == 0 && r.review.mendedRows > 0 && reviewer && !reviewer(r.review)) {
+        r.outcome = ReviewedClaim::Outcome::Cancelled;
+        return r;
+    }
+    if (r.review.failingRows > 0) {
+        if (!reviewer || !reviewer(r.review)) {
+            r.outcome = ReviewedClaim::Outcome::Cancelled;
+            return r;
+        }
+        if (r.good.empty()) {
+            p.message(QStringLiteral("Every row of the claim fails the checks, so there is nothing to put in the "
+                                     "schedule. ") +
+                          noFile,
+                      Prompter::Icon::Exclamation);
+            r.outcome = ReviewedClaim::Outcome::NothingToWrite;
+            return r;
+        }
+    }
+    for (int i = 0; i < periods.PeriodCount(); ++i) {
+        const ClaimSpan span = PeriodSpan(periods, i, start, end);
+        if (!BeyondTimeLimit(span.periodEnd, today))
+            r.spans.push_back(span);
+    }
+    r.outcome = ReviewedClaim::Outcome::Ready;
+    return r;
+}
+
 ScheduleResult ExportClaimSchedule(Session &s, const ClaimPeriods &periods, const QDate &start, const QDate &end,
                                    const ScheduleReviewer &reviewer)
 {
     RefuseWrongKindsInSpan(s.Db, QStringLiteral("The claim schedule"), start, end, true);
     Prompter &p = *s.prompter;
     ScheduleResult result;
-    const QDate today = s.currentDate();
-    ScheduleClaim claim = ReadScheduleClaim(s.Db, periods, start, end, today);
-    const QString limitNote =
-        claim.beyondLimitRows == 0
-            ? QString()
-            : QStringLiteral("Donations of ") + claim.beyondLimitAmount.format() +
-                  QStringLiteral(" in claim periods that ended more than four years ago were left out: they can no "
-                                 "longer be claimed.");
-    if (claim.rows.empty()) {
-        p.message(QStringLiteral("There are no donations to put in the schedule: nothing between these dates can be "
-                                 "claimed. No file was written.") +
-                      (limitNote.isEmpty() ? QString() : QStringLiteral("\n\n") + limitNote),
-                  Prompter::Icon::Exclamation);
-        result.outcome = ScheduleOutcome::NothingToWrite;
+    ReviewedClaim reviewed = ReviewClaimRows(s, periods, start, end, reviewer, QStringLiteral("No file was written."));
+    if (reviewed.outcome != ReviewedClaim::Outcome::Ready) {
+        result.outcome = reviewed.outcome == ReviewedClaim::Outcome::NothingToWrite ? ScheduleOutcome::NothingToWrite
+                                                                                    : ScheduleOutcome::Cancelled;
         return result;
     }
-
-    ScheduleReview review;
-    review.aggregatedGiftLimit = AggregatedGiftLimit(s.Db);
-    std::vector<ScheduleRow> good;
-    good.reserve(claim.rows.size());
-    // The donations of the rows left out: the claim recorded for the file holds all but these.
-    std::vector<qint32> leftOutDonations, leftOutAggregated;
-    for (ScheduleRow &row : claim.rows) {
-        // Mends first, as the service makes them: a row is then refused only for what it
-        // would refuse.
-        const QStringList notes = MendScheduleRow(row);
-        for (const QString &note : notes)
-            review.problems.push_back({row.who, row.date, row.amount, note, true});
-        if (!notes.isEmpty())
-            ++review.mendedRows;
-        const QStringList broken = ScheduleRowRules(row, today);
-        if (broken.isEmpty()) {
-            good.push_back(std::move(row));
-            continue;
-        }
-        ++review.failingRows;
-        if (row.aggregated)
-            leftOutAggregated.push_back(row.aggregatedNumber);
-        else
-            leftOutDonations.insert(leftOutDonations.end(), row.donations.begin(), row.donations.end());
-        for (const QString &rule : broken)
-            review.problems.push_back({row.who, row.date, row.amount, rule});
-    }
-    review.goodRows = int(good.size());
-    if (review.failingRows == 0 && review.mendedRows > 0 && reviewer && !reviewer(review)) {
-        result.outcome = ScheduleOutcome::Cancelled;
-        return result;
-    }
-    if (review.failingRows > 0) {
-        if (!reviewer || !reviewer(review)) {
-            result.outcome = ScheduleOutcome::Cancelled;
-            return result;
-        }
-        if (good.empty()) {
-            p.message(QStringLiteral("Every row of the claim fails the checks, so there is nothing to put in the "
-                                     "schedule. No file was written."),
-                      Prompter::Icon::Exclamation);
-            result.outcome = ScheduleOutcome::NothingToWrite;
-            return result;
-        }
-    }
+    const std::vector<ScheduleRow> &good = reviewed.good;
+    const ScheduleReview &review = reviewed.review;
+    const QString &limitNote = reviewed.limitNote;
 
     SaveFileRequest request;
     request.title = OdsText::DialogTitle;
@@ -187,13 +205,9 @@ ScheduleResult ExportClaimSchedule(Session &s, const ClaimPeriods &periods, cons
         content.start = start;
         content.end = end;
         content.form = ClaimForm::Schedule;
-        for (int i = 0; i < periods.PeriodCount(); ++i) {
-            const ClaimSpan span = PeriodSpan(periods, i, start, end);
-            if (!BeyondTimeLimit(span.periodEnd, today))
-                content.spans.push_back(span);
-        }
-        content.leftOutDonations = std::move(leftOutDonations);
-        content.leftOutAggregated = std::move(leftOutAggregated);
+        content.spans = reviewed.spans;
+        content.leftOutDonations = reviewed.leftOutDonations;
+        content.leftOutAggregated = reviewed.leftOutAggregated;
         for (size_t i = 0; i < parts.size(); ++i)
             content.files.push_back(
                 {names[qsizetype(i)],

@@ -27,6 +27,7 @@ namespace ClaimForm {
 inline const QString Schedule = QStringLiteral("schedule");
 inline const QString Spreadsheet = QStringLiteral("spreadsheet");
 inline const QString Printed = QStringLiteral("printed");
+inline const QString Online = QStringLiteral("online");
 } // namespace ClaimForm
 
 struct ClaimFile {

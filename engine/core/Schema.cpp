@@ -118,6 +118,29 @@ std::vector<FieldDef> ClaimFilesFields()
     };
 }
 
+// A claim sent online: the service's number for it, where and how often to ask after it, what
+// became of it, and every message that went to and fro.
+std::vector<FieldDef> ClaimSubmissionsFields()
+{
+    return {
+        {"Claim Number", T::Long},    {"Correlation ID", T::Text, 64},
+        {"End Point", T::Text, 255},  {"Poll Interval", T::Long},
+        {"State", T::Text, 16},       {"Sent At", T::Text, 32}, // date and time, ISO form
+        {"Answered At", T::Text, 32},                           // the service's last word
+        {"IRmark", T::Text, 32},      {"Receipt", T::Text},
+        {"Error", T::Text},           {"Test", T::YesNo},
+        {"Deleted", T::YesNo}, // the service was told to forget it
+    };
+}
+
+std::vector<FieldDef> ClaimMessagesFields()
+{
+    return {
+        {"Claim Number", T::Long},  {"At", T::Text, 32},       {"Direction", T::Text, 8}, // sent or received
+        {"Qualifier", T::Text, 16}, {"Function", T::Text, 16}, {"Correlation ID", T::Text, 64}, {"Message", T::Text},
+    };
+}
+
 const std::vector<IndexDef> &Indexes()
 {
     static const std::vector<IndexDef> all{
@@ -166,6 +189,8 @@ const std::vector<IndexDef> &Indexes()
         {"Donations by claim", "Donations", {"Claim Number"}, "\"Claim Number\" IS NOT NULL"},
         {"Small Donations by claim", "Small Donations", {"Claim Number"}, "\"Claim Number\" IS NOT NULL"},
         {"Claim Files by claim", "Claim Files", {"Claim Number"}, {}},
+        {"Claim Submissions by claim", "Claim Submissions", {"Claim Number"}, {}},
+        {"Claim Messages by claim", "Claim Messages", {"Claim Number"}, {}},
     };
     return all;
 }
@@ -229,6 +254,15 @@ void CreateClaimsTables(Database &db)
     CreateTable(db, QStringLiteral("Claims"), ClaimsFields());
     CreateTable(db, QStringLiteral("Claim Files"), ClaimFilesFields());
 }
+void CreateOnlineClaimTables(Database &db)
+{
+    Transaction t(db);
+    if (!db.hasTable(QStringLiteral("Claim Submissions")))
+        CreateTable(db, QStringLiteral("Claim Submissions"), ClaimSubmissionsFields());
+    if (!db.hasTable(QStringLiteral("Claim Messages")))
+        CreateTable(db, QStringLiteral("Claim Messages"), ClaimMessagesFields());
+    t.commit();
+}
 
 QString DonorsAndDonationsSql()
 {
@@ -286,6 +320,7 @@ void CreateAll(Database &db)
     CreateRegularDonationsTable(db);
     CreateSmallDonationsTable(db);
     CreateClaimsTables(db);
+    CreateOnlineClaimTables(db);
     CreateDonorsAndDonationsQuery(db);
     CreateSelectedDonationsQuery(db);
     t.commit();

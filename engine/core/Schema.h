@@ -41,6 +41,8 @@ void CreateRegularDonationsTable(Database &db);
 void CreateSmallDonationsTable(Database &db);
 // [Claims] and [Claim Files].
 void CreateClaimsTables(Database &db);
+// [Claim Submissions] and [Claim Messages] (claims sent online), each when missing.
+void CreateOnlineClaimTables(Database &db);
 
 // [Donors and Donations]: every donation with its donor, columns listed one by one.
 QString DonorsAndDonationsSql();

@@ -265,6 +265,9 @@ void CheckDatabase(Session &s)
     if (!db.hasTable(QStringLiteral("Claims")) || !db.field(kDonations, QStringLiteral("Claim Number")) ||
         !db.field(QStringLiteral("Small Donations"), QStringLiteral("Claim Number")))
         AddClaimRecords(db);
+    // Nor this: claims sent online are kept in tables of their own.
+    if (!db.hasTable(QStringLiteral("Claim Submissions")) || !db.hasTable(QStringLiteral("Claim Messages")))
+        Schema::CreateOnlineClaimTables(db);
     // After the upgrades: some indexes name the fields they add.
     CreateMissingIndexes(db);
 

@@ -27,6 +27,12 @@ static const char *name(Prompter::Buttons b)
     return "?";
 }
 
+ScriptedPrompter &ScriptedPrompter::expectOpening(const QString &opening, Answer answer, Buttons buttons, Icon icon)
+{
+    m_queue.append({opening, answer, buttons, icon, {}, true, true});
+    return *this;
+}
+
 Prompter::Answer ScriptedPrompter::ask(const QString &text, Buttons buttons, Icon icon, const QString &title)
 {
     m_shown << text;
@@ -35,7 +41,7 @@ Prompter::Answer ScriptedPrompter::ask(const QString &text, Buttons buttons, Ico
         return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::No : Answer::Cancel;
     }
     const Expected e = m_queue.takeFirst();
-    if (e.text != text) {
+    if (e.opening ? !text.startsWith(e.text) : e.text != text) {
         QTest::qFail(qPrintable(QStringLiteral("message \"%1\" shown where \"%2\" was expected").arg(text, e.text)),
                      __FILE__, __LINE__);
     } else if (e.checkStyle && (e.buttons != buttons || e.icon != icon || e.title != title)) {

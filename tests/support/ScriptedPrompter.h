@@ -17,11 +17,14 @@ public:
         Icon icon = Icon::None;
         QString title;
         bool checkStyle = false;
+        bool opening = false; // the text is only the message's opening words
     };
 
     // Expect a text; answer it. Buttons, icon and title are checked when given.
     ScriptedPrompter &expect(const QString &text, Answer answer = Answer::Ok);
     ScriptedPrompter &expect(const QString &text, Answer answer, Buttons buttons, Icon icon, const QString &title = {});
+    // Expect a message that opens with these words (the rest holds what changes from run to run).
+    ScriptedPrompter &expectOpening(const QString &opening, Answer answer, Buttons buttons, Icon icon);
 
     Answer ask(const QString &text, Buttons buttons, Icon icon, const QString &title) override;
     // Checked like any message; the details are kept, one entry per detailed message.

@@ -1,0 +1,268 @@
+// Sending a claim online, end to end against a gateway on this machine that checks what it
+// gets as the authority's would: accepted, refused for a row, refused for the credentials, a
+// dropped connection, a cancelled wait taken up again, and every message kept without the
+// password.
+#include "tests/support/TestGateway.h"
+#include "tests/support/TestSession.h"
+#include "engine/claims/ClaimRecord.h"
+#include "engine/claims/TaxStatus.h"
+#include "engine/core/CharityDetails.h"
+#include "engine/core/Settings.h"
+#include "engine/online/OnlineClaim.h"
+#include "engine/online/OnlineSettings.h"
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace quill;
+using quill::test::TestGateway;
+using quill::test::TestSession;
+using Icon = Prompter::Icon;
+using Answer = Prompter::Answer;
+using Buttons = Prompter::Buttons;
+
+namespace {
+
+const QDate kToday(2015, 6, 1);
+
+QString SchemaFolder()
+{
+    return QStringLiteral(QUILL_REFERENCE_DIR "/online-claim/xsd");
+}
+
+class MemoryCredentials : public CredentialStore {
+public:
+    std::optional<Credentials> stored;
+    std::optional<Credentials> read() override { return stored; }
+    void write(const Credentials &c) override { stored = c; }
+    void forget() override { stored.reset(); }
+};
+
+// Waits as the program does, for real; told to, it stops waiting at the given wait (the user's
+// Cancel).
+class Waiter : public ExchangeWaiter {
+public:
+    int cancelAt = 0; // 0: never
+    int waits = 0;
+    bool wait(int seconds, const QString &) override
+    {
+        if (++waits == cancelAt)
+            return false;
+        QTest::qWait(seconds * 1000);
+        return true;
+    }
+};
+
+struct Fixture {
+    TestSession t{kToday};
+    MemoryCredentials credentials;
+    std::unique_ptr<TestGateway> gateway;
+    std::unique_ptr<GatewayTransport> transport = HttpTransport(10000);
+    Waiter waiter;
+    ClaimPeriods periods;
+
+    explicit Fixture(TestGateway::Rules rules = {})
+    {
+        rules.schemaFolder = SchemaFolder();
+        gateway = std::make_unique<TestGateway>(rules);
+        t.s.credentials = &credentials;
+        credentials.stored = Credentials{QStringLiteral("treasurer1"), QStringLiteral("correct horse")};
+        SetParameter(t.s.Db, Param::CharityName, QStringLiteral("St Piran's Church"));
+        SetParameter(t.s.Db, Param::TaxReference, QStringLiteral("AB12345"));
+        OnlineSettings o;
+        o.officialFirstName = QStringLiteral("Ruth");
+        o.officialLastName = QStringLiteral("Penrose");
+        o.officialPostcode = QStringLiteral("TR1 2AB");
+        o.officialPhone = QStringLiteral("01872 555123");
+        o.regulator = RegulatorCode::EnglandWales;
+        o.regulatorNumber = QStringLiteral("1012345");
+        o.vendorId = QStringLiteral("8888");
+        o.productName = QStringLiteral("Quillmere");
+        o.testEndPoint = gateway->submitUrl().toString();
+        o.testMessage = true;
+        o.schemaFolder = SchemaFolder();
+        StoreOnlineSettings(t.s.Db, o);
+
+        t.addDonor(1, QStringLiteral("Smith"), QStringLiteral("John"), QStringLiteral("Mr"), false, {}, {}, true);
+        t.s.Db.exec(QStringLiteral("UPDATE [Donors] SET [Address Line 1] = '12', [PostCode] = 'AB1 2CD'"));
+        t.addDonor(2, QStringLiteral("Badrow"), QStringLiteral("Anne"), QStringLiteral("Ms"), false, {}, {}, true);
+        t.s.Db.exec(QStringLiteral("UPDATE [Donors] SET [Address Line 1] = '3 Low St', [PostCode] = 'B1 1AA' "
+                                   "WHERE [Donor Number] = 2"));
+        t.addDonation(1, 1, QDate(2014, 5, 1), QStringLiteral("10.00"));
+        t.addDonation(2, 1, QDate(2014, 7, 15), QStringLiteral("15.00"));
+        t.addDonation(3, 2, QDate(2014, 9, 20), QStringLiteral("1,234.50"));
+        t.addSmallDonation(1, QStringLiteral("Plate collection"), QDate(2015, 1, 1), QDate(2015, 1, 31),
+                           QStringLiteral("45.00"));
+        periods = ClaimPeriodsFor(QStringLiteral("Company"), QStringLiteral("12"), t.s.Today, t.prompter);
+    }
+
+    OnlineResult send()
+    {
+        return SendClaimOnline(t.s, periods, QDate(2000, 4, 6), kToday, nullptr, *transport, waiter);
+    }
+
+    QStringList column(const QString &sql)
+    {
+        QStringList out;
+        QSqlQuery q = t.s.Db.exec(sql);
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+
+    // The kept conversation: direction, qualifier and function of each message.
+    QStringList conversation(qint32 claim)
+    {
+        QStringList out;
+        for (const StoredMessage &m : SubmissionMessages(t.s.Db, claim))
+            out << m.direction + u' ' + m.qualifier + u' ' + m.function;
+        return out;
+    }
+};
+
+} // namespace
+
+class TestOnlineClaim : public QObject {
+    Q_OBJECT
+private slots:
+    void acceptedClaimIsSentAndKept();
+    void plantedRowIsRefusedByName();
+    void unknownCredentialsAreRefused();
+    void droppedConnectionIsTriedAgain();
+    void cancelledWaitIsTakenUpAgain();
+    void missingCredentialsStopBeforeAnything();
+};
+
+void TestOnlineClaim::acceptedClaimIsSentAndKept()
+{
+    Fixture f;
+    f.t.prompter.expectOpening(QStringLiteral("The tax authority's service accepted the claim as a test message"),
+                               Answer::Ok, Buttons::Ok, Icon::Information);
+    const OnlineResult r = f.send();
+    QVERIFY(f.t.prompter.done());
+    QCOMPARE(r.outcome, OnlineOutcome::Accepted);
+
+    const std::optional<ClaimRecord> claim = LoadClaimRecord(f.t.s.Db, r.claim);
+    QVERIFY(claim);
+    QCOMPARE(claim->state, ClaimState::Sent);
+    QCOMPARE(claim->form, ClaimForm::Online);
+    QCOMPARE(claim->donations, 3);
+    QCOMPARE(claim->aggregated, 1);
+    const Submission sub = *LoadSubmission(f.t.s.Db, r.claim);
+    QCOMPARE(sub.state, SubmissionState::Accepted);
+    QVERIFY(!sub.correlationId.isEmpty());
+    QVERIFY2(sub.receipt.contains(sub.irmark) && sub.receipt.contains(QLatin1String("AB12345")),
+             qPrintable(sub.receipt));
+    QVERIFY(sub.test && sub.deleted);
+
+    // Submit, acknowledged; polls answered "not yet" twice, then the response; then the delete.
+    QCOMPARE(f.conversation(r.claim),
+             QStringList({"sent request submit", "received acknowledgement submit", "sent poll submit",
+                          "received acknowledgement submit", "sent poll submit", "received acknowledgement submit",
+                          "sent poll submit", "received response submit", "sent request delete",
+                          "received response delete"}));
+    QCOMPARE(f.gateway->earlyPolls(), 0);
+    QVERIFY(f.gateway->pending().isEmpty());
+    // The password went to the service, and nowhere else.
+    QVERIFY(f.gateway->requests().front().body.contains("<Value>correct horse</Value>"));
+    QCOMPARE(f.column("SELECT count(*) FROM [Claim Messages] WHERE [Message] LIKE '%correct horse%'"), {"0"});
+    QCOMPARE(f.column("SELECT count(*) FROM [Claim Messages] WHERE [Message] LIKE '%<Value>********</Value>%'"), {"1"});
+
+    // The claim is marked as a sent claim is: exactly its rows.
+    const ClaimMarked marked = MarkClaimRecord(f.t.s.Db, r.claim, kToday);
+    QCOMPARE(marked.donations, 3);
+    QCOMPARE(marked.aggregated, 1);
+}
+
+void TestOnlineClaim::plantedRowIsRefusedByName()
+{
+    TestGateway::Rules rules;
+    rules.badRowSurname = QStringLiteral("Badrow");
+    rules.pollsBeforeAnswer = 0;
+    Fixture f(rules);
+    f.t.prompter.expect(QStringLiteral("The tax authority's service refused the claim because of what it holds:\n\n"
+                                       "The donor's last name is not one the service can accept (error 7040) - in "
+                                       "the row of Anne Badrow\n\nCorrect what it names, then send the claim again. "
+                                       "The claim has not been made."),
+                        Answer::Ok, Buttons::Ok, Icon::Exclamation);
+    const OnlineResult r = f.send();
+    QVERIFY(f.t.prompter.done());
+    QCOMPARE(r.outcome, OnlineOutcome::Refused);
+    QCOMPARE(LoadClaimRecord(f.t.s.Db, r.claim)->state, ClaimState::Prepared);
+    const Submission sub = *LoadSubmission(f.t.s.Db, r.claim);
+    QCOMPARE(sub.state, SubmissionState::Refused);
+    QVERIFY(sub.error.contains(QLatin1String("7040")));
+    QVERIFY(sub.deleted);
+}
+
+void TestOnlineClaim::unknownCredentialsAreRefused()
+{
+    Fixture f;
+    f.credentials.stored->password = QStringLiteral("wrong");
+    f.t.prompter.expect(QStringLiteral("The tax authority's service refused the claim:\n\nAuthentication Failure "
+                                       "(error 1046)\n\nCheck the sender ID and password and the charity's details, "
+                                       "then send the claim again. The claim has not been made."),
+                        Answer::Ok, Buttons::Ok, Icon::Exclamation);
+    const OnlineResult r = f.send();
+    QVERIFY(f.t.prompter.done());
+    QCOMPARE(r.outcome, OnlineOutcome::Refused);
+    QCOMPARE(f.conversation(r.claim), QStringList({"sent request submit", "received error submit"}));
+}
+
+void TestOnlineClaim::droppedConnectionIsTriedAgain()
+{
+    TestGateway::Rules rules;
+    rules.dropFirstPoll = true;
+    rules.pollsBeforeAnswer = 0;
+    Fixture f(rules);
+    f.t.prompter.expectOpening(QStringLiteral("The tax authority's service accepted the claim"), Answer::Ok,
+                               Buttons::Ok, Icon::Information);
+    const OnlineResult r = f.send();
+    QVERIFY(f.t.prompter.done());
+    QCOMPARE(r.outcome, OnlineOutcome::Accepted);
+    // The poll whose connection was dropped was made again, and answered.
+    int polls = 0;
+    for (const TestGateway::Request &q : f.gateway->requests())
+        polls += q.qualifier == QLatin1String("poll") ? 1 : 0;
+    QCOMPARE(polls, 2);
+    QCOMPARE(f.conversation(r.claim).mid(2, 2), QStringList({"sent poll submit", "received response submit"}));
+    QCOMPARE(f.gateway->earlyPolls(), 0);
+}
+
+void TestOnlineClaim::cancelledWaitIsTakenUpAgain()
+{
+    Fixture f;
+    f.waiter.cancelAt = 2; // the first poll is made, the second wait cancelled
+    f.t.prompter.expectOpening(QStringLiteral("The claim has been sent and the tax authority's service has not "
+                                              "answered yet"),
+                               Answer::Ok, Buttons::Ok, Icon::Information);
+    const OnlineResult r = f.send();
+    QVERIFY(f.t.prompter.done());
+    QCOMPARE(r.outcome, OnlineOutcome::StillWaiting);
+    QCOMPARE(LoadClaimRecord(f.t.s.Db, r.claim)->state, ClaimState::Prepared);
+    QCOMPARE(WaitingSubmissions(f.t.s.Db), std::vector<qint32>{r.claim});
+
+    // As at the next start: the held correlation ID is polled until the answer.
+    f.waiter.cancelAt = 0;
+    f.t.prompter.expectOpening(QStringLiteral("The tax authority's service accepted the claim"), Answer::Ok,
+                               Buttons::Ok, Icon::Information);
+    QCOMPARE(ResumeSubmission(f.t.s, r.claim, *f.transport, f.waiter).outcome, OnlineOutcome::Accepted);
+    QVERIFY(f.t.prompter.done());
+    QVERIFY(WaitingSubmissions(f.t.s.Db).empty());
+    QCOMPARE(LoadClaimRecord(f.t.s.Db, r.claim)->state, ClaimState::Sent);
+    QCOMPARE(f.gateway->earlyPolls(), 0);
+}
+
+void TestOnlineClaim::missingCredentialsStopBeforeAnything()
+{
+    Fixture f;
+    f.credentials.forget();
+    f.t.prompter.expect(OnlineText::NoCredentials, Answer::Ok, Buttons::Ok, Icon::Exclamation);
+    QCOMPARE(f.send().outcome, OnlineOutcome::NotSent);
+    QVERIFY(f.t.prompter.done());
+    QVERIFY(f.gateway->requests().empty());
+    QCOMPARE(f.column("SELECT count(*) FROM [Claims]"), {"0"});
+}
+
+QTEST_GUILESS_MAIN(TestOnlineClaim)
+#include "tst_onlineclaim.moc"
