@@ -18,6 +18,7 @@ private:
     Session &m_s;
     WindowSkeleton *m_window;
     QListWidget *lstClaims;
+    QListWidget *lstOnline;
 };
 
 void ShowOldTaxClaims(Session &s, QWidget *parent);

@@ -2,7 +2,9 @@
 #include "app/base/Controls.h"
 #include "app/base/WindowSkeleton.h"
 #include "app/base/LineList.h"
+#include "app/claims/OnlineProgress.h"
 #include "app/claims/frmScheduleChecks.h"
+#include "engine/online/OnlineClaim.h"
 #include "app/claims/frmTaxStatus.h"
 #include "engine/claims/ClaimLines.h"
 #include "engine/claims/ClaimOds.h"
@@ -129,11 +131,13 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
     cmdSpreadSheet = NamedButton(this, QStringLiteral("cmdSpreadSheet"), QStringLiteral("&Spreadsheet"));
     cmdSchedule = NamedButton(this, QStringLiteral("cmdSchedule"), QStringLiteral("Schedule (.&ods)"));
     SetTip(cmdSchedule, QStringLiteral("The claim as the tax authority's schedule, checked row by row, to upload"));
+    cmdSend = NamedButton(this, QStringLiteral("cmdSend"), QStringLiteral("Se&nd online"));
+    SetTip(cmdSend, QStringLiteral("The claim sent to the tax authority's online service, checked row by row"));
     cmdReconcile = NamedButton(this, QStringLiteral("cmdReconcile"), QStringLiteral("&Reconcile"));
     cmdExit = NamedButton(this, QStringLiteral("cmdExit"), QStringLiteral("E&xit"));
     cmdHelp = NamedButton(this, QStringLiteral("cmdHelp"), QStringLiteral("&Help"));
-    for (QPushButton *b :
-         {cmdPrint, cmdPreview, cmdPreviewListing, cmdSpreadSheet, cmdSchedule, cmdReconcile, cmdExit, cmdHelp})
+    for (QPushButton *b : {cmdPrint, cmdPreview, cmdPreviewListing, cmdSpreadSheet, cmdSchedule, cmdSend, cmdReconcile,
+                           cmdExit, cmdHelp})
         b->setAutoDefault(false);
 
     auto *dates = new QGridLayout;
@@ -170,8 +174,8 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
     taxRow->addStretch(1);
 
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b :
-         {cmdPrint, cmdPreview, cmdPreviewListing, cmdSpreadSheet, cmdSchedule, cmdReconcile, cmdExit, cmdHelp})
+    for (QPushButton *b : {cmdPrint, cmdPreview, cmdPreviewListing, cmdSpreadSheet, cmdSchedule, cmdSend, cmdReconcile,
+                           cmdExit, cmdHelp})
         buttons->addWidget(b);
 
     auto *layout = new QVBoxLayout(this);
@@ -209,7 +213,8 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
     setTabOrder(cmdPreview, cmdPreviewListing);
     setTabOrder(cmdPreviewListing, cmdSpreadSheet);
     setTabOrder(cmdSpreadSheet, cmdSchedule);
-    setTabOrder(cmdSchedule, cmdReconcile);
+    setTabOrder(cmdSchedule, cmdSend);
+    setTabOrder(cmdSend, cmdReconcile);
     setTabOrder(cmdReconcile, cmdExit);
     setTabOrder(cmdExit, cmdHelp);
 
@@ -220,6 +225,7 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
     m_window->command(cmdPreviewListing, [this] { previewListingClicked(); });
     m_window->command(cmdSpreadSheet, [this] { spreadsheetClicked(); });
     m_window->command(cmdSchedule, [this] { scheduleClicked(); });
+    m_window->command(cmdSend, [this] { sendClicked(); });
     m_window->command(cmdReconcile, [this] { reconcileClicked(); });
     m_window->command(cmdExit, [this] { accept(); });
     m_window->helpCommand(cmdHelp);
@@ -238,7 +244,8 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
         // Without a claim period nothing can be claimed: the buttons that write, print or mark
         // a claim are off, and the window says why (FillClaimPeriods).
         if (m_periods.PeriodCount() == 0)
-            for (QPushButton *b : {cmdPrint, cmdPreview, cmdPreviewListing, cmdSpreadSheet, cmdSchedule, cmdReconcile})
+            for (QPushButton *b :
+                 {cmdPrint, cmdPreview, cmdPreviewListing, cmdSpreadSheet, cmdSchedule, cmdSend, cmdReconcile})
                 b->setEnabled(false);
     });
     m_window->activated([this] { activated(); });
@@ -392,6 +399,14 @@ void frmViewTaxNew::scheduleClicked()
 {
     ExportClaimSchedule(m_s, m_periods, startDate(), endDate(),
                         [this](const ScheduleReview &review) { return ReviewScheduleChecks(m_s, this, review); });
+}
+
+void frmViewTaxNew::sendClicked()
+{
+    const std::unique_ptr<GatewayTransport> transport = HttpTransport();
+    const auto reviewer = [this](const ScheduleReview &review) { return ReviewScheduleChecks(m_s, this, review); };
+    OnlineProgress progress(m_s, this);
+    SendClaimOnline(m_s, m_periods, startDate(), endDate(), reviewer, *transport, progress);
 }
 
 void frmViewTaxNew::reconcileClicked()

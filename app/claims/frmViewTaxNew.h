@@ -49,6 +49,7 @@ private:
     void previewListingClicked();
     void spreadsheetClicked();
     void scheduleClicked();
+    void sendClicked();
     void reconcileClicked();
 
     Session &m_s;
@@ -74,6 +75,7 @@ private:
     QPushButton *cmdPreviewListing;
     QPushButton *cmdSpreadSheet;
     QPushButton *cmdSchedule;
+    QPushButton *cmdSend;
     QPushButton *cmdReconcile;
     QPushButton *cmdExit;
     QPushButton *cmdHelp;

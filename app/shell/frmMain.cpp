@@ -12,6 +12,8 @@
 #include "app/claims/frmUnReconcile.h"
 #include "app/claims/frmTaxStatus.h"
 #include "app/claims/frmViewTaxNew.h"
+#include "app/claims/OnlineProgress.h"
+#include "engine/online/OnlineClaim.h"
 #include "engine/claims/ClaimLines.h"
 #include "engine/core/Settings.h"
 #include "engine/admin/BackupReminder.h"
@@ -210,10 +212,30 @@ void frmMain::buildMenus()
 void frmMain::activated()
 {
     setWindowTitle(QStringLiteral("Gift Aid - ") + m_s.CharityName);
+    if (!m_askedAfterSentClaims) {
+        m_askedAfterSentClaims = true;
+        QTimer::singleShot(0, this, [this] { askAfterSentClaims(); });
+    }
     // Back from a window that changed no donor (About, Options with the same order, a form
     // left without saving), the list already shows what a refill would: it keeps its place.
     m_resizeRefillPending = false;
     RefreshDonorList(lstDonors, m_s, AllDonors);
+}
+
+// Claims sent online whose answer had not come when the program last closed: the service is
+// asked again, the waiting shown with Cancel as when the claim was sent.
+void frmMain::askAfterSentClaims()
+{
+    m_window->run([this] {
+        const std::vector<qint32> waiting = WaitingSubmissions(m_s.Db);
+        if (waiting.empty())
+            return;
+        const std::unique_ptr<GatewayTransport> transport = HttpTransport();
+        OnlineProgress progress(m_s, this);
+        for (qint32 claim : waiting)
+            if (ResumeSubmission(m_s, claim, *transport, progress).outcome == OnlineOutcome::StillWaiting)
+                break;
+    });
 }
 
 void frmMain::fillList()

@@ -40,6 +40,7 @@ private:
     static const std::vector<MenuCommand> &commands();
     void buildMenus();
     void activated();
+    void askAfterSentClaims();
     std::optional<QSize> listSizeFor(QSize outer) const;
     void resizeList();
     void showPopup(const QPoint &at);
@@ -88,6 +89,7 @@ private:
     QMenu *mnuPopup;
     bool m_exitCommand = false;
     bool m_ending = false;
+    bool m_askedAfterSentClaims = false;
     bool m_resizeRefillPending = false;
 };
 

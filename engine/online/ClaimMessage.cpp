@@ -239,7 +239,10 @@ QString MarkOf(xmlDoc *doc, QString *error)
 
 } // namespace
 
-QByteArray BuildClaimMessage(const ClaimMessageInput &in)
+namespace {
+
+// The message with the placeholder where its mark goes.
+QByteArray WriteClaimMessage(const ClaimMessageInput &in)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -340,12 +343,60 @@ QByteArray BuildClaimMessage(const ClaimMessageInput &in)
     w.writeEndElement(); // GovTalkMessage
     w.writeEndDocument();
     buffer.close();
+    return bytes;
+}
 
-    const QString mark = IRmarkOf(bytes);
+void PutMark(QByteArray &bytes, const QString &mark)
+{
     const qsizetype at = bytes.indexOf(kMarkPlaceholder);
     if (at >= 0)
         bytes.replace(at, kMarkPlaceholder.size(), mark.toLatin1());
+}
+
+void Validate(xmlSchema *schema, xmlDoc *doc, SchemaCheck &check)
+{
+    xmlSchemaValidCtxt *ctxt = xmlSchemaNewValidCtxt(schema);
+    xmlSchemaSetValidStructuredErrors(
+        ctxt,
+        [](void *out, xmlError *e) {
+            if (!e)
+                return;
+            auto *findings = static_cast<std::vector<SchemaFinding> *>(out);
+            findings->push_back({e->line, GadIndexOf(static_cast<const xmlNode *>(e->node)),
+                                 QString::fromUtf8(e->message ? e->message : "").trimmed()});
+        },
+        &check.findings);
+    const int rc = xmlSchemaValidateDoc(ctxt, doc);
+    xmlSchemaFreeValidCtxt(ctxt);
+    if (rc != 0 && check.findings.empty())
+        check.findings.push_back({0, -1, QStringLiteral("The message does not follow the schemas.")});
+}
+
+} // namespace
+
+QByteArray BuildClaimMessage(const ClaimMessageInput &in)
+{
+    QByteArray bytes = WriteClaimMessage(in);
+    PutMark(bytes, IRmarkOf(bytes));
     return bytes;
+}
+
+PreparedClaim PrepareClaimMessage(const ClaimMessageInput &in, const QString &schemaFolder)
+{
+    PreparedClaim out;
+    out.message = WriteClaimMessage(in);
+    xmlSchema *schema = Schemas().get(schemaFolder, &out.check.error);
+    Doc doc = Parse(out.message, &out.check.error);
+    if (!doc)
+        return out;
+    // The mark does not depend on its own text, and the placeholder is as valid as a mark:
+    // the schemas are asked first, the IRmark element then taken out for the mark.
+    if (schema) {
+        out.check.schemasRead = true;
+        Validate(schema, doc.get(), out.check);
+    }
+    PutMark(out.message, MarkOf(doc.get(), nullptr));
+    return out;
 }
 
 QString IRmarkOf(const QByteArray &message, QString *error)
@@ -385,21 +436,7 @@ SchemaCheck CheckClaimMessage(const QByteArray &message, const QString &schemaFo
         check.findings.push_back({0, -1, QStringLiteral("The message is not well-formed XML: ") + check.error});
         return check;
     }
-    xmlSchemaValidCtxt *ctxt = xmlSchemaNewValidCtxt(schema);
-    xmlSchemaSetValidStructuredErrors(
-        ctxt,
-        [](void *out, xmlError *e) {
-            if (!e)
-                return;
-            auto *findings = static_cast<std::vector<SchemaFinding> *>(out);
-            findings->push_back({e->line, GadIndexOf(static_cast<const xmlNode *>(e->node)),
-                                 QString::fromUtf8(e->message ? e->message : "").trimmed()});
-        },
-        &check.findings);
-    const int rc = xmlSchemaValidateDoc(ctxt, doc.get());
-    xmlSchemaFreeValidCtxt(ctxt);
-    if (rc != 0 && check.findings.empty())
-        check.findings.push_back({0, -1, QStringLiteral("The message does not follow the schemas.")});
+    Validate(schema, doc.get(), check);
     return check;
 }
 

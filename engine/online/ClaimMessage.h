@@ -61,4 +61,12 @@ struct SchemaCheck {
 // checked by the claim schema through the envelope's open Body). Safe to call from any thread.
 SchemaCheck CheckClaimMessage(const QByteArray &message, const QString &schemaFolder);
 
+// The message built, checked and marked in one reading of it (a claim of 500,000 lines is
+// 90 MB): what BuildClaimMessage gives, with the schemas' verdict.
+struct PreparedClaim {
+    QByteArray message;
+    SchemaCheck check;
+};
+PreparedClaim PrepareClaimMessage(const ClaimMessageInput &input, const QString &schemaFolder);
+
 } // namespace quill

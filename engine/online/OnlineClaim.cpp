@@ -3,6 +3,7 @@
 #include "engine/claims/TaxStatus.h"
 #include "engine/core/CharityDetails.h"
 #include "engine/core/Database.h"
+#include "engine/core/Dates.h"
 #include "engine/core/Format.h"
 #include "engine/core/Session.h"
 #include "engine/core/StoredKinds.h"
@@ -292,6 +293,33 @@ std::vector<StoredMessage> SubmissionMessages(Database &db, qint32 claim)
     return out;
 }
 
+QStringList OnlineClaimLines(Database &db, const QString &dateFormat)
+{
+    QStringList lines;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT s.[Claim Number], c.[Made On], c.[State], s.[State], s.[Sent At], "
+                                         "s.[Correlation ID], s.[Receipt], s.[Error], s.[Test] FROM "
+                                         "[Claim Submissions] AS s LEFT JOIN [Claims] AS c ON c.[Claim Number] = "
+                                         "s.[Claim Number] ORDER BY s.rowid DESC"));
+    while (q.next()) {
+        const QDate made = q.value(1).toDate();
+        const QDateTime sent = QDateTime::fromString(q.value(4).toString(), Qt::ISODateWithMs).toLocalTime();
+        QString line =
+            QStringLiteral("Claim %1 of %2: %3 (the service: %4%5), sent %6")
+                .arg(q.value(0).toInt())
+                .arg(FormatDate(made, dateFormat), q.value(2).toString(), q.value(3).toString(),
+                     q.value(8).toInt() != 0 ? QStringLiteral(", test message") : QString(),
+                     sent.isValid() ? sent.toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QStringLiteral("-"));
+        if (!q.value(5).toString().isEmpty())
+            line += QStringLiteral(", reference ") + q.value(5).toString();
+        if (!q.value(6).toString().isEmpty())
+            line += QStringLiteral(", receipt: ") + q.value(6).toString();
+        if (!q.value(7).toString().isEmpty())
+            line += QStringLiteral(", error: ") + QString(q.value(7).toString()).replace(u'\n', QStringLiteral("; "));
+        lines << line;
+    }
+    return lines;
+}
+
 QString OnlineText::Accepted(const Submission &sub)
 {
     return QStringLiteral("The tax authority's service accepted the claim") +
@@ -346,8 +374,9 @@ OnlineResult SendClaimOnline(Session &s, const ClaimPeriods &periods, const QDat
             if (r.earliest.isValid() && (!input.earliest.isValid() || r.earliest < input.earliest))
                 input.earliest = r.earliest;
         }
-        message = BuildClaimMessage(input);
-        const SchemaCheck check = CheckClaimMessage(message, settings.schemaFolder);
+        PreparedClaim prepared = PrepareClaimMessage(input, settings.schemaFolder);
+        message = std::move(prepared.message);
+        const SchemaCheck &check = prepared.check;
         if (!check.schemasRead) {
             p.detailedMessage(QStringLiteral("The tax authority's claim schemas could not be read, so the claim cannot "
                                              "be checked before it is sent. Put the schemas in the folder named in "

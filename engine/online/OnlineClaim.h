@@ -3,6 +3,7 @@
 #include "engine/online/GovTalkExchange.h"
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -38,6 +39,11 @@ struct StoredMessage {
     QByteArray message;
 };
 std::vector<StoredMessage> SubmissionMessages(Database &db, qint32 claim);
+
+// The claims sent online, newest first, one line each for the claim history: the claim, the
+// day it was made, where it stands, when it was sent, the service's reference, and its receipt
+// or its error.
+QStringList OnlineClaimLines(Database &db, const QString &dateFormat);
 
 enum class OnlineOutcome {
     NotSent,      // stopped before anything was sent: not ready, cancelled, nothing to claim, invalid

@@ -213,6 +213,11 @@ void TestClaimMessage::builtMessageIsValidAndMarked()
     QVERIFY(third.contains("<Regulator><NoReg>yes</NoReg></Regulator>"));
     QVERIFY(CheckClaimMessage(third, SchemaFolder()).findings.empty());
     QVERIFY(MarkIn(second) != mark);
+
+    // Built, checked and marked in one reading: the same message and verdict.
+    const PreparedClaim prepared = PrepareClaimMessage(Input(), SchemaFolder());
+    QCOMPARE(prepared.message, message);
+    QVERIFY(prepared.check.schemasRead && prepared.check.findings.empty());
 }
 
 // Rows the schedule's checks would refuse, sent anyway, are found by the schemas at their GAD
@@ -224,6 +229,7 @@ void TestClaimMessage::failingRowsArePlaced()
     in.rows.push_back(Donor(QStringLiteral("Mr"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("1"),
                             QStringLiteral("tr1 1aa"), QDate(2024, 5, 1), 500));
     const SchemaCheck check = CheckClaimMessage(BuildClaimMessage(in), SchemaFolder());
+    QCOMPARE(PrepareClaimMessage(in, SchemaFolder()).check.findings.size(), check.findings.size());
     std::vector<int> rows;
     for (const SchemaFinding &f : check.findings)
         rows.push_back(f.gadIndex);
