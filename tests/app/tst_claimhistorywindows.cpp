@@ -7,8 +7,7 @@
 #include "app/claims/frmCleanUpTax.h"
 #include "app/claims/frmOldTaxClaims.h"
 #include "app/claims/frmUnReconcile.h"
-#include "engine/core/Dates.h"
-#include "engine/core/TaxRules.h"
+#include "engine/core/Money.h"
 #include <QCheckBox>
 #include <QListWidget>
 #include <QTest>
@@ -31,12 +30,15 @@ void AddDonation(TestSession &t, int number, int donor, QDate date, const QStrin
                    .claimedOn = QDate::fromString(claimedOn, Qt::ISODate)});
 }
 
-void AddSmall(TestSession &t, int number, QDate from, QDate to, const QString &amount, const QString &claimedOn)
+void AddSmall(TestSession &t, int number, QDate from, QDate to, const QString &amount, QDate claimedOn)
 {
-    t.s.Db.exec(
-        "INSERT INTO [Small Donations] ([Donation Number], [Details], [Fund], [Date from], [Date to], [Amount], "
-        "[Claimed?], [Date Claimed], [Tax Recoverable], [Tax Year]) VALUES (?,'Collection','General',?,?,?,-1,?,0,?)",
-        {number, DateToDb(from), DateToDb(to), Money::parse(amount)->toDb(), claimedOn, TaxYearOf(to)});
+    t.addSmallDonation({.number = number,
+                        .details = "Collection",
+                        .from = from,
+                        .to = to,
+                        .amount = amount,
+                        .claimed = true,
+                        .claimedOn = claimedOn});
 }
 
 // Claims of 1 May 2006 (both kinds) and 1 July 2006 (aggregated only), and a claimed donation
@@ -45,8 +47,8 @@ void History(TestSession &t)
 {
     t.addDonor(1, "Smith", "John", "Mr", true, QDate(2000, 4, 6));
     AddDonation(t, 1, 1, QDate(2005, 6, 1), "10.00", "2.82", "2006-05-01");
-    AddSmall(t, 1, QDate(2005, 4, 10), QDate(2005, 10, 31), "5.00", "2006-05-01");
-    AddSmall(t, 2, QDate(2006, 1, 1), QDate(2006, 3, 31), "7.00", "2006-07-01");
+    AddSmall(t, 1, QDate(2005, 4, 10), QDate(2005, 10, 31), "5.00", QDate(2006, 5, 1));
+    AddSmall(t, 2, QDate(2006, 1, 1), QDate(2006, 3, 31), "7.00", QDate(2006, 7, 1));
     AddDonation(t, 2, 1, QDate(2001, 8, 1), "3.00", "0.85", "");
 }
 

@@ -78,11 +78,18 @@ void SetUp(TestSession &t)
     t.addDonor(3, "Brown", "Ann", "Mrs", false, {}, {}, true);
     t.setRate(2004, 22);
     t.setRate(2005, 22);
-    t.s.Db.exec("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Reference], [Fund], "
-                "[Amount], [Tax Recoverable], [Claimed?], [Date Claimed], [Acknowledged?]) VALUES "
-                "(10, 1, '2004-05-01', 2005, 'S1', 'General', 100000, 28200, 0, NULL, 0), "
-                "(11, 2, '2004-06-01', 2005, 'J1', 'Roof', 200000, 0, 0, NULL, 0), "
-                "(12, 1, '2004-07-01', 2005, 'S2', 'General', 50000, 14100, -1, '2004-12-01', 0)");
+    t.addDonation(
+        {.number = 10, .donor = 1, .date = QDate(2004, 5, 1), .amount = "10.00", .tax = "2.82", .reference = "S1"});
+    t.addDonation(
+        {.number = 11, .donor = 2, .date = QDate(2004, 6, 1), .amount = "20.00", .reference = "J1", .fund = "Roof"});
+    t.addDonation({.number = 12,
+                   .donor = 1,
+                   .date = QDate(2004, 7, 1),
+                   .amount = "5.00",
+                   .tax = "1.41",
+                   .claimed = true,
+                   .claimedOn = QDate(2004, 12, 1),
+                   .reference = "S2"});
     t.s.Db.exec("INSERT INTO [Funds] ([Fund Name]) VALUES ('Roof')");
 }
 
@@ -301,10 +308,8 @@ void TestDonationWindows::viewTotalsWhole()
 {
     TestSession t;
     SetUp(t);
-    t.s.Db.exec("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Fund], [Amount], "
-                "[Tax Recoverable], [Claimed?], [Acknowledged?]) VALUES "
-                "(20, 1, '2004-07-01', 2005, 'General', 999999999900, 249999999900, 0, 0), "
-                "(21, 2, '2004-07-02', 2005, 'General', 999999999900, 249999999900, 0, 0)");
+    t.addDonation(20, 1, QDate(2004, 7, 1), "99999999.99", "24999999.99");
+    t.addDonation(21, 2, QDate(2004, 7, 2), "99999999.99", "24999999.99");
     frmViewDonations w(t.s);
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));

@@ -33,11 +33,9 @@ void SetUp(TestSession &t)
     t.addDonor(1, QStringLiteral("Smith"), QStringLiteral("John"), QStringLiteral("Mr"));
     t.addDonor(2, QStringLiteral("Jones"), QStringLiteral("Bob"), QStringLiteral("Mr"));
     t.setRate(2005, 22);
-    t.s.Db.exec("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Reference], [Fund], "
-                "[Amount], [Tax Recoverable], [Claimed?], [Acknowledged?]) VALUES "
-                "(10, 1, '2004-05-01', 2005, 'S1', 'General', 100000, 0, 0, 0), "
-                "(11, 1, '2004-06-01', 2005, 'S2', 'General', 200000, 0, 0, 0), "
-                "(12, 2, '2004-07-01', 2005, 'J1', 'General', 300000, 0, 0, 0)");
+    t.addDonation({.number = 10, .donor = 1, .date = QDate(2004, 5, 1), .amount = "10.00", .reference = "S1"});
+    t.addDonation({.number = 11, .donor = 1, .date = QDate(2004, 6, 1), .amount = "20.00", .reference = "S2"});
+    t.addDonation({.number = 12, .donor = 2, .date = QDate(2004, 7, 1), .amount = "30.00", .reference = "J1"});
     t.s.Db.exec("INSERT INTO [Regular Donations] ([RD Reference], [Donor Number], [Next Payment], [Interval], "
                 "[Reference], [Fund], [Amount]) VALUES (5, 1, '2005-04-01', 'm', 'SO1', 'General', 100000)");
 }

@@ -24,12 +24,10 @@ using Icon = Prompter::Icon;
 
 namespace {
 
-void Gift(TestSession &t, qint32 n, qint32 donor, const char *date, qint64 pence)
+// Every gift is stored with the tax year ended 5 April 2004, whatever its date.
+void Gift(TestSession &t, qint32 n, qint32 donor, QDate date, const QString &amount)
 {
-    t.s.Db.exec(QStringLiteral(
-                    "INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Fund], "
-                    "[Amount], [Tax Recoverable], [Claimed?], [Acknowledged?]) VALUES (?,?,?,2004,'General',?,0,0,0)"),
-                {n, donor, QString::fromLatin1(date), pence * 100});
+    t.addDonation({.number = n, .donor = donor, .date = date, .taxYear = 2004, .amount = amount});
 }
 
 QListView *List(QWidget *w, const char *name)
@@ -65,9 +63,9 @@ void TestMailMergeWindows::acknowledgeChosenLines()
 {
     TestSession t;
     t.addDonor(1, QStringLiteral("Smith"), QStringLiteral("Ann"), QStringLiteral("Mrs"), true, QDate(2004, 1, 1));
-    Gift(t, 1, 1, "2004-05-01", 1000);
-    Gift(t, 2, 1, "2004-06-01", 2000);
-    Gift(t, 3, 1, "2004-07-01", 3000);
+    Gift(t, 1, 1, QDate(2004, 5, 1), "10.00");
+    Gift(t, 2, 1, QDate(2004, 6, 1), "20.00");
+    Gift(t, 3, 1, QDate(2004, 7, 1), "30.00");
     frmMain main(t.s);
     const QString path = QDir(t.dir()).filePath("letters.csv");
     ScriptedFileChooser files;
@@ -109,7 +107,7 @@ void TestMailMergeWindows::acknowledgeChosenLines()
     QVERIFY(lines[2].contains("\"01/07/2004\",\"30.00\""));
 
     // Hidden, not closed: the same window comes back, refreshed.
-    Gift(t, 4, 1, "2004-08-01", 4000);
+    Gift(t, 4, 1, QDate(2004, 8, 1), "40.00");
     WhenModal<frmAcknowledge>([&](frmAcknowledge *w) {
         QCOMPARE(w, first);
         QCOMPARE(Numbers(List(w, "lstDonations")), (QList<qint32>{2, 4}));
@@ -124,9 +122,9 @@ void TestMailMergeWindows::statementsFromTheMenu()
     t.addDonor(1, QStringLiteral("Smith"), QStringLiteral("Ann"), QStringLiteral("Mrs"), true, QDate(2003, 1, 1));
     t.addDonor(2, QStringLiteral("Adams"), QStringLiteral("Bob"), QStringLiteral("Mr"), true, QDate(2003, 1, 1));
     t.addDonor(3, QStringLiteral("Jones"), QStringLiteral("Cy"), QStringLiteral("Mr"), true, QDate(2003, 1, 1));
-    Gift(t, 1, 1, "2003-05-01", 1000);
-    Gift(t, 2, 2, "2003-06-01", 2000);
-    Gift(t, 3, 3, "2003-07-01", 3000);
+    Gift(t, 1, 1, QDate(2003, 5, 1), "10.00");
+    Gift(t, 2, 2, QDate(2003, 6, 1), "20.00");
+    Gift(t, 3, 3, QDate(2003, 7, 1), "30.00");
     frmMain main(t.s);
     QTemporaryDir dir;
     const QString path = dir.filePath("statements.csv");

@@ -57,16 +57,43 @@ QVariant MoneyToDb(const QString &typed)
     return money->toDb();
 }
 
+const QString kInsertDonation = QStringLiteral(
+    "INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Reference], [Fund], "
+    "[Amount], [Tax Recoverable], [Claimed?], [Date Claimed], [Acknowledged?]) "
+    "VALUES (?,?,?,?,?,?,?,?,?,?,?)");
+const QString kInsertSmallDonation =
+    QStringLiteral("INSERT INTO [Small Donations] ([Donation Number], [Details], [Fund], [Date from], [Date to], "
+                   "[Amount], [Claimed?], [Date Claimed], [Tax Recoverable], [Tax Year]) VALUES (?,?,?,?,?,?,?,?,?,?)");
+
+QVariantList Values(const DonationRow &row)
+{
+    return {row.number,
+            row.donor,
+            DateToDb(row.date),
+            row.taxYear.value_or(TaxYearOf(row.date)),
+            row.reference,
+            row.fund,
+            MoneyToDb(row.amount),
+            MoneyToDb(row.tax),
+            YesNo(row.claimed),
+            row.claimedOn.isValid() ? DateToDb(row.claimedOn) : QVariant(),
+            YesNo(row.acknowledged)};
+}
+
+QVariantList Values(const SmallDonationRow &row)
+{
+    return {row.number,         row.details,
+            row.fund,           DateToDb(row.from),
+            DateToDb(row.to),   MoneyToDb(row.amount),
+            YesNo(row.claimed), row.claimedOn.isValid() ? DateToDb(row.claimedOn) : QVariant(),
+            MoneyToDb(row.tax), TaxYearOf(row.to)};
+}
+
 } // namespace
 
 void TestSession::addDonation(const DonationRow &row)
 {
-    s.Db.exec(QStringLiteral("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], "
-                             "[Reference], [Fund], [Amount], [Tax Recoverable], [Claimed?], [Date Claimed], "
-                             "[Acknowledged?]) VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
-              {row.number, row.donor, DateToDb(row.date), TaxYearOf(row.date), row.reference, row.fund,
-               MoneyToDb(row.amount), MoneyToDb(row.tax), YesNo(row.claimed),
-               row.claimedOn.isValid() ? DateToDb(row.claimedOn) : QVariant(), YesNo(row.acknowledged)});
+    s.Db.exec(kInsertDonation, Values(row));
 }
 
 void TestSession::addDonation(int number, int donor, QDate date, const QString &amount, const QString &tax,
@@ -77,12 +104,7 @@ void TestSession::addDonation(int number, int donor, QDate date, const QString &
 
 void TestSession::addSmallDonation(const SmallDonationRow &row)
 {
-    s.Db.exec(QStringLiteral("INSERT INTO [Small Donations] ([Donation Number], [Details], [Fund], [Date from], "
-                             "[Date to], [Amount], [Claimed?], [Date Claimed], [Tax Recoverable], [Tax Year]) "
-                             "VALUES (?,?,?,?,?,?,?,?,?,?)"),
-              {row.number, row.details, row.fund, DateToDb(row.from), DateToDb(row.to), MoneyToDb(row.amount),
-               YesNo(row.claimed), row.claimedOn.isValid() ? DateToDb(row.claimedOn) : QVariant(), MoneyToDb(row.tax),
-               TaxYearOf(row.to)});
+    s.Db.exec(kInsertSmallDonation, Values(row));
 }
 
 void TestSession::addSmallDonation(int number, const QString &details, QDate from, QDate to, const QString &amount,
@@ -95,6 +117,24 @@ void TestSession::addSmallDonation(int number, const QString &details, QDate fro
                       .amount = amount,
                       .tax = tax,
                       .claimed = claimed});
+}
+
+void TestSession::addDonations(const std::vector<DonationRow> &rows)
+{
+    Transaction tr(s.Db);
+    QSqlQuery insert = s.Db.prepare(kInsertDonation);
+    for (const DonationRow &row : rows)
+        s.Db.run(insert, Values(row));
+    tr.commit();
+}
+
+void TestSession::addSmallDonations(const std::vector<SmallDonationRow> &rows)
+{
+    Transaction tr(s.Db);
+    QSqlQuery insert = s.Db.prepare(kInsertSmallDonation);
+    for (const SmallDonationRow &row : rows)
+        s.Db.run(insert, Values(row));
+    tr.commit();
 }
 
 } // namespace quill::test

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QVariant>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace quill::test {
 
@@ -13,6 +15,7 @@ struct DonationRow {
     int number = 0;
     int donor = 0;
     QDate date;
+    std::optional<int> taxYear; // [Tax Year] when a test wants other than the date's
     QString amount = QStringLiteral("0");
     QString tax = QStringLiteral("0");
     bool claimed = false;
@@ -59,6 +62,9 @@ public:
     void addSmallDonation(const SmallDonationRow &row);
     void addSmallDonation(int number, const QString &details, QDate from, QDate to, const QString &amount,
                           const QString &tax = QStringLiteral("0"), bool claimed = false);
+    // Many rows at once, for a large register: one statement, one transaction.
+    void addDonations(const std::vector<DonationRow> &rows);
+    void addSmallDonations(const std::vector<SmallDonationRow> &rows);
 
 private:
     QTemporaryDir m_dir;

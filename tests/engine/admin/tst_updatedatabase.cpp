@@ -114,11 +114,14 @@ struct UpdateFixture {
         Database &db = ts.s.Db;
         ts.addDonor(1, QStringLiteral("Abbott"), QStringLiteral("Anne"), {}, true, QDate(2004, 5, 1));
         ts.addDonor(2, QStringLiteral("Brontë"), QStringLiteral("Zoë"));
-        db.exec(
-            QStringLiteral("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Fund], "
-                           "[Amount], [Tax Recoverable], [Claimed?]) VALUES "
-                           "(10, 1, '2004-06-12', 2005, 'roof', 1000000, 282100, -1), "
-                           "(11, 2, '2005-01-02', 2005, 'General', 50000, 0, 0)"));
+        ts.addDonation({.number = 10,
+                        .donor = 1,
+                        .date = QDate(2004, 6, 12),
+                        .amount = "100.00",
+                        .tax = "28.21",
+                        .claimed = true,
+                        .fund = "roof"});
+        ts.addDonation(11, 2, QDate(2005, 1, 2), "5.00");
         db.exec(QStringLiteral("INSERT INTO [Regular Donations] ([RD Reference], [Donor Number], [Next Payment], "
                                "[Interval], [Amount]) VALUES (5, 1, '2005-04-01', 'm', 100000), "
                                "(9, 2, '2005-05-01', 'yyyy', 250000)"));

@@ -35,20 +35,31 @@ void Register(TestSession &t)
     t.setRate(2004, 22);
     t.addDonor(1, QStringLiteral("Smythe"), QStringLiteral("Ann"), QStringLiteral("Mrs"), true, QDate(2000, 4, 6));
     const QString fund = QStringLiteral("Bell Restoration Fund, 2003-2004"); // all 32 characters
-    t.s.Db.exec(QStringLiteral("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], "
-                               "[Reference], [Fund], [Amount], [Tax Recoverable], [Claimed?], [Acknowledged?]) VALUES "
-                               "(1, 1, '2003-06-01', 2004, 'A1', ?, ?, ?, 0, 0), "
-                               "(2, 1, '2003-07-01', 2004, 'A2', ?, ?, ?, 0, 0)"),
-                {fund, kBig.toDb(), kBigTax.toDb(), fund, kBig.toDb(), kBigTax.toDb()});
+    t.addDonation({.number = 1,
+                   .donor = 1,
+                   .date = QDate(2003, 6, 1),
+                   .amount = kBig.format(),
+                   .tax = kBigTax.format(),
+                   .reference = QStringLiteral("A1"),
+                   .fund = fund});
+    t.addDonation({.number = 2,
+                   .donor = 1,
+                   .date = QDate(2003, 7, 1),
+                   .amount = kBig.format(),
+                   .tax = kBigTax.format(),
+                   .reference = QStringLiteral("A2"),
+                   .fund = fund});
     t.s.Db.exec(QStringLiteral("INSERT INTO [Regular Donations] ([RD Reference], [Donor Number], [Next Payment], "
                                "[Number of Payments], [Interval], [Reference], [Fund], [Amount]) "
                                "VALUES (1, 1, '2005-04-01', 0, 'm', 'SO1', 'Bell Restoration Fd', ?)"),
                 {kBig.toDb()});
-    t.s.Db.exec(QStringLiteral("INSERT INTO [Small Donations] ([Donation Number], [Details], [Fund], [Date from], "
-                               "[Date to], [Amount], [Tax Recoverable], [Claimed?], [Tax Year]) VALUES "
-                               "(1, 'Collection plates', 'Bell Restoratio', '2003-06-01', "
-                               "'2003-06-30', ?, ?, 0, 2004)"),
-                {kBig.toDb(), kBigTax.toDb()});
+    t.addSmallDonation({.number = 1,
+                        .details = QStringLiteral("Collection plates"),
+                        .from = QDate(2003, 6, 1),
+                        .to = QDate(2003, 6, 30),
+                        .amount = kBig.format(),
+                        .tax = kBigTax.format(),
+                        .fund = QStringLiteral("Bell Restoratio")});
 }
 
 // The figure appears whole in the line, with a blank (or the line's start) before it.

@@ -17,7 +17,6 @@
 #include "engine/claims/TaxStatus.h"
 #include "engine/core/Database.h"
 #include "engine/core/Dates.h"
-#include "engine/core/TaxRules.h"
 #include "engine/core/ValidateDatabase.h"
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -94,14 +93,6 @@ void AddDonor(TestSession &t, int number, const QString &surname, const QString 
     t.addDonor(number, surname, "Ann", "Ms", true, QDate(2020, 1, 1));
     t.s.Db.exec("UPDATE [Donors] SET [Address Line 1] = ?, [PostCode] = ? WHERE [Donor Number] = ?",
                 {house, postcode, number});
-}
-
-void AddGift(TestSession &t, int number, int donor, QDate date, qint64 pence)
-{
-    const Money amount = Money::fromPence(pence);
-    t.s.Db.exec("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Fund], [Amount], "
-                "[Tax Recoverable], [Claimed?], [Acknowledged?]) VALUES (?,?,?,?,'General',?,?,0,0)",
-                {number, donor, DateToDb(date), TaxYearOf(date), amount.toDb(), TaxRecoverable(amount, 20).toDb()});
 }
 
 qint64 ClaimedCount(const QString &path)
@@ -205,8 +196,8 @@ void TestClaimRecord::secondScheduleReplacesTheFirst()
     TestSession t(kToday);
     AddDonor(t, 1, "Smith", "12", "AB1 2CD");
     AddDonor(t, 2, "Jones", "", "AB1 2CD"); // fails: no house
-    AddGift(t, 1, 1, QDate(2026, 5, 1), 1000);
-    AddGift(t, 2, 2, QDate(2026, 6, 1), 2000);
+    t.addDonation(1, 1, QDate(2026, 5, 1), "10.00", "2.50");
+    t.addDonation(2, 2, QDate(2026, 6, 1), "20.00", "5.00");
     YesPrompter yes;
     t.s.prompter = &yes;
     const ClaimPeriods periods = ClaimPeriodsFor("Trust", "", kToday, yes);
@@ -235,8 +226,8 @@ void TestClaimRecord::unReconcileUndoesOneClaim()
 {
     TestSession t(kToday);
     AddDonor(t, 1, "Smith", "12", "AB1 2CD");
-    AddGift(t, 1, 1, QDate(2025, 5, 1), 1000);
-    AddGift(t, 2, 1, QDate(2026, 5, 1), 2000);
+    t.addDonation(1, 1, QDate(2025, 5, 1), "10.00", "2.50");
+    t.addDonation(2, 1, QDate(2026, 5, 1), "20.00", "5.00");
     YesPrompter yes;
     t.s.prompter = &yes;
     const ClaimPeriods periods = ClaimPeriodsFor("Trust", "", kToday, yes);
@@ -273,7 +264,7 @@ void TestClaimRecord::noPeriodsNoReconcile()
 {
     TestSession t(kToday);
     AddDonor(t, 1, "Smith", "12", "AB1 2CD");
-    AddGift(t, 1, 1, QDate(2025, 5, 1), 1000);
+    t.addDonation(1, 1, QDate(2025, 5, 1), "10.00", "2.50");
     t.prompter.expect(ClaimText::NoPeriods, Prompter::Answer::Ok);
     QVERIFY(!ReconcileClaim(t.s, nullptr, ClaimPeriods(), SchemeStart(), kToday));
     QVERIFY(t.prompter.done());
@@ -289,7 +280,7 @@ void TestClaimRecord::accentedNamesGroupWhateverTheirCase()
     AddDonor(t, 3, "O'Brien", "2", "AB1 2CD");
     AddDonor(t, 4, "O'BRIEN", "2", "AB1 2CD");
     for (int d = 1; d <= 4; ++d)
-        AddGift(t, d, d, QDate(2026, 5, d), 1000);
+        t.addDonation(d, d, QDate(2026, 5, d), "10.00", "2.50");
     const ClaimPeriods periods = ClaimPeriodsFor("Trust", "", kToday, t.prompter);
     const ClaimSpan span = PeriodSpan(periods, periods.PeriodCount() - 1, SchemeStart(), kToday);
     QCOMPARE(ClaimDonorLines(t.s.Db, span).size(), size_t(2));
@@ -322,7 +313,7 @@ void TestClaimRecord::killedDuringReconcile()
         TestSession t(kToday);
         AddDonor(t, 1, "Smith", "12", "AB1 2CD");
         for (int i = 1; i <= 500; ++i)
-            AddGift(t, i, 1, QDate(2026, 4, 6).addDays(i % 200), 1000);
+            t.addDonation(i, 1, QDate(2026, 4, 6).addDays(i % 200), "10.00", "2.50");
         ClaimContent c;
         c.start = SchemeStart();
         c.end = kToday;
@@ -352,7 +343,7 @@ void TestClaimRecord::olderFileGainsClaimRecords()
 {
     TestSession t(kToday);
     AddDonor(t, 1, "Smith", "12", "AB1 2CD");
-    AddGift(t, 1, 1, QDate(2025, 5, 1), 1000);
+    t.addDonation(1, 1, QDate(2025, 5, 1), "10.00", "2.50");
     t.s.Db.exec("UPDATE [Donations] SET [Claimed?] = -1, [Date Claimed] = '2026-01-02'");
     // A file of the previous version: no claim tables, no claim number on any row.
     for (const char *sql :

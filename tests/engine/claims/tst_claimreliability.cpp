@@ -6,7 +6,6 @@
 #include "tests/support/TestSession.h"
 #include "engine/claims/ClaimHistory.h"
 #include "engine/claims/Reconcile.h"
-#include "engine/core/Dates.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -75,18 +74,24 @@ void TestClaimReliability::initTestCase()
         Transaction tr(t.s.Db);
         for (int d = 1; d <= 1000; ++d)
             t.addDonor(d, QStringLiteral("Donor%1").arg(d), QStringLiteral("Ann"), QStringLiteral("Ms"), true, kStart);
-        QSqlQuery gift = t.s.Db.prepare(QStringLiteral(
-            "INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Reference], [Fund], "
-            "[Amount], [Tax Recoverable], [Claimed?], [Acknowledged?]) VALUES (?, ?, ?, 2026, '', 'General', 100000, "
-            "25000, 0, 0)"));
+        std::vector<DonationRow> gifts;
         for (int i = 1; i <= kDonations - 100; ++i)
-            t.s.Db.run(gift, {i, 1 + i % 1000, DateToDb(QDate(2025, 4, 6).addDays(i % 365))});
-        QSqlQuery small = t.s.Db.prepare(QStringLiteral(
-            "INSERT INTO [Small Donations] ([Donation Number], [Details], [Fund], [Date from], [Date to], [Amount], "
-            "[Claimed?], [Tax Recoverable], [Tax Year]) VALUES (?, 'Collection', 'General', ?, ?, 50000, 0, 12500, "
-            "2026)"));
+            gifts.push_back({.number = i,
+                             .donor = 1 + i % 1000,
+                             .date = QDate(2025, 4, 6).addDays(i % 365),
+                             .amount = "10.00",
+                             .tax = "2.50",
+                             .reference = ""});
+        t.addDonations(gifts);
+        std::vector<SmallDonationRow> small;
         for (int i = 1; i <= 100; ++i)
-            t.s.Db.run(small, {i, DateToDb(QDate(2025, 4, 6).addDays(i)), DateToDb(QDate(2025, 4, 6).addDays(i + 6))});
+            small.push_back({.number = i,
+                             .details = "Collection",
+                             .from = QDate(2025, 4, 6).addDays(i),
+                             .to = QDate(2025, 4, 6).addDays(i + 6),
+                             .amount = "5.00",
+                             .tax = "1.25"});
+        t.addSmallDonations(small);
         tr.commit();
     }
     t.s.Db.close();

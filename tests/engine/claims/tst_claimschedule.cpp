@@ -112,10 +112,7 @@ void TestClaimSchedule::headerAndOneSection()
     TestSession t;
     setUp(t);
     addDonors(t, 2, "1,234.50", "308.63");
-    t.s.Db.exec(
-        "INSERT INTO [Small Donations] ([Donation Number], [Details], [Fund], [Date from], [Date to], [Amount], "
-        "[Claimed?], [Tax Recoverable], [Tax Year]) VALUES (1, 'Plate & box', 'General', '2008-07-01', "
-        "'2008-07-31', 100000, 0, 250000, 2009)");
+    t.addSmallDonation(1, "Plate & box", QDate(2008, 7, 1), QDate(2008, 7, 31), "10.00", "25.00");
     RecordingPrintSurface r;
     PrintClaimPages(t.s, r, periods2009(), QDate(2000, 4, 6), QDate(2026, 12, 14));
     QCOMPARE(r.finishedDocuments(), std::vector<int>{1});
@@ -235,10 +232,7 @@ void TestClaimSchedule::longDetailsStayInTheirColumn()
 {
     TestSession t;
     setUp(t);
-    t.s.Db.exec("INSERT INTO [Small Donations] ([Donation Number], [Details], [Fund], [Date from], [Date to], "
-                "[Amount], [Claimed?], [Tax Recoverable], [Tax Year]) VALUES (1, ?, 'General', '2008-06-01', "
-                "'2008-06-30', 100000, 0, 28200, 2009)",
-                {QString(35, u'W')});
+    t.addSmallDonation(1, QString(35, u'W'), QDate(2008, 6, 1), QDate(2008, 6, 30), "10.00", "2.82");
     RecordingPrintSurface r;
     PrintClaimPages(t.s, r, periods2009(), QDate(2000, 4, 6), QDate(2026, 12, 14));
     const std::optional<Text> date = findOn(r, 1, "30/06/2008");

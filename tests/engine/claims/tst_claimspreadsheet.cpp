@@ -20,6 +20,7 @@ using namespace quill;
 using quill::test::FindLibreOffice;
 using quill::test::ParseQuotedRows;
 using quill::test::ScriptedFileChooser;
+using quill::test::SmallDonationRow;
 using quill::test::TestSession;
 using Answer = Prompter::Answer;
 using Buttons = Prompter::Buttons;
@@ -496,16 +497,11 @@ void TestClaimSpreadsheet::emptyClaimStillCompletes()
 void TestClaimSpreadsheet::moreThanAThousandRows()
 {
     TestSession t(QDate(2009, 3, 1));
-    {
-        Transaction tr(t.s.Db);
-        for (int i = 1; i <= 1001; ++i)
-            t.s.Db
-                .exec("INSERT INTO [Small Donations] ([Donation Number], [Details], [Fund], [Date from], [Date to], "
-                      "[Amount], [Claimed?], [Tax Recoverable], [Tax Year]) VALUES (?, 'Box', 'General', '2008-06-01', "
-                      "'2008-06-01', 10000, 0, 0, 2009)",
-                      {i});
-        tr.commit();
-    }
+    std::vector<SmallDonationRow> rows;
+    for (int i = 1; i <= 1001; ++i)
+        rows.push_back(
+            {.number = i, .details = "Box", .from = QDate(2008, 6, 1), .to = QDate(2008, 6, 1), .amount = "1.00"});
+    t.addSmallDonations(rows);
     const ClaimPeriods periods = ClaimPeriodsFor("Trust", "", t.s.Today, t.prompter);
     QTemporaryDir dir;
     ScriptedFileChooser files;

@@ -26,10 +26,7 @@ void Fixture(TestSession &t, const QString &column, const QVariant &value)
     t.addDonor(1, "Smith", "John", "Mr", true, QDate(2000, 4, 6), QDate(2199, 12, 31));
     t.setRate(2006, 22);
     for (int n = 1; n <= 3; ++n)
-        t.s.Db.exec("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Fund], [Amount], "
-                    "[Tax Recoverable], [Claimed?], [Acknowledged?]) VALUES (?, 1, '2005-06-01', 2006, 'General', "
-                    "100000, 28205, 0, 0)",
-                    {n});
+        t.addDonation(n, 1, QDate(2005, 6, 1), "10.00", "2.8205");
     if (!column.isEmpty())
         t.s.Db.exec("UPDATE [Donations] SET [" + column + "] = ? WHERE [Donation Number] = 2", {value});
 }

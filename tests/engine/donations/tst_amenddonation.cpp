@@ -23,11 +23,22 @@ void SetUp(TestSession &t)
     t.addDonor(1, "Smith", "John", "Mr", true, QDate(2000, 4, 6));
     t.setRate(2004, 23);
     t.setRate(2005, 22);
-    t.s.Db.exec("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Reference], [Fund], "
-                "[Amount], [Tax Recoverable], [Claimed?], [Date Claimed], [Acknowledged?]) VALUES "
-                "(5, 1, '2004-04-01', 2004, 'REF', 'General', 1000000, 298700, 0, NULL, 0), "
-                "(6, 1, '2004-04-06', 2005, NULL, 'General', 50000, 14100, -1, '2004-12-01', 0), "
-                "(7, 1, '2004-04-06', 2005, NULL, 'Roof', 50000, 14100, 0, NULL, -1)");
+    t.addDonation(
+        {.number = 5, .donor = 1, .date = QDate(2004, 4, 1), .amount = "100.00", .tax = "29.87", .reference = "REF"});
+    t.addDonation({.number = 6,
+                   .donor = 1,
+                   .date = QDate(2004, 4, 6),
+                   .amount = "5.00",
+                   .tax = "1.41",
+                   .claimed = true,
+                   .claimedOn = QDate(2004, 12, 1)});
+    t.addDonation({.number = 7,
+                   .donor = 1,
+                   .date = QDate(2004, 4, 6),
+                   .amount = "5.00",
+                   .tax = "1.41",
+                   .acknowledged = true,
+                   .fund = "Roof"});
 }
 
 const QString kDonation5 = "2004-04-01|2004|REF|General|1000000|298700|0|0|1";

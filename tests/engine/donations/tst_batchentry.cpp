@@ -25,8 +25,7 @@ void SetUp(TestSession &t)
     t.setRate(2004, 22);
     t.setRate(2005, 22);
     // Donation 41 already stored: the batch goes on from 42.
-    t.s.Db.exec("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Amount], "
-                "[Tax Recoverable], [Claimed?], [Acknowledged?]) VALUES (41, 2, '2004-05-01', 2005, 10000, 0, 0, 0)");
+    t.addDonation({.number = 41, .donor = 2, .date = QDate(2004, 5, 1), .amount = "1.00", .fund = QVariant()});
 }
 
 // "row|donor|name|date|reference|fund|amount" into the form.

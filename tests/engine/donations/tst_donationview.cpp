@@ -35,14 +35,38 @@ void SetUp(TestSession &t)
     t.addDonor(12, "Adams", "Claire", "Mrs", true, QDate(2000, 4, 6));
     t.addDonor(7, "Baker", "David", "Mr");
     t.addDonor(3, "Carter", "Eve", "Ms", true, QDate(2001, 1, 1), QDate(2001, 12, 31), true);
-    t.s.Db.exec("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], [Reference], [Fund], "
-                "[Amount], [Tax Recoverable], [Claimed?], [Date Claimed], [Acknowledged?]) VALUES "
-                "(1, 12, '2003-06-01', 2004, 'A1', 'General', 100000, 28200, 0, NULL, 0), "
-                "(2, 7, '2003-07-01', 2004, NULL, 'Roof', 200000, 0, 0, NULL, 0), "
-                "(3, 12, '2004-03-31', 2004, 'A2', 'General', 10000000, 2820500, 0, NULL, 0), "
-                "(4, 3, '2004-05-01', 2005, 'C1', 'Roof', 500000, 141000, -1, '2004-12-01', 0), "
-                "(5, 7, '2004-06-01', 2005, '', 'General', 50000, 14100, -1, NULL, 0), "
-                "(6, 12, '2004-04-01', 2005, 'A3', 'General', 10000, 2800, 0, NULL, 0)");
+    t.addDonation(
+        {.number = 1, .donor = 12, .date = QDate(2003, 6, 1), .amount = "10.00", .tax = "2.82", .reference = "A1"});
+    t.addDonation({.number = 2, .donor = 7, .date = QDate(2003, 7, 1), .amount = "20.00", .fund = "Roof"});
+    t.addDonation({.number = 3,
+                   .donor = 12,
+                   .date = QDate(2004, 3, 31),
+                   .amount = "1000.00",
+                   .tax = "282.05",
+                   .reference = "A2"});
+    t.addDonation({.number = 4,
+                   .donor = 3,
+                   .date = QDate(2004, 5, 1),
+                   .amount = "50.00",
+                   .tax = "14.10",
+                   .claimed = true,
+                   .claimedOn = QDate(2004, 12, 1),
+                   .reference = "C1",
+                   .fund = "Roof"});
+    t.addDonation({.number = 5,
+                   .donor = 7,
+                   .date = QDate(2004, 6, 1),
+                   .amount = "5.00",
+                   .tax = "1.41",
+                   .claimed = true,
+                   .reference = ""});
+    t.addDonation({.number = 6,
+                   .donor = 12,
+                   .date = QDate(2004, 4, 1),
+                   .taxYear = 2005,
+                   .amount = "1.00",
+                   .tax = "0.28",
+                   .reference = "A3"});
 }
 
 DonationSelection FirstSettings()
@@ -336,11 +360,9 @@ void TestDonationView::longListingBreaksPagesWithHeadings()
 {
     TestSession t;
     SetUp(t);
-    QSqlQuery ins = t.s.Db.prepare("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], "
-                                   "[Reference], [Fund], [Amount], [Tax Recoverable], [Claimed?], [Acknowledged?]) "
-                                   "VALUES (?, 7, '2003-01-01', 2003, ?, 'General', 10000, 0, 0, 0)");
     for (int n = 100; n < 180; ++n)
-        t.s.Db.run(ins, {n, QString("N%1").arg(n)});
+        t.addDonation(
+            {.number = n, .donor = 7, .date = QDate(2003, 1, 1), .amount = "1.00", .reference = QString("N%1").arg(n)});
     const DonationSelection sel = FirstSettings();
     SelectDonations(t.s.Db, SelectionSql(sel));
     RecordingPrintSurface r;

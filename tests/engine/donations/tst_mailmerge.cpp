@@ -5,7 +5,6 @@
 #include "tests/support/ScriptedSeams.h"
 #include "tests/support/TestSession.h"
 #include "engine/core/Dates.h"
-#include "engine/core/TaxRules.h"
 #include "engine/donations/Acknowledge.h"
 #include "engine/donations/Statements.h"
 #include <QDir>
@@ -40,15 +39,17 @@ void Donor(TestSession &t, qint32 n, const QString &title, const QString &surnam
                 {n, title, surname, first, salutation, line1, line2, line3, town, postcode, YesNo(declaration)});
 }
 
-void Gift(TestSession &t, qint32 n, qint32 donor, const char *date, qint64 pence, qint64 taxPence, bool acknowledged,
-          const QString &fund = QStringLiteral("General"), const QString &reference = {})
+void Gift(TestSession &t, qint32 n, qint32 donor, QDate date, const QString &amount, const QString &tax,
+          bool acknowledged, const QString &fund = QStringLiteral("General"), const QVariant &reference = {})
 {
-    t.s.Db.exec(QStringLiteral("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], "
-                               "[Reference], [Fund], [Amount], [Tax Recoverable], [Claimed?], [Acknowledged?]) "
-                               "VALUES (?,?,?,?,?,?,?,?,0,?)"),
-                {n, donor, QString::fromLatin1(date),
-                 TaxYearOf(QDate::fromString(QString::fromLatin1(date), Qt::ISODate)), reference, fund, pence * 100,
-                 taxPence * 100, YesNo(acknowledged)});
+    t.addDonation({.number = n,
+                   .donor = donor,
+                   .date = date,
+                   .amount = amount,
+                   .tax = tax,
+                   .acknowledged = acknowledged,
+                   .reference = reference,
+                   .fund = fund});
 }
 
 // Donors whose names and addresses hold quotes, commas and letters beyond ASCII; donations on
@@ -66,16 +67,16 @@ void Register(TestSession &t)
           "Bala", "LL23 7AA", true);
     Donor(t, 5, "Mr", "Even", "Steven", "Dear Steve", none, none, none, "York", "YO1 1AA", true);
 
-    Gift(t, 1, 1, "2003-06-01", 123450, 34500, false, "General", "CHQ 100");
-    Gift(t, 2, 1, "2003-07-01", 1000, 282, false, "Roof \"Appeal\"");
-    Gift(t, 3, 1, "2004-04-05", 2500, 705, false); // the last day of the year
-    Gift(t, 4, 2, "2003-04-06", 5000, 1410, true); // the first day of the year, already thanked for
-    Gift(t, 5, 2, "2003-04-05", 9900, 2792, false, "General", "CHQ 1234"); // the year before
-    Gift(t, 6, 3, "2003-08-01", 500, 0, false);
-    Gift(t, 7, 4, "2004-04-06", 2000, 564, false); // the year after
-    Gift(t, 8, 5, "2003-09-01", 1000, 282, false);
-    Gift(t, 9, 5, "2003-10-01", -1000, -282, false); // a refund: the year adds up to nothing
-    Gift(t, 10, 99, "2003-09-01", 700, 0, false);    // no such donor
+    Gift(t, 1, 1, QDate(2003, 6, 1), "1234.50", "345.00", false, "General", "CHQ 100");
+    Gift(t, 2, 1, QDate(2003, 7, 1), "10.00", "2.82", false, "Roof \"Appeal\"");
+    Gift(t, 3, 1, QDate(2004, 4, 5), "25.00", "7.05", false); // the last day of the year
+    Gift(t, 4, 2, QDate(2003, 4, 6), "50.00", "14.10", true); // the first day of the year, already thanked for
+    Gift(t, 5, 2, QDate(2003, 4, 5), "99.00", "27.92", false, "General", "CHQ 1234"); // the year before
+    Gift(t, 6, 3, QDate(2003, 8, 1), "5.00", "0", false);
+    Gift(t, 7, 4, QDate(2004, 4, 6), "20.00", "5.64", false); // the year after
+    Gift(t, 8, 5, QDate(2003, 9, 1), "10.00", "2.82", false);
+    Gift(t, 9, 5, QDate(2003, 10, 1), "-10.00", "-2.82", false); // a refund: the year adds up to nothing
+    Gift(t, 10, 99, QDate(2003, 9, 1), "7.00", "0", false);      // no such donor
 }
 
 QList<qint32> Acknowledged(Database &db)
@@ -389,10 +390,7 @@ void TestMailMerge::statementFileExactly()
 {
     TestSession t;
     Register(t);
-    t.s.Db.exec(
-        "INSERT INTO [Small Donations] ([Donation Number], [Details], [Fund], [Date from], [Date to], [Amount], "
-        "[Claimed?], [Tax Recoverable], [Tax Year]) VALUES (1, 'Plate', 'General', '2003-05-01', '2003-05-31', "
-        "5000000, 0, 1000000, 2004)");
+    t.addSmallDonation(1, "Plate", QDate(2003, 5, 1), QDate(2003, 5, 31), "500.00", "100.00");
     t.s.DefaultDateFormat = kLongDateFormat;
     QTemporaryDir dir;
     const QString path = dir.filePath("statements.csv");

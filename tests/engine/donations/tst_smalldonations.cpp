@@ -26,11 +26,14 @@ qint64 Count(Database &db)
 
 void AddClaimed(TestSession &t, qint32 number)
 {
-    t.s.Db.exec(QStringLiteral("INSERT INTO [Small Donations] ([Donation Number], [Details], [Fund], [Date from], "
-                               "[Date to], [Amount], [Claimed?], [Date Claimed], [Tax Recoverable], [Tax Year]) "
-                               "VALUES (?, 'Plate', 'General', '2004-05-01', '2004-05-31', 1000000, -1, '2004-09-01', "
-                               "282100, 2005)"),
-                {number});
+    t.addSmallDonation({.number = number,
+                        .details = "Plate",
+                        .from = QDate(2004, 5, 1),
+                        .to = QDate(2004, 5, 31),
+                        .amount = "100.00",
+                        .tax = "28.21",
+                        .claimed = true,
+                        .claimedOn = QDate(2004, 9, 1)});
 }
 
 } // namespace

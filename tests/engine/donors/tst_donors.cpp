@@ -24,11 +24,14 @@ static const QString kInserting = QStringLiteral("Inserting New Donor");
 static void addDonation(TestSession &t, qint32 number, qint32 donor, QDate date, const QString &amount,
                         const QString &tax, bool claimed = false)
 {
-    t.s.Db.exec(QStringLiteral("INSERT INTO [Donations] ([Donation Number], [Donor Number], [Date], [Tax Year], "
-                               "[Reference], [Fund], [Amount], [Tax Recoverable], [Claimed?], [Acknowledged?]) "
-                               "VALUES (?,?,?,2005,'','General',?,?,?,0)"),
-                {number, donor, DateToDb(date), Money::parse(amount)->toDb(), Money::parse(tax)->toDb(),
-                 YesNo(claimed)});
+    t.addDonation({.number = number,
+                   .donor = donor,
+                   .date = date,
+                   .taxYear = 2005,
+                   .amount = amount,
+                   .tax = tax,
+                   .claimed = claimed,
+                   .reference = QStringLiteral("")});
 }
 
 static QString taxOf(TestSession &t, qint32 donation)
