@@ -1,6 +1,7 @@
 // The settings of the claim sent online: what is stored and its defaults, the checks of the
 // charity details window's new boxes, the sender ID and password on their way to the keyring,
 // and the list of what stands in the way of sending.
+#include "tests/support/ScriptedSeams.h"
 #include "tests/support/TestSession.h"
 #include "engine/core/ProgramFiles.h"
 #include "engine/core/QuillError.h"
@@ -13,6 +14,7 @@
 #include <QTest>
 
 using namespace quill;
+using quill::test::MemoryCredentials;
 using quill::test::TestSession;
 using Answer = Prompter::Answer;
 using Outcome = CharityDetailsOutcome;
@@ -20,22 +22,6 @@ using Outcome = CharityDetailsOutcome;
 Q_DECLARE_METATYPE(quill::OfficialDetails)
 
 namespace {
-
-// A keyring in memory; `unreachable` makes it fail as a locked or absent keyring does.
-class MemoryCredentials : public CredentialStore {
-public:
-    std::optional<Credentials> read() override { return kept; }
-    void write(const Credentials &c) override
-    {
-        if (unreachable)
-            throw QuillError(QStringLiteral("The desktop's keyring could not be reached"));
-        kept = c;
-    }
-    void forget() override { kept.reset(); }
-
-    std::optional<Credentials> kept;
-    bool unreachable = false;
-};
 
 OfficialDetails GoodOfficial()
 {
