@@ -11,6 +11,7 @@ packages=(
   librsvg2-bin dpkg-dev desktop-file-utils appstream file
   clang libclang-rt-14-dev clang-format
   at-spi2-core python3-pyatspi dbus-daemon
+  qtkeychain-qt6-dev libsecret-1-0 gnome-keyring
 )
 
 missing=()

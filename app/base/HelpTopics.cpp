@@ -33,6 +33,7 @@ const QHash<QString, QString> &TopicTable()
         {QStringLiteral("donations/entering_one-off_donations"), QStringLiteral("one_off.html")},
         {QStringLiteral("admin/tax_reclaim_form"), QStringLiteral("tax_claim.html")},
         {QStringLiteral("admin/sending_a_claim_online"), QStringLiteral("claim_online.html")},
+        {QStringLiteral("admin/online_claim"), QStringLiteral("online_claim.html")},
         {QStringLiteral("admin/cleanup_tax"), QStringLiteral("cleanup_tax.html")},
         {QStringLiteral("donations/aggregated_small_donations"), QStringLiteral("small_donations.html")},
         {QStringLiteral("donations/view_aggregated_donations"), QStringLiteral("view_small_donations.html")},

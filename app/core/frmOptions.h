@@ -3,6 +3,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
@@ -12,7 +13,8 @@ struct Session;
 class WindowSkeleton;
 
 // The user's options: how dates are shown, the fund proposed for an empty fund box, and
-// whether names and addresses are capitalised. They take effect at once and are stored.
+// whether names and addresses are capitalised. They take effect at once and are stored. Below
+// them, the program's registration with the tax authority for claims sent online.
 class frmOptions : public QDialog {
     Q_OBJECT
 public:
@@ -30,6 +32,13 @@ private:
     QLineEdit *txtDefaultFundName;
     QLineEdit *txtAggregatedGiftLimit;
     QCheckBox *chkCapitalisation;
+    QGroupBox *fraOnline;
+    QLineEdit *txtVendorId;
+    QLineEdit *txtProductName;
+    QLineEdit *txtTestEndPoint;
+    QLineEdit *txtLiveEndPoint;
+    QCheckBox *chkTestMessage;
+    QLineEdit *txtSchemaFolder;
     QPushButton *cmdOK;
     QPushButton *cmdCancel;
 };

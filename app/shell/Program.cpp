@@ -1,5 +1,6 @@
 #include "app/shell/Program.h"
 #include "app/shell/frmWelcome.h"
+#include "app/base/KeyringCredentials.h"
 #include "app/base/QtFileChooser.h"
 #include "app/base/QtPrintChooser.h"
 #include "app/base/QtPrintPreviewer.h"
@@ -28,6 +29,8 @@ int RunProgram(QApplication &app)
     QtPrintChooser printChooser;
     QtPrintPreviewer printPreviewer;
     QtHelpViewer helpViewer;
+    // The sender ID and password of the register in this folder.
+    KeyringCredentials credentials(workingDirectory);
 
     Session s;
     s.prompter = &prompter;
@@ -36,6 +39,7 @@ int RunProgram(QApplication &app)
     s.printChooser = &printChooser;
     s.printPreviewer = &printPreviewer;
     s.helpViewer = &helpViewer;
+    s.credentials = &credentials;
 
     Startup startup(s, workingDirectory, QCoreApplication::applicationDirPath());
     switch (startup.run()) {

@@ -13,6 +13,17 @@ CharityDetails StoredCharityDetails(Database &db)
 
 CharityDetailsOutcome StoreCharityDetails(Session &s, const CharityDetails &typed)
 {
+    if (const auto stopped = CheckCharityDetails(s, typed))
+        return *stopped;
+    Transaction t(s.Db);
+    SetParameter(s.Db, Param::CharityName, typed.name.trimmed());
+    SetParameter(s.Db, Param::TaxReference, typed.reference.trimmed());
+    t.commit();
+    return CharityDetailsOutcome::Stored;
+}
+
+std::optional<CharityDetailsOutcome> CheckCharityDetails(Session &s, const CharityDetails &typed)
+{
     const QString name = typed.name.trimmed();
     const QString reference = typed.reference.trimmed();
     if (name.isEmpty()) {
@@ -29,11 +40,7 @@ CharityDetailsOutcome StoreCharityDetails(Session &s, const CharityDetails &type
         s.prompter->message(CharityText::ReferenceTooLong);
         return CharityDetailsOutcome::KeepOpen;
     }
-    Transaction t(s.Db);
-    SetParameter(s.Db, Param::CharityName, name);
-    SetParameter(s.Db, Param::TaxReference, reference);
-    t.commit();
-    return CharityDetailsOutcome::Stored;
+    return std::nullopt;
 }
 
 CharityDetailsOutcome CancelCharityDetails(Session &s)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <optional>
 
 namespace quill {
 
@@ -40,6 +41,9 @@ CharityDetails StoredCharityDetails(Database &db);
 // both in one transaction. A name of blanks is no name: stored, it would be the empty name
 // that ends the program at its next start.
 CharityDetailsOutcome StoreCharityDetails(Session &s, const CharityDetails &typed);
+// Its checks and questions alone: the outcome when they stop the store, nothing when the
+// details may be stored.
+std::optional<CharityDetailsOutcome> CheckCharityDetails(Session &s, const CharityDetails &typed);
 
 // Cancel (also Esc and the close box): with no charity name stored, "Failed to initialise"
 // and the program ends; otherwise the window just closes.

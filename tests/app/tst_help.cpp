@@ -88,6 +88,8 @@ void TestHelp::topicOpensItsPage_data()
                                << "tax_claim.html" << false;
     QTest::newRow("claim online") << "/Admin/Sending_a_claim_online"
                                   << "claim_online.html" << false;
+    QTest::newRow("claim sent online") << "/Admin/Online_Claim"
+                                       << "online_claim.html" << false;
     QTest::newRow("aggregated donation") << "/Donations/Aggregated_Small_Donations"
                                          << "small_donations.html" << false;
     QTest::newRow("aggregated donations list") << "/Donations/View_Aggregated_Donations"

@@ -23,7 +23,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 names=$(sed 's/ ([^)]*)//g; s/ *| */\n/g; s/, /\n/g' <<<"$depends")
 for p in libqt6widgets6 libqt6printsupport6 libqt6sql6 libqt6gui6 libqt6core6 libqt6sql6-sqlite libzip4 \
-         qt6-qpa-plugins fonts-liberation libc6 libstdc++6; do
+         qt6-qpa-plugins fonts-liberation libc6 libstdc++6 libqt6keychain1 libsecret-1-0; do
     grep -Fqx "$p" <<<"$names" || fail "Depends lacks $p"
 done
 

@@ -33,6 +33,7 @@
 #include "app/shell/frmWelcome.h"
 #include "engine/core/Settings.h"
 #include "engine/donations/AmendDonation.h"
+#include "engine/online/OnlineSettings.h"
 #include <QSqlQuery>
 #include <functional>
 #include <vector>
@@ -58,6 +59,11 @@ inline std::vector<WindowRow> EveryWindow()
     std::vector<WindowRow> rows;
 
     rows.push_back({"charity details", MakeWindow([](Session &s) { return new frmInitialise(s); })});
+    // Another regulator: its name box is open too.
+    rows.push_back({"charity details, another regulator", MakeWindow([](Session &s) {
+                        SetParameter(s.Db, OnlineParam::Regulator, QStringLiteral("Jersey Charity Commissioner"));
+                        return new frmInitialise(s);
+                    })});
     rows.push_back({"options", MakeWindow([](Session &s) { return new frmOptions(s); })});
     rows.push_back({"funds", MakeWindow([](Session &s) { return new frmFunds(s); })});
     rows.push_back({"backup and restore", MakeWindow([](Session &s) { return new frmBackRest(s); })});

@@ -1,4 +1,5 @@
 #include "tests/support/ScriptedSeams.h"
+#include "engine/core/QuillError.h"
 #include <QTest>
 
 namespace quill::test {
@@ -30,6 +31,20 @@ void RecordingHelpViewer::showHelpTopic(QObject *window, const QString &topic)
 {
     topics.append(topic);
     windows.append(window);
+}
+
+std::optional<Credentials> MemoryCredentials::read()
+{
+    if (unreachable)
+        throw QuillError(QStringLiteral("The desktop's keyring could not be reached (test)"));
+    return kept;
+}
+
+void MemoryCredentials::write(const Credentials &credentials)
+{
+    if (unreachable)
+        throw QuillError(QStringLiteral("The desktop's keyring could not be reached (test)"));
+    kept = credentials;
 }
 
 } // namespace quill::test

@@ -29,4 +29,16 @@ public:
     QList<QObject *> windows;
 };
 
+// A keyring in memory. Set `unreachable` and writing fails as a keyring that cannot be reached
+// does.
+class MemoryCredentials : public CredentialStore {
+public:
+    std::optional<Credentials> read() override;
+    void write(const Credentials &credentials) override;
+    void forget() override { kept.reset(); }
+
+    std::optional<Credentials> kept;
+    bool unreachable = false;
+};
+
 } // namespace quill::test
