@@ -320,6 +320,12 @@ QStringList OnlineClaimLines(Database &db, const QString &dateFormat)
     return lines;
 }
 
+QString OnlineText::NotReady(const QStringList &problems)
+{
+    return QStringLiteral("The claim cannot be sent online yet:\n\n") + problems.join(QLatin1Char('\n')) +
+           QStringLiteral("\n\nPut these right, then press Send online again. Nothing was sent.");
+}
+
 QString OnlineText::Accepted(const Submission &sub)
 {
     return QStringLiteral("The tax authority's service accepted the claim") +
@@ -346,8 +352,8 @@ OnlineResult SendClaimOnline(Session &s, const ClaimPeriods &periods, const QDat
     RefuseWrongKindsInSpan(s.Db, QStringLiteral("The claim"), start, end, true);
     const OnlineSettings settings = LoadOnlineSettings(s.Db);
     const std::optional<Credentials> credentials = s.credentials ? s.credentials->read() : std::nullopt;
-    if (!credentials || credentials->senderId.isEmpty() || credentials->password.isEmpty()) {
-        p.message(OnlineText::NoCredentials, Prompter::Icon::Exclamation);
+    if (const QStringList notReady = OnlineClaimNotReady(s.Db, credentials); !notReady.isEmpty()) {
+        p.message(OnlineText::NotReady(notReady), Prompter::Icon::Exclamation);
         return {};
     }
     const QString nothingSent = QStringLiteral("Nothing was sent.");

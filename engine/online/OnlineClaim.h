@@ -67,9 +67,8 @@ OnlineResult SendClaimOnline(Session &s, const ClaimPeriods &periods, const QDat
 OnlineResult ResumeSubmission(Session &s, qint32 claim, GatewayTransport &transport, ExchangeWaiter &waiter);
 
 namespace OnlineText {
-inline const QString NoCredentials =
-    QStringLiteral("The sender ID and password for the tax authority's online services are not set. Enter them in "
-                   "the charity details window (Administration), then send the claim again. Nothing was sent.");
+// What stands in the way, one sentence a line.
+QString NotReady(const QStringList &problems);
 QString Accepted(const Submission &sub);
 QString StillWaiting(const Submission &sub);
 } // namespace OnlineText

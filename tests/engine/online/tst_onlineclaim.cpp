@@ -2,6 +2,7 @@
 // gets as the authority's would: accepted, refused for a row, refused for the credentials, a
 // dropped connection, a cancelled wait taken up again, and every message kept without the
 // password.
+#include "tests/support/ScriptedSeams.h"
 #include "tests/support/TestGateway.h"
 #include "tests/support/TestSession.h"
 #include "engine/claims/ClaimRecord.h"
@@ -30,14 +31,6 @@ QString SchemaFolder()
     return QStringLiteral(QUILL_REFERENCE_DIR "/online-claim/xsd");
 }
 
-class MemoryCredentials : public CredentialStore {
-public:
-    std::optional<Credentials> stored;
-    std::optional<Credentials> read() override { return stored; }
-    void write(const Credentials &c) override { stored = c; }
-    void forget() override { stored.reset(); }
-};
-
 // Waits as the program does, for real; told to, it stops waiting at the given wait (the user's
 // Cancel).
 class Waiter : public ExchangeWaiter {
@@ -55,7 +48,7 @@ public:
 
 struct Fixture {
     TestSession t{kToday};
-    MemoryCredentials credentials;
+    quill::test::MemoryCredentials credentials;
     std::unique_ptr<TestGateway> gateway;
     std::unique_ptr<GatewayTransport> transport = HttpTransport(10000);
     Waiter waiter;
@@ -66,7 +59,7 @@ struct Fixture {
         rules.schemaFolder = SchemaFolder();
         gateway = std::make_unique<TestGateway>(rules);
         t.s.credentials = &credentials;
-        credentials.stored = Credentials{QStringLiteral("treasurer1"), QStringLiteral("correct horse")};
+        credentials.kept = Credentials{QStringLiteral("treasurer1"), QStringLiteral("correct horse")};
         SetParameter(t.s.Db, Param::CharityName, QStringLiteral("St Piran's Church"));
         SetParameter(t.s.Db, Param::TaxReference, QStringLiteral("AB12345"));
         OnlineSettings o;
@@ -198,7 +191,7 @@ void TestOnlineClaim::plantedRowIsRefusedByName()
 void TestOnlineClaim::unknownCredentialsAreRefused()
 {
     Fixture f;
-    f.credentials.stored->password = QStringLiteral("wrong");
+    f.credentials.kept->password = QStringLiteral("wrong");
     f.t.prompter.expect(QStringLiteral("The tax authority's service refused the claim:\n\nAuthentication Failure "
                                        "(error 1046)\n\nCheck the sender ID and password and the charity's details, "
                                        "then send the claim again. The claim has not been made."),
@@ -257,7 +250,9 @@ void TestOnlineClaim::missingCredentialsStopBeforeAnything()
 {
     Fixture f;
     f.credentials.forget();
-    f.t.prompter.expect(OnlineText::NoCredentials, Answer::Ok, Buttons::Ok, Icon::Exclamation);
+    f.t.prompter.expect(OnlineText::NotReady({"No sender ID and password are kept for this charity (Charity "
+                                              "details)."}),
+                        Answer::Ok, Buttons::Ok, Icon::Exclamation);
     QCOMPARE(f.send().outcome, OnlineOutcome::NotSent);
     QVERIFY(f.t.prompter.done());
     QVERIFY(f.gateway->requests().empty());
