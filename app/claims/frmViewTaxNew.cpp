@@ -131,7 +131,7 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
     cmdSpreadSheet = NamedButton(this, QStringLiteral("cmdSpreadSheet"), QStringLiteral("&Spreadsheet"));
     cmdSchedule = NamedButton(this, QStringLiteral("cmdSchedule"), QStringLiteral("Schedule (.&ods)"));
     SetTip(cmdSchedule, QStringLiteral("The claim as the tax authority's schedule, checked row by row, to upload"));
-    cmdSend = NamedButton(this, QStringLiteral("cmdSend"), QStringLiteral("Se&nd online"));
+    cmdSend = NamedButton(this, QStringLiteral("cmdSend"), QStringLiteral("Send onl&ine"));
     SetTip(cmdSend, QStringLiteral("The claim sent to the tax authority's online service, checked row by row"));
     cmdReconcile = NamedButton(this, QStringLiteral("cmdReconcile"), QStringLiteral("&Reconcile"));
     cmdExit = NamedButton(this, QStringLiteral("cmdExit"), QStringLiteral("E&xit"));

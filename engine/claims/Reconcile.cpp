@@ -223,9 +223,13 @@ QString ReconcileText::Question(const std::optional<ClaimRecord> &claim, const Q
     if (claim->aggregated > 0)
         held += QStringLiteral(" and ") + Plural(claim->aggregated, QStringLiteral("aggregated donation"),
                                                  QStringLiteral("aggregated donations"));
-    return Reconcile + QStringLiteral("\n\nThe claim written on ") + FormatDate(claim->madeOn, dateFormat) +
-           QStringLiteral(" (claim ") + QString::number(claim->number) + QStringLiteral(") holds ") + held +
-           QStringLiteral(", ") + claim->amount.format() + QStringLiteral(" in all: these will be marked as claimed.");
+    const QString made = claim->form == ClaimForm::Online && claim->state == ClaimState::Sent
+                             ? QStringLiteral("\n\nThe claim sent online on ") + FormatDate(claim->madeOn, dateFormat) +
+                                   QStringLiteral(" and accepted by the tax authority")
+                             : QStringLiteral("\n\nThe claim written on ") + FormatDate(claim->madeOn, dateFormat);
+    return Reconcile + made + QStringLiteral(" (claim ") + QString::number(claim->number) + QStringLiteral(") holds ") +
+           held + QStringLiteral(", ") + claim->amount.format() +
+           QStringLiteral(" in all: these will be marked as claimed.");
 }
 
 QString ReconcileText::LeftOut(const ClaimMarked &leftOut, const ClaimMarked &pastLimit)

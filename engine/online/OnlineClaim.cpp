@@ -5,6 +5,7 @@
 #include "engine/core/Database.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Format.h"
+#include "engine/core/KillPoint.h"
 #include "engine/core/Session.h"
 #include "engine/core/StoredKinds.h"
 #include "engine/core/Version.h"
@@ -211,6 +212,7 @@ OnlineResult Await(Session &s, qint32 claim, GatewayTransport &transport, Exchan
                 values << reply->endPoint;
             }
             Update(s.Db, claim, set.join(QStringLiteral(", ")), values);
+            KillPoint("online polled");
             continue;
         }
         return Finish(s, claim, *reply, transport, waiter, true);

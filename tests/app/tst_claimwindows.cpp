@@ -183,6 +183,7 @@ private slots:
     void dateBoxes_data();
     void dateBoxes();
     void printAndSpreadsheetUseTheBoxes();
+    void sendOnlineSaysWhatIsMissing();
     void reconcileMarksAndShowsTheClaimAgain();
     void scheduleShowsFailingRowsThenWrites();
     void noStatusAsksForItFirst();
@@ -661,6 +662,30 @@ void TestClaimWindows::scheduleShowsFailingRowsThenWrites()
     Click(w.get(), "cmdSchedule");
     QVERIFY(t.prompter.done());
     QVERIFY(QFile::exists(path));
+}
+
+// Send online, before the charity has set it up: what is missing is said, nothing is sent.
+void TestClaimWindows::sendOnlineSaysWhatIsMissing()
+{
+    TestSession t(QDate(2015, 6, 1));
+    SetParameter(t.s.Db, Param::TaxStatus, "Company");
+    SetParameter(t.s.Db, Param::AccountingPeriodEnd, "12");
+    t.addDonor(1, "Smith", "John", "Mr", false, {}, {}, true);
+    t.addDonation(1, 1, QDate(2014, 6, 1), "100.00", "25.00");
+    MemoryCredentials keyring;
+    t.s.credentials = &keyring;
+    auto w = OpenClaim(t);
+    auto *button = Child<QPushButton>(w.get(), "cmdSend");
+    QCOMPARE(button->text(), QStringLiteral("Send onl&ine"));
+    QCOMPARE(button->accessibleName(), QStringLiteral("Send online"));
+    t.prompter.expectOpening("The claim cannot be sent online yet:\n\n", Answer::Ok, Buttons::Ok, Icon::Exclamation);
+    Click(w.get(), "cmdSend");
+    QVERIFY(t.prompter.done());
+    QVERIFY(t.prompter.shown().last().endsWith("No sender ID and password are kept for this charity (Charity "
+                                               "details).\n\nPut these right, then press Send online again. Nothing "
+                                               "was sent."));
+    QCOMPARE(t.s.Db.scalar("SELECT count(*) FROM [Claims]").toInt(), 0);
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 void TestClaimWindows::reconcileMarksAndShowsTheClaimAgain()

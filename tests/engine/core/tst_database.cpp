@@ -148,8 +148,8 @@ void TestDatabase::templateHoldsTheSchema()
     db.open(TestSession::templatePath(), Database::Mode::ReadOnly);
     QStringList tables = db.tables();
     tables.sort();
-    QCOMPARE(tables, QStringList({"Claim Files", "Claims", "Donations", "Donors", "Funds", "Parameters",
-                                  "Regular Donations", "Small Donations", "Tax Rates"}));
+    QCOMPARE(tables, QStringList({"Claim Files", "Claim Messages", "Claim Submissions", "Claims", "Donations", "Donors",
+                                  "Funds", "Parameters", "Regular Donations", "Small Donations", "Tax Rates"}));
     QStringList views = db.views();
     views.sort();
     QCOMPARE(views, QStringList({"Donors and Donations", "Selected Donations"}));

@@ -2,10 +2,12 @@
 // gets as the authority's would: accepted, refused for a row, refused for the credentials, a
 // dropped connection, a cancelled wait taken up again, and every message kept without the
 // password.
+#include "tests/support/KillHarness.h"
 #include "tests/support/ScriptedSeams.h"
 #include "tests/support/TestGateway.h"
 #include "tests/support/TestSession.h"
 #include "engine/claims/ClaimRecord.h"
+#include "engine/claims/Reconcile.h"
 #include "engine/claims/TaxStatus.h"
 #include "engine/core/CharityDetails.h"
 #include "engine/core/Settings.h"
@@ -16,6 +18,8 @@
 #include <QTest>
 
 using namespace quill;
+using quill::test::ChildRun;
+using quill::test::KillHarness;
 using quill::test::TestGateway;
 using quill::test::TestSession;
 using Icon = Prompter::Icon;
@@ -123,6 +127,7 @@ private slots:
     void unknownCredentialsAreRefused();
     void droppedConnectionIsTriedAgain();
     void cancelledWaitIsTakenUpAgain();
+    void killedWhilePollingIsTakenUpAgain();
     void missingCredentialsStopBeforeAnything();
 };
 
@@ -161,7 +166,11 @@ void TestOnlineClaim::acceptedClaimIsSentAndKept()
     QCOMPARE(f.column("SELECT count(*) FROM [Claim Messages] WHERE [Message] LIKE '%correct horse%'"), {"0"});
     QCOMPARE(f.column("SELECT count(*) FROM [Claim Messages] WHERE [Message] LIKE '%<Value>********</Value>%'"), {"1"});
 
-    // The claim is marked as a sent claim is: exactly its rows.
+    // Reconcile offers to mark it as the claim the authority accepted, and marks exactly its rows.
+    QVERIFY2(ReconcileText::Question(claim, QStringLiteral("dd/mm/yyyy"))
+                 .contains(
+                     QLatin1String("The claim sent online on 01/06/2015 and accepted by the tax authority (claim")),
+             qPrintable(ReconcileText::Question(claim, QStringLiteral("dd/mm/yyyy"))));
     const ClaimMarked marked = MarkClaimRecord(f.t.s.Db, r.claim, kToday);
     QCOMPARE(marked.donations, 3);
     QCOMPARE(marked.aggregated, 1);
@@ -246,6 +255,32 @@ void TestOnlineClaim::cancelledWaitIsTakenUpAgain()
     QCOMPARE(f.gateway->earlyPolls(), 0);
 }
 
+// The program killed while it waits for the answer: at its next start the claim is waiting,
+// and asking again with the correlation ID it holds brings the answer.
+void TestOnlineClaim::killedWhilePollingIsTakenUpAgain()
+{
+    Fixture f;
+    QProcessEnvironment job;
+    job.insert(QStringLiteral("QUILL_ONLINE_CHILD"), f.t.s.DatabasePath);
+    const ChildRun run = KillHarness(job, "start\n").killedAt(QStringLiteral("online polled"));
+    QVERIFY2(run.killed && run.output.contains(QLatin1String("kill point online polled")), qPrintable(run.output));
+
+    const std::vector<qint32> waiting = WaitingSubmissions(f.t.s.Db);
+    QCOMPARE(waiting.size(), size_t(1));
+    QCOMPARE(f.gateway->pending().size(), 1);
+    f.t.prompter.expectOpening(QStringLiteral("The tax authority's service accepted the claim"), Answer::Ok,
+                               Buttons::Ok, Icon::Information);
+    QCOMPARE(ResumeSubmission(f.t.s, waiting[0], *f.transport, f.waiter).outcome, OnlineOutcome::Accepted);
+    QVERIFY(f.t.prompter.done());
+    QCOMPARE(LoadClaimRecord(f.t.s.Db, waiting[0])->state, ClaimState::Sent);
+    QVERIFY(f.gateway->pending().isEmpty());
+    QCOMPARE(f.gateway->earlyPolls(), 0);
+    // The child's messages and this one's, in one conversation.
+    const QStringList kept = f.conversation(waiting[0]);
+    QCOMPARE(kept.first(), QStringLiteral("sent request submit"));
+    QCOMPARE(kept.last(), QStringLiteral("received response delete"));
+}
+
 void TestOnlineClaim::missingCredentialsStopBeforeAnything()
 {
     Fixture f;
@@ -259,5 +294,42 @@ void TestOnlineClaim::missingCredentialsStopBeforeAnything()
     QCOMPARE(f.column("SELECT count(*) FROM [Claims]"), {"0"});
 }
 
-QTEST_GUILESS_MAIN(TestOnlineClaim)
+namespace {
+
+// The killed program: sends the claim of the register at `path` (its settings name the
+// gateway), answering every question with OK.
+int RunChild(const QString &path)
+{
+    struct Quiet : Prompter {
+        Answer ask(const QString &, Buttons, Icon, const QString &) override { return Answer::Ok; }
+    } quiet;
+    FixedClock clock(kToday);
+    quill::test::MemoryCredentials credentials;
+    credentials.kept = Credentials{QStringLiteral("treasurer1"), QStringLiteral("correct horse")};
+    Session s;
+    s.Db.open(path);
+    s.Today = kToday;
+    s.clock = &clock;
+    s.prompter = &quiet;
+    s.credentials = &credentials;
+    Waiter waiter;
+    const std::unique_ptr<GatewayTransport> transport = HttpTransport(10000);
+    const ClaimPeriods periods = ClaimPeriodsFor(QStringLiteral("Company"), QStringLiteral("12"), kToday, quiet);
+    fputs("start\n", stdout);
+    fflush(stdout);
+    SendClaimOnline(s, periods, QDate(2000, 4, 6), kToday, nullptr, *transport, waiter);
+    fputs("done\n", stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (const QString child = qEnvironmentVariable("QUILL_ONLINE_CHILD"); !child.isEmpty())
+        return RunChild(child);
+    TestOnlineClaim test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_onlineclaim.moc"
