@@ -34,7 +34,10 @@ QString Now()
 
 void Keep(Database &db, qint32 claim, const QString &direction, const QByteArray &message)
 {
-    const GovTalkReply r = ReadGovTalkReply(message);
+    // What the list of messages shows is all in the envelope's header: a claim's body of many
+    // megabytes is not read again for it.
+    const qsizetype body = message.indexOf("<Body");
+    const GovTalkReply r = ReadGovTalkReply(body < 0 ? message : message.left(body));
     db.exec(QStringLiteral("INSERT INTO [Claim Messages] ([Claim Number], [At], [Direction], [Qualifier], [Function], "
                            "[Correlation ID], [Message]) VALUES (?, ?, ?, ?, ?, ?, ?)"),
             {claim, Now(), direction, r.qualifier, r.function, r.correlationId,
