@@ -166,6 +166,15 @@ void TestOnlineClaim::acceptedClaimIsSentAndKept()
     QCOMPARE(f.column("SELECT count(*) FROM [Claim Messages] WHERE [Message] LIKE '%correct horse%'"), {"0"});
     QCOMPARE(f.column("SELECT count(*) FROM [Claim Messages] WHERE [Message] LIKE '%<Value>********</Value>%'"), {"1"});
 
+    // The claim history's line for it.
+    const QStringList lines = OnlineClaimLines(f.t.s.Db, QStringLiteral("dd/mm/yyyy"));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("Claim %1 of 01/06/2015: sent (the service: accepted, test message), "
+                                                "sent ")
+                                     .arg(r.claim)) &&
+                 lines[0].contains(QStringLiteral(", reference ") + sub.correlationId + QStringLiteral(", receipt: ")),
+             qPrintable(lines[0]));
+
     // Reconcile offers to mark it as the claim the authority accepted, and marks exactly its rows.
     QVERIFY2(ReconcileText::Question(claim, QStringLiteral("dd/mm/yyyy"))
                  .contains(
