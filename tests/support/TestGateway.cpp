@@ -1,6 +1,9 @@
 #include "tests/support/TestGateway.h"
 #include "engine/online/ClaimMessage.h"
 #include "engine/online/GovTalkExchange.h"
+#include "engine/online/OnlineSettings.h"
+#include "engine/core/Settings.h"
+#include "tests/support/TestSession.h"
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -273,6 +276,38 @@ int TestGateway::earlyPolls() const
     for (const Request &r : m_state->requests)
         n += r.early ? 1 : 0;
     return n;
+}
+
+void SetUpOnlineClaim(TestSession &t, const TestGateway &gateway, const QString &schemaFolder)
+{
+    SetParameter(t.s.Db, Param::CharityName, QStringLiteral("St Piran's Church"));
+    SetParameter(t.s.Db, Param::TaxReference, QStringLiteral("AB12345"));
+    SetParameter(t.s.Db, Param::TaxStatus, QStringLiteral("Company"));
+    SetParameter(t.s.Db, Param::AccountingPeriodEnd, QStringLiteral("12"));
+    OnlineSettings o;
+    o.officialFirstName = QStringLiteral("Ruth");
+    o.officialLastName = QStringLiteral("Penrose");
+    o.officialPostcode = QStringLiteral("TR1 2AB");
+    o.officialPhone = QStringLiteral("01872 555123");
+    o.regulator = RegulatorCode::EnglandWales;
+    o.regulatorNumber = QStringLiteral("1012345");
+    o.vendorId = QStringLiteral("8888");
+    o.productName = QStringLiteral("Quillmere");
+    o.testEndPoint = gateway.submitUrl().toString();
+    o.testMessage = true;
+    o.schemaFolder = schemaFolder;
+    StoreOnlineSettings(t.s.Db, o);
+
+    t.addDonor(1, QStringLiteral("Smith"), QStringLiteral("John"), QStringLiteral("Mr"), false, {}, {}, true);
+    t.s.Db.exec(QStringLiteral("UPDATE [Donors] SET [Address Line 1] = '12', [PostCode] = 'AB1 2CD'"));
+    t.addDonor(2, QStringLiteral("Badrow"), QStringLiteral("Anne"), QStringLiteral("Ms"), false, {}, {}, true);
+    t.s.Db.exec(QStringLiteral("UPDATE [Donors] SET [Address Line 1] = '3 Low St', [PostCode] = 'B1 1AA' "
+                               "WHERE [Donor Number] = 2"));
+    t.addDonation(1, 1, QDate(2014, 5, 1), QStringLiteral("10.00"));
+    t.addDonation(2, 1, QDate(2014, 7, 15), QStringLiteral("15.00"));
+    t.addDonation(3, 2, QDate(2014, 9, 20), QStringLiteral("1,234.50"));
+    t.addSmallDonation(1, QStringLiteral("Plate collection"), QDate(2015, 1, 1), QDate(2015, 1, 31),
+                       QStringLiteral("45.00"));
 }
 
 QStringList TestGateway::pending() const

@@ -51,4 +51,12 @@ private:
     quint16 m_port = 0;
 };
 
+class TestSession;
+
+// A register ready to send its claim to `gateway`: the charity's details, the official, the
+// program's registration (the gateway as the test end point, `schemaFolder` for the schemas),
+// two donors (one named Badrow, for a planted error) with three donations and an aggregated
+// donation in 2014, all claimable on 1 June 2015 by a company whose year ends in December.
+void SetUpOnlineClaim(TestSession &t, const TestGateway &gateway, const QString &schemaFolder);
+
 } // namespace quill::test

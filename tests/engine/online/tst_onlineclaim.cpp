@@ -9,10 +9,7 @@
 #include "engine/claims/ClaimRecord.h"
 #include "engine/claims/Reconcile.h"
 #include "engine/claims/TaxStatus.h"
-#include "engine/core/CharityDetails.h"
-#include "engine/core/Settings.h"
 #include "engine/online/OnlineClaim.h"
-#include "engine/online/OnlineSettings.h"
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTest>
@@ -20,6 +17,7 @@
 using namespace quill;
 using quill::test::ChildRun;
 using quill::test::KillHarness;
+using quill::test::SetUpOnlineClaim;
 using quill::test::TestGateway;
 using quill::test::TestSession;
 using Icon = Prompter::Icon;
@@ -64,32 +62,7 @@ struct Fixture {
         gateway = std::make_unique<TestGateway>(rules);
         t.s.credentials = &credentials;
         credentials.kept = Credentials{QStringLiteral("treasurer1"), QStringLiteral("correct horse")};
-        SetParameter(t.s.Db, Param::CharityName, QStringLiteral("St Piran's Church"));
-        SetParameter(t.s.Db, Param::TaxReference, QStringLiteral("AB12345"));
-        OnlineSettings o;
-        o.officialFirstName = QStringLiteral("Ruth");
-        o.officialLastName = QStringLiteral("Penrose");
-        o.officialPostcode = QStringLiteral("TR1 2AB");
-        o.officialPhone = QStringLiteral("01872 555123");
-        o.regulator = RegulatorCode::EnglandWales;
-        o.regulatorNumber = QStringLiteral("1012345");
-        o.vendorId = QStringLiteral("8888");
-        o.productName = QStringLiteral("Quillmere");
-        o.testEndPoint = gateway->submitUrl().toString();
-        o.testMessage = true;
-        o.schemaFolder = SchemaFolder();
-        StoreOnlineSettings(t.s.Db, o);
-
-        t.addDonor(1, QStringLiteral("Smith"), QStringLiteral("John"), QStringLiteral("Mr"), false, {}, {}, true);
-        t.s.Db.exec(QStringLiteral("UPDATE [Donors] SET [Address Line 1] = '12', [PostCode] = 'AB1 2CD'"));
-        t.addDonor(2, QStringLiteral("Badrow"), QStringLiteral("Anne"), QStringLiteral("Ms"), false, {}, {}, true);
-        t.s.Db.exec(QStringLiteral("UPDATE [Donors] SET [Address Line 1] = '3 Low St', [PostCode] = 'B1 1AA' "
-                                   "WHERE [Donor Number] = 2"));
-        t.addDonation(1, 1, QDate(2014, 5, 1), QStringLiteral("10.00"));
-        t.addDonation(2, 1, QDate(2014, 7, 15), QStringLiteral("15.00"));
-        t.addDonation(3, 2, QDate(2014, 9, 20), QStringLiteral("1,234.50"));
-        t.addSmallDonation(1, QStringLiteral("Plate collection"), QDate(2015, 1, 1), QDate(2015, 1, 31),
-                           QStringLiteral("45.00"));
+        SetUpOnlineClaim(t, *gateway, SchemaFolder());
         periods = ClaimPeriodsFor(QStringLiteral("Company"), QStringLiteral("12"), t.s.Today, t.prompter);
     }
 
