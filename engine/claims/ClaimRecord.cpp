@@ -218,6 +218,19 @@ ClaimMarked MarkClaimRecord(Database &db, qint32 number, const QDate &today)
     return n;
 }
 
+void WithdrawClaimRecord(Database &db, qint32 number)
+{
+    Transaction t(db);
+    db.exec(QStringLiteral("UPDATE [Claims] SET [State] = ? WHERE [Claim Number] = ? AND [State] = ?"),
+            {ClaimState::Withdrawn, number, ClaimState::Prepared});
+    db.exec(QStringLiteral("UPDATE [Donations] SET [Claim Number] = NULL WHERE [Claim Number] = ? AND [Claimed?] = 0"),
+            {number});
+    db.exec(QStringLiteral("UPDATE [Small Donations] SET [Claim Number] = NULL WHERE [Claim Number] = ? AND "
+                           "[Claimed?] = 0"),
+            {number});
+    t.commit();
+}
+
 qint64 UnReconcileClaimRecord(Database &db, qint32 number, const QDate &day)
 {
     const QVariant d = DateToDb(day);

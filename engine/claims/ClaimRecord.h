@@ -87,6 +87,10 @@ struct ClaimMarked {
 // it or none of it.
 ClaimMarked MarkClaimRecord(Database &db, qint32 number, const QDate &today);
 
+// A prepared claim that was not made after all (the tax authority's service refused it): it is
+// withdrawn and its rows are free for another claim. All or nothing.
+void WithdrawClaimRecord(Database &db, qint32 number);
+
 // Undoes the reconciliation of one claim: its rows claimed on `day` are unclaimed again and
 // the claim is prepared once more (it can be reconciled again). All or nothing; the number of
 // rows undone.

@@ -159,10 +159,16 @@ OnlineResult Finish(Session &s, qint32 claim, const GovTalkReply &reply, Gateway
         p.message(OnlineText::Accepted(*LoadSubmission(s.Db, claim)), Prompter::Icon::Information);
         return {OnlineOutcome::Accepted, claim};
     }
-    // An error: the claim stays prepared, to be sent again once put right.
+    // An error: the claim was not made. It is withdrawn and its rows are free to be sent again
+    // once put right; Reconcile will not offer to mark it.
     const QString text = ErrorsText(reply.errors, RowNamesOf(SentClaimMessage(s.Db, claim)));
-    Update(s.Db, claim, QStringLiteral("[State] = ?, [Answered At] = ?, [Error] = ?"),
-           {SubmissionState::Refused, Now(), text});
+    {
+        Transaction t(s.Db);
+        Update(s.Db, claim, QStringLiteral("[State] = ?, [Answered At] = ?, [Error] = ?"),
+               {SubmissionState::Refused, Now(), text});
+        WithdrawClaimRecord(s.Db, claim);
+        t.commit();
+    }
     if (held)
         Forget(s, claim, transport, waiter, *LoadSubmission(s.Db, claim));
     bool business = false, recoverable = false;

@@ -172,7 +172,13 @@ void TestOnlineClaim::plantedRowIsRefusedByName()
     const OnlineResult r = f.send();
     QVERIFY(f.t.prompter.done());
     QCOMPARE(r.outcome, OnlineOutcome::Refused);
-    QCOMPARE(LoadClaimRecord(f.t.s.Db, r.claim)->state, ClaimState::Prepared);
+    // Not made: withdrawn, its rows free for the claim sent once the row is put right, and
+    // nothing for Reconcile to offer.
+    QCOMPARE(LoadClaimRecord(f.t.s.Db, r.claim)->state, ClaimState::Withdrawn);
+    QCOMPARE(f.column(QStringLiteral("SELECT count(*) FROM [Donations] WHERE [Claim Number] IS NOT NULL")), {"0"});
+    QCOMPARE(f.column(QStringLiteral("SELECT count(*) FROM [Small Donations] WHERE [Claim Number] IS NOT NULL")),
+             {"0"});
+    QVERIFY(!OpenClaimFor(f.t.s.Db, QDate(2000, 4, 6), kToday));
     const Submission sub = *LoadSubmission(f.t.s.Db, r.claim);
     QCOMPARE(sub.state, SubmissionState::Refused);
     QVERIFY(sub.error.contains(QLatin1String("7040")));
