@@ -472,7 +472,11 @@ OnlineResult SendClaimOnline(Session &s, const ClaimPeriods &periods, const QDat
     const std::optional<GovTalkReply> reply =
         Exchange(s, claim, transport, waiter, EndPointFor(settings), message, &why);
     if (!reply) {
+        // Never answered: as for a refusal, the claim is taken as not made.
+        Transaction t(s.Db);
         Update(s.Db, claim, QStringLiteral("[State] = ?, [Error] = ?"), {SubmissionState::Refused, why});
+        WithdrawClaimRecord(s.Db, claim);
+        t.commit();
         p.detailedMessage(QStringLiteral("The claim could not be sent: the tax authority's service did not answer. "
                                          "Check the connection to the internet and send the claim again."),
                           why, Prompter::Icon::Exclamation);

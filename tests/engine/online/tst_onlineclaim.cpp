@@ -9,6 +9,8 @@
 #include "engine/claims/ClaimRecord.h"
 #include "engine/claims/Reconcile.h"
 #include "engine/claims/TaxStatus.h"
+#include "engine/core/Settings.h"
+#include "engine/online/OnlineSettings.h"
 #include "engine/online/OnlineClaim.h"
 #include <QElapsedTimer>
 #include <QSqlQuery>
@@ -101,6 +103,7 @@ private slots:
     void droppedConnectionIsTriedAgain();
     void cancelledWaitIsTakenUpAgain();
     void killedWhilePollingIsTakenUpAgain();
+    void unansweredSubmitIsNotAClaim();
     void missingCredentialsStopBeforeAnything();
 };
 
@@ -267,6 +270,26 @@ void TestOnlineClaim::killedWhilePollingIsTakenUpAgain()
     const QStringList kept = f.conversation(waiting[0]);
     QCOMPARE(kept.first(), QStringLiteral("sent request submit"));
     QCOMPARE(kept.last(), QStringLiteral("received response delete"));
+}
+
+// No service at the address: tried three times, then said; the claim is taken as not made.
+void TestOnlineClaim::unansweredSubmitIsNotAClaim()
+{
+    Fixture f;
+    SetParameter(f.t.s.Db, OnlineParam::TestEndPoint, QStringLiteral("http://127.0.0.1:9/submission"));
+    f.t.prompter.expect(QStringLiteral("The claim could not be sent: the tax authority's service did not answer. "
+                                       "Check the connection to the internet and send the claim again."),
+                        Answer::Ok, Buttons::Ok, Icon::Exclamation);
+    const OnlineResult r = f.send();
+    QVERIFY(f.t.prompter.done());
+    QCOMPARE(r.outcome, OnlineOutcome::NotSent);
+    QVERIFY2(f.t.prompter.details().last().contains(QLatin1String("could not be reached")),
+             qPrintable(f.t.prompter.details().last()));
+    QCOMPARE(LoadClaimRecord(f.t.s.Db, r.claim)->state, ClaimState::Withdrawn);
+    QCOMPARE(LoadSubmission(f.t.s.Db, r.claim)->state, SubmissionState::Refused);
+    QCOMPARE(f.waiter.waits, 2);
+    QCOMPARE(f.conversation(r.claim),
+             QStringList({"sent request submit", "sent request submit", "sent request submit"}));
 }
 
 void TestOnlineClaim::missingCredentialsStopBeforeAnything()
