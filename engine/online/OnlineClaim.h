@@ -48,7 +48,7 @@ QStringList OnlineClaimLines(Database &db, const QString &dateFormat);
 enum class OnlineOutcome {
     NotSent,      // stopped before anything was sent: not ready, cancelled, nothing to claim, invalid
     Accepted,     // the service accepted the claim; it is now "sent"
-    Refused,      // the service gave an error; the claim stays prepared
+    Refused,      // the service gave an error; the claim is withdrawn
     StillWaiting, // sent, but the answer has not come (polling cancelled, or the service unreachable)
 };
 struct OnlineResult {
