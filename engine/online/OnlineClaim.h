@@ -46,7 +46,7 @@ std::vector<StoredMessage> SubmissionMessages(Database &db, qint32 claim);
 QStringList OnlineClaimLines(Database &db, const QString &dateFormat);
 
 enum class OnlineOutcome {
-    NotSent,      // stopped before anything was sent: not ready, cancelled, nothing to claim, invalid
+    NotSent,      // no claim was made: not ready, cancelled, nothing to claim, invalid, or never answered
     Accepted,     // the service accepted the claim; it is now "sent"
     Refused,      // the service gave an error; the claim is withdrawn
     StillWaiting, // sent, but the answer has not come (polling cancelled, or the service unreachable)
