@@ -108,7 +108,7 @@ TopUpAllowance TopUpClaimable(const TopUpYear &year)
     const bool newRules = year.taxYearEnded >= kFirstYearOfCouncilAreas;
     const std::size_t buildingCount = year.buildings.size();
 
-    // Each building up to the yearly limit on its own, all of it by buildings.
+    // What claiming by buildings would give: each building up to the yearly limit on its own.
     Money byBuildingsTotal;
     for (std::size_t i = 0; i < buildingCount; ++i)
         byBuildingsTotal += std::min(year.buildings[i], cap);
@@ -138,21 +138,24 @@ TopUpAllowance TopUpClaimable(const TopUpYear &year)
             buildingCut = buildingCut || places[i] > cap;
             places[i] = std::min(places[i], cap);
         }
-        if (buildingCut || places[0] < year.noBuilding) {
+        const bool outsideCut = places[0] < year.noBuilding;
+        if (!newRules && outsideCut && !buildingCut) {
+            // Only the yearly limit on what was collected elsewhere cut the claim.
+            placeLimit = shareLimit;
+            reason = shareReason;
+        } else if (!newRules && buildingCut) {
             placeLimit = TopUpLimit::BuildingLimit;
-            if (!newRules && !buildingCut) {
-                placeLimit = shareLimit;
-                reason = shareReason;
-            } else if (!newRules)
-                reason = QStringLiteral("the donations collected in each community building can be claimed up to ") +
-                         cap.format() + QStringLiteral(" a building.");
-            else if (buildingCount == 0)
-                reason = QStringLiteral("the connected charities claim by community buildings, and this charity has "
-                                        "none.");
-            else
-                reason = QStringLiteral("claimed by community buildings, the donations collected in each building's "
-                                        "council area count up to ") +
-                         cap.format() + QStringLiteral(" a building, and those collected elsewhere do not count.");
+            reason = QStringLiteral("the donations collected in each community building can be claimed up to ") +
+                     cap.format() + QStringLiteral(" a building.");
+        } else if (newRules && (outsideCut || buildingCut)) {
+            placeLimit = TopUpLimit::BuildingLimit;
+            reason = buildingCount == 0
+                         ? QStringLiteral("the connected charities claim by community buildings, and this charity "
+                                          "has none.")
+                         : QStringLiteral("claimed by community buildings, the donations collected in each "
+                                          "building's council area count up to ") +
+                               cap.format() +
+                               QStringLiteral(" a building, and those collected elsewhere do not count.");
         }
     }
 

@@ -38,8 +38,9 @@ struct TopUpYear {
     // of) one of the charity's community buildings.
     Money noBuilding;
     // Per community building, in the order the charity keeps them: the small donations collected
-    // in it (or, from 6 April 2017, in its council area). A building with nothing collected still
-    // counts as one of the charity's buildings.
+    // in it while the charity ran its activities there (from 6 April 2017: collected in its council
+    // area, at any time). A building with nothing collected still counts as one of the charity's
+    // buildings.
     std::vector<Money> buildings;
     // The donations the charity has claimed Gift Aid on in the same tax year.
     Money giftAidClaimed;

@@ -143,6 +143,9 @@ void TestTopUps::claimable_data()
         << QStringList{"8,000.00", "3,000.00"} << "19,000.00" << true << L::BuildingLimit
         << "Only 19,000.00 of the 20,500.00 collected in 2016-17 can be claimed: the donations collected in each "
            "community building can be claimed up to 8,000.00 a building.";
+    QTest::newRow("2015-16: a building's own limit is 5,000")
+        << 2016 << "0.00" << QStringList{"6,000.00"} << "1,000.00" << 1 << false << "0.00" << QStringList{"5,000.00"}
+        << "5,000.00" << true << L::BuildingLimit << "";
     QTest::newRow("2016-17: one building, only the yearly limit cuts")
         << 2017 << "8,500.00" << QStringList{"3,000.00"} << "5,000.00" << 1 << false << "8,000.00"
         << QStringList{"3,000.00"} << "11,000.00" << true << L::YearlyCap << "";
