@@ -141,6 +141,52 @@ std::vector<FieldDef> ClaimMessagesFields()
     };
 }
 
+std::vector<FieldDef> CollectionsFields()
+{
+    return {
+        {"Collection Number", T::Long, 0, true},
+        {"Date", T::Date},
+        {"Tax Year", T::Integer}, // the year ended 5 April, as for donations
+        {"Amount", T::Currency},
+        {"Building Number", T::Long}, // the community building it was collected in; empty: none
+        {"Kind", T::Text, 16},        // cash or contactless
+        {"Note", T::Text, 255},
+        {"Claim Number", T::Long}, // the claim that holds it, as for donations
+        {"Claimed?", T::YesNo},
+        {"Date Claimed", T::Date},
+    };
+}
+
+std::vector<FieldDef> CommunityBuildingsFields()
+{
+    return {
+        {"Building Number", T::Long, 0, true},
+        {"Name", T::Text, 160},
+        {"Address", T::Text, 40}, // the first line, as the online claim takes it
+        {"Postcode", T::Text, 10},
+    };
+}
+
+std::vector<FieldDef> ConnectedCharitiesFields()
+{
+    return {
+        {"Charity Number", T::Long, 0, true},
+        {"Name", T::Text, 160},
+        {"Reference", T::Text, 8}, // its reference with the tax authority
+    };
+}
+
+std::vector<FieldDef> ClaimTopUpsFields()
+{
+    return {
+        {"Claim Number", T::Long},    {"Tax Year", T::Integer},
+        {"Building Number", T::Long}, // empty: collected outside the community buildings
+        {"Collected", T::Currency},   // everything collected there in the year, up to the claim
+        {"Claimed", T::Currency},     // the small donations this claim claims on
+        {"Top-up", T::Currency},      // the top-up on them
+    };
+}
+
 const std::vector<IndexDef> &Indexes()
 {
     static const std::vector<IndexDef> all{
@@ -191,6 +237,10 @@ const std::vector<IndexDef> &Indexes()
         {"Claim Files by claim", "Claim Files", {"Claim Number"}, {}},
         {"Claim Submissions by claim", "Claim Submissions", {"Claim Number"}, {}},
         {"Claim Messages by claim", "Claim Messages", {"Claim Number"}, {}},
+        {"Collections by date", "Collections", {"Date"}, {}},
+        {"Collections by tax year", "Collections", {"Tax Year", "Building Number"}, {}},
+        {"Collections by claim", "Collections", {"Claim Number"}, "\"Claim Number\" IS NOT NULL"},
+        {"Claim Top-ups by claim", "Claim Top-ups", {"Claim Number"}, {}},
     };
     return all;
 }
@@ -263,6 +313,20 @@ void CreateOnlineClaimTables(Database &db)
         CreateTable(db, QStringLiteral("Claim Messages"), ClaimMessagesFields());
     t.commit();
 }
+void CreateTopUpTables(Database &db)
+{
+    Transaction t(db);
+    const std::pair<QString, std::vector<FieldDef>> tables[] = {
+        {QStringLiteral("Collections"), CollectionsFields()},
+        {QStringLiteral("Community Buildings"), CommunityBuildingsFields()},
+        {QStringLiteral("Connected Charities"), ConnectedCharitiesFields()},
+        {QStringLiteral("Claim Top-ups"), ClaimTopUpsFields()},
+    };
+    for (const auto &[name, fields] : tables)
+        if (!db.hasTable(name))
+            CreateTable(db, name, fields);
+    t.commit();
+}
 
 QString DonorsAndDonationsSql()
 {
@@ -321,6 +385,7 @@ void CreateAll(Database &db)
     CreateSmallDonationsTable(db);
     CreateClaimsTables(db);
     CreateOnlineClaimTables(db);
+    CreateTopUpTables(db);
     CreateDonorsAndDonationsQuery(db);
     CreateSelectedDonationsQuery(db);
     t.commit();

@@ -4,7 +4,7 @@
 
 namespace quill {
 
-// The charity's database: nine tables and two stored queries (views).
+// The charity's database: its tables and two stored queries (views).
 namespace Schema {
 
 std::vector<FieldDef> DonorsFields();
@@ -17,6 +17,13 @@ std::vector<FieldDef> SmallDonationsFields();
 // Each claim made (a schedule, spreadsheet or printed schedule written) and the files written for it.
 std::vector<FieldDef> ClaimsFields();
 std::vector<FieldDef> ClaimFilesFields();
+// Top-ups on small donations: the collections (loose cash and contactless gifts taken without a
+// declaration), the charity's community buildings, the charities it is connected with, and what
+// each claim claimed per tax year and building.
+std::vector<FieldDef> CollectionsFields();
+std::vector<FieldDef> CommunityBuildingsFields();
+std::vector<FieldDef> ConnectedCharitiesFields();
+std::vector<FieldDef> ClaimTopUpsFields();
 
 // An index of the schema.
 struct IndexDef {
@@ -43,6 +50,8 @@ void CreateSmallDonationsTable(Database &db);
 void CreateClaimsTables(Database &db);
 // [Claim Submissions] and [Claim Messages] (claims sent online), each when missing.
 void CreateOnlineClaimTables(Database &db);
+// [Collections], [Community Buildings], [Connected Charities] and [Claim Top-ups], each when missing.
+void CreateTopUpTables(Database &db);
 
 // [Donors and Donations]: every donation with its donor, columns listed one by one.
 QString DonorsAndDonationsSql();

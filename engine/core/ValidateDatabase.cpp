@@ -268,6 +268,10 @@ void CheckDatabase(Session &s)
     // Nor this: claims sent online are kept in tables of their own.
     if (!db.hasTable(QStringLiteral("Claim Submissions")) || !db.hasTable(QStringLiteral("Claim Messages")))
         Schema::CreateOnlineClaimTables(db);
+    // Nor this: top-ups on small donations likewise.
+    if (!db.hasTable(QStringLiteral("Collections")) || !db.hasTable(QStringLiteral("Community Buildings")) ||
+        !db.hasTable(QStringLiteral("Connected Charities")) || !db.hasTable(QStringLiteral("Claim Top-ups")))
+        Schema::CreateTopUpTables(db);
     // After the upgrades: some indexes name the fields they add.
     CreateMissingIndexes(db);
 
