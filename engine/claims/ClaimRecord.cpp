@@ -1,4 +1,5 @@
 #include "engine/claims/ClaimRecord.h"
+#include "engine/claims/ClaimTopUps.h"
 #include "engine/core/Database.h"
 #include "engine/core/Dates.h"
 #include "engine/core/KillPoint.h"
@@ -52,10 +53,14 @@ QString PeriodsText(const std::vector<ClaimSpan> &spans)
     return text.left(255);
 }
 
-// Gives up every row of a claim not yet claimed, and its files.
+const QString kRowTables[] = {QStringLiteral("[Donations]"), QStringLiteral("[Small Donations]"),
+                              QStringLiteral("[Collections]")};
+
+// Gives up every row of a claim not yet claimed, its top-ups and its files.
 void ReleaseRows(Database &db, qint32 number)
 {
-    for (const QString &table : {QStringLiteral("[Donations]"), QStringLiteral("[Small Donations]")})
+    db.exec(QStringLiteral("DELETE FROM [Claim Top-ups] WHERE [Claim Number] = ?"), {number});
+    for (const QString &table : kRowTables)
         db.exec(QStringLiteral("UPDATE %1 SET [Claim Number] = NULL WHERE [Claim Number] = ? AND [Claimed?] = 0")
                     .arg(table),
                 {number});
@@ -123,7 +128,8 @@ RecordedClaim RecordClaim(Database &db, const ClaimContent &content, const QDate
                           {number});
     d.next();
     a.next();
-    if (d.value(0).toLongLong() + a.value(0).toLongLong() == 0)
+    const ClaimTopUps topUps = RecordClaimTopUps(db, number, content.start, content.end, madeOn);
+    if (d.value(0).toLongLong() + a.value(0).toLongLong() == 0 && topUps.claimed.isZero())
         return {}; // rolled back: nothing to claim, nothing replaced
 
     const auto money = [](const QVariant &v, const QString &table, const QString &column) {
@@ -142,6 +148,8 @@ RecordedClaim RecordClaim(Database &db, const ClaimContent &content, const QDate
     db.exec(QStringLiteral("UPDATE [Claims] SET [State] = ? WHERE [State] = ? AND [Claim Number] <> ? "
                            "AND NOT EXISTS (SELECT 1 FROM [Donations] WHERE [Claim Number] = [Claims].[Claim Number]) "
                            "AND NOT EXISTS (SELECT 1 FROM [Small Donations] "
+                           "WHERE [Claim Number] = [Claims].[Claim Number]) "
+                           "AND NOT EXISTS (SELECT 1 FROM [Claim Top-ups] "
                            "WHERE [Claim Number] = [Claims].[Claim Number])"),
             {ClaimState::Withdrawn, ClaimState::Prepared, number});
     t.commit();
@@ -210,6 +218,10 @@ ClaimMarked MarkClaimRecord(Database &db, qint32 number, const QDate &today)
                                           "WHERE [Claim Number] = ? AND [Claimed?] = 0"),
                            {day, number})
                        .numRowsAffected();
+    n.collections = db.exec(QStringLiteral("UPDATE [Collections] SET [Claimed?] = -1, [Date Claimed] = ? "
+                                           "WHERE [Claim Number] = ? AND [Claimed?] = 0"),
+                            {day, number})
+                        .numRowsAffected();
     db.exec(QStringLiteral("UPDATE [Claims] SET [State] = ?, [Date Reconciled] = ? WHERE [Claim Number] = ?"),
             {ClaimState::Reconciled, day, number});
     KillPoint("reconcile-before-commit");
@@ -228,6 +240,9 @@ void WithdrawClaimRecord(Database &db, qint32 number)
     db.exec(QStringLiteral("UPDATE [Small Donations] SET [Claim Number] = NULL WHERE [Claim Number] = ? AND "
                            "[Claimed?] = 0"),
             {number});
+    db.exec(QStringLiteral("UPDATE [Collections] SET [Claim Number] = NULL WHERE [Claim Number] = ? AND "
+                           "[Claimed?] = 0"),
+            {number});
     t.commit();
 }
 
@@ -236,7 +251,7 @@ qint64 UnReconcileClaimRecord(Database &db, qint32 number, const QDate &day)
     const QVariant d = DateToDb(day);
     Transaction t(db);
     qint64 n = 0;
-    for (const QString &table : {QStringLiteral("[Donations]"), QStringLiteral("[Small Donations]")})
+    for (const QString &table : kRowTables)
         n += db.exec(QStringLiteral("UPDATE %1 SET [Claimed?] = 0 WHERE [Claim Number] = ? AND [Date Claimed] = ? "
                                     "AND [Claimed?] <> 0")
                          .arg(table),

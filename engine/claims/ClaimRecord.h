@@ -82,6 +82,7 @@ std::vector<ClaimFile> ClaimFiles(Database &db, qint32 number);
 struct ClaimMarked {
     qint64 donations = 0;
     qint64 aggregated = 0;
+    qint64 collections = 0; // of small donations, for top-ups
 };
 // Marks the claim's unclaimed rows as claimed on `today` and the claim as reconciled; all of
 // it or none of it.
