@@ -11,6 +11,7 @@
 #include "engine/claims/ClaimSchedule.h"
 #include "engine/claims/ClaimSelection.h"
 #include "engine/claims/ClaimSpreadsheet.h"
+#include "engine/claims/ClaimTopUps.h"
 #include "engine/claims/Reconcile.h"
 #include "engine/claims/ScheduleChecks.h"
 #include "engine/core/Dates.h"
@@ -111,6 +112,19 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
     lblTotalDonation->setAccessibleDescription(QStringLiteral("TOTAL DONATION"));
     lblTotalTax->setAccessibleDescription(QStringLiteral("TOTAL TAX"));
 
+    // Top-ups on small donations: a line per tax year and place, the year's limits and time limit
+    // under it, and what is claimed in all.
+    lstTopUps = NamedList(this, QStringLiteral("lstTopUps"), QStringLiteral("Top-ups on small donations"));
+    lstTopUps->setFont(ListFont());
+    lstTopUps->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto *topUpsLabel =
+        NamedLabel(this, QStringLiteral("lblTopUps"), QStringLiteral("&Top-ups on small donations"), lstTopUps);
+    auto *topUpsHead = NamedLabel(this, QStringLiteral("lblTopUpsHead"), TopUpHeadingLine());
+    topUpsHead->setFont(ListFont());
+    topUpsHead->setContentsMargins(lstTopUps->frameWidth() + 2, 0, 0, 0);
+    lblTopUpSummary = NamedLabel(this, QStringLiteral("lblTopUpSummary"), QString());
+    lblTopUpSummary->setWordWrap(true);
+
     lblIndividualDonationsHeading =
         NamedLabel(this, QStringLiteral("lblIndividualDonationsHeading"), ClaimText::IndividualDesign);
     m_individual = new QStringListModel(this);
@@ -187,6 +201,11 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
     layout->addLayout(taxRow);
     layout->addWidget(lblTimeLimit);
     layout->addSpacing(6);
+    layout->addWidget(topUpsLabel);
+    layout->addWidget(topUpsHead);
+    layout->addWidget(lstTopUps, 1);
+    layout->addWidget(lblTopUpSummary);
+    layout->addSpacing(6);
     layout->addWidget(lblIndividualDonationsHeading);
     layout->addWidget(nameLabel);
     layout->addWidget(lstIndividualDonations, 4);
@@ -197,7 +216,7 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
 
     // Wide enough for a whole line of the lists.
     const int lineWidth = QFontMetrics(ListFont()).horizontalAdvance(QString(40 + 10 + 12 + 11 + 4, u'0'));
-    resize(lineWidth + 60, 640);
+    resize(lineWidth + 60, 720);
     if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
         QRect r(QPoint(), size());
         r.moveCenter(screen->availableGeometry().center());
@@ -206,7 +225,8 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
 
     setTabOrder(txtStartDate, txtEndDate);
     setTabOrder(txtEndDate, lstAccountingPeriods);
-    setTabOrder(lstAccountingPeriods, lstIndividualDonations);
+    setTabOrder(lstAccountingPeriods, lstTopUps);
+    setTabOrder(lstTopUps, lstIndividualDonations);
     setTabOrder(lstIndividualDonations, lstAggregatedDonations);
     setTabOrder(lstAggregatedDonations, cmdPrint);
     setTabOrder(cmdPrint, cmdPreview);
@@ -301,6 +321,7 @@ void frmViewTaxNew::RefreshClaim()
         lblLatestDonation->setText(FormatDate(range.latest.value_or(*range.earliest), m_s.DefaultDateFormat));
     }
     FillClaimPeriods(claim.totals);
+    FillTopUps();
     {
         const QSignalBlocker quiet(lstAccountingPeriods);
         lstAccountingPeriods->clearSelection();
@@ -328,6 +349,14 @@ void frmViewTaxNew::FillClaimPeriods(const std::vector<ClaimTotals> &totals)
     lblTotalTax->setText(sum.tax.format());
     lblTimeLimit->setText(TimeLimitText(m_periods, totals, m_s.currentDate()));
     lblTimeLimit->setVisible(!lblTimeLimit->text().isEmpty());
+}
+
+void frmViewTaxNew::FillTopUps()
+{
+    const ClaimTopUps topUps = PreviewClaimTopUps(m_s.Db, m_periods, startDate(), endDate(), m_s.currentDate());
+    lstTopUps->clear();
+    lstTopUps->addItems(TopUpLines(topUps));
+    lblTopUpSummary->setText(TopUpSummary(topUps));
 }
 
 int frmViewTaxNew::selectedPeriod() const

@@ -35,6 +35,8 @@ public:
     void FillClaimPeriods(const std::vector<ClaimTotals> &totals);
     void FillIndividualDonations();
     void FillAggregatedDonations();
+    // Per tax year: the small donations collected, the limit that binds and the top-up.
+    void FillTopUps();
 
 private:
     void activated();
@@ -64,6 +66,8 @@ private:
     QLabel *lblTotalDonation;
     QLabel *lblTotalTax;
     QLabel *lblTimeLimit;
+    QListWidget *lstTopUps;
+    QLabel *lblTopUpSummary;
     QLabel *lblIndividualDonationsHeading;
     QListView *lstIndividualDonations;
     QLabel *lblAggregatedDonationsHeading;

@@ -17,7 +17,8 @@ QString Claim::AsString(const QString &dateFormat) const
         DateClaimed.isValid() ? date(DateClaimed) : QString(FormatDate(QDate(2000, 1, 1), dateFormat).size(), u' ');
     return day + RightFigure(TotalAmount.format(), 12) + date(MinDate).rightJustified(16) +
            date(MaxDate).rightJustified(16) +
-           (Number > 0 ? QStringLiteral("  claim ") + QString::number(Number) : QString());
+           (Number > 0 ? QStringLiteral("  claim ") + QString::number(Number) : QString()) +
+           (TopUp.isZero() ? QString() : QStringLiteral("  top-up ") + TopUp.format());
 }
 
 std::vector<QDate> OldClaimDays(Database &db)
@@ -105,6 +106,31 @@ std::vector<Claim> LoadClaims(Database &db)
             at->MaxDate = Larger(at->MaxDate, c.MaxDate);
             at->TotalAmount += c.TotalAmount;
         } else {
+            d.insert(at, c);
+        }
+    }
+    // The top-ups of each reconciled claim; a claim of top-ups alone has a line of its own.
+    QSqlQuery t =
+        db.exec(QStringLiteral(
+                    "SELECT c.[Date Reconciled], t.[Claim Number], sum(t.[Top-up]), sum(t.[Claimed]), "
+                    "(SELECT min([Date]) FROM [Collections] k WHERE k.[Claim Number] = t.[Claim Number]), "
+                    "(SELECT max([Date]) FROM [Collections] k WHERE k.[Claim Number] = t.[Claim Number]) "
+                    "FROM [Claim Top-ups] t JOIN [Claims] c ON c.[Claim Number] = t.[Claim Number] WHERE c.[State] = ? "
+                    "GROUP BY t.[Claim Number] ORDER BY c.[Date Reconciled], t.[Claim Number]"),
+                {ClaimState::Reconciled});
+    while (t.next()) {
+        Claim c;
+        c.DateClaimed = DateFromDb(t.value(0));
+        c.Number = t.value(1).toInt();
+        c.TopUp = Money::fromDbTotal(t.value(2), QStringLiteral("Claim Top-ups"), QStringLiteral("Top-up"));
+        auto at = std::find_if(d.begin(), d.end(), [&](const Claim &x) {
+            return Earlier(c.DateClaimed, x.DateClaimed) || (x.DateClaimed == c.DateClaimed && x.Number >= c.Number);
+        });
+        if (at != d.end() && at->DateClaimed == c.DateClaimed && at->Number == c.Number) {
+            at->TopUp = c.TopUp;
+        } else {
+            c.MinDate = DateFromDb(t.value(4));
+            c.MaxDate = DateFromDb(t.value(5));
             d.insert(at, c);
         }
     }

@@ -22,9 +22,11 @@ public:
     // The recorded claim reconciled that day; 0 for rows marked by their dates alone (files
     // and claims of earlier versions).
     qint32 Number = 0;
+    // The top-up on small donations the recorded claim claimed.
+    Money TopUp;
 
     // The day, the total in 12 characters, the earliest and the latest date in 16 each, then
-    // "  claim N" for a recorded claim.
+    // "  claim N" for a recorded claim and "  top-up X" for one with a top-up.
     QString AsString(const QString &dateFormat) const;
 };
 

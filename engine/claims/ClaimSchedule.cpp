@@ -1,5 +1,6 @@
 #include "engine/claims/ClaimSchedule.h"
 #include "engine/claims/ClaimRecord.h"
+#include "engine/claims/ClaimTopUps.h"
 #include "engine/core/StoredKinds.h"
 #include "engine/core/ReportRunner.h"
 #include "engine/claims/TaxStatus.h"
@@ -9,6 +10,7 @@
 #include "engine/core/Session.h"
 #include "engine/core/Settings.h"
 #include "engine/core/TaxRules.h"
+#include <array>
 
 namespace quill {
 
@@ -146,6 +148,95 @@ void PrintClaimSchedule(Session &s, PrintSurface &p, const ClaimSpan &span, cons
     PrintAmountAtEdge(p, taxTotal, 12);
 }
 
+namespace {
+
+// The words of `text` in lines no wider than `width` on this surface.
+QStringList WrapToWidth(PrintSurface &p, const QString &text, double width)
+{
+    QStringList lines;
+    QString line;
+    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + u' ' + word;
+        if (!line.isEmpty() && p.TextWidth(longer) > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
+}
+
+} // namespace
+
+void PrintTopUpPage(Session &s, PrintSurface &p, const ClaimTopUps &topUps)
+{
+    p.SetFontName(QStringLiteral("Arial"));
+    p.SetFontBold(true);
+    p.SetFontSize(14);
+    p.SetDrawWidth(10);
+    p.SetCurrentY(kHeaderTop);
+    Rule(p);
+    PrintAt(p, kLeft, QStringLiteral("Charity Name: ") + s.CharityName, true);
+    PrintAt(p, kLeft, QStringLiteral("Reference: ") + GetParameter(s.Db, Param::TaxReference), true);
+    p.Print();
+    p.SetFontSize(12);
+    PrintAt(p, kLeft, ScheduleText::TopUpHeading, true);
+    Rule(p);
+    p.SetFontSize(10);
+
+    // Four figures, each right-aligned on its edge, after the place.
+    const double right = p.Width() - 1000;
+    const double edges[4] = {right - 4500, right - 3000, right - 1500, right};
+    const auto figures = [&](const std::array<QString, 4> &texts) {
+        for (int i = 0; i < 4; ++i) {
+            p.SetCurrentX(edges[i] - p.TextWidth(texts[size_t(i)]));
+            p.Print({texts[size_t(i)]}, i == 3);
+        }
+    };
+    const double placeWidth = edges[0] - p.TextWidth(QStringLiteral("000,000.00  ")) - kLeft - 400;
+    auto breakPageWhenFull = [&] {
+        if (p.CurrentY() <= p.Height() - 4 * p.TextHeight(QStringLiteral("XXX")) - kHeaderTop)
+            return;
+        PrintScheduleFooter(p);
+        p.NewPage();
+        p.SetCurrentY(kHeaderTop);
+    };
+    p.SetFontBold(true);
+    PrintAt(p, kLeft, QStringLiteral("Tax year and place"), false);
+    figures({QStringLiteral("Collected"), QStringLiteral("Claimed before"), QStringLiteral("Claimed now"),
+             QStringLiteral("Top-up")});
+    p.SetFontBold(false);
+    p.Print();
+    for (const ClaimTopUpYear &y : topUps.years) {
+        breakPageWhenFull();
+        p.SetFontBold(true);
+        PrintAt(p, kLeft,
+                TaxYearName(y.taxYearEnded) +
+                    (y.rate > 0 ? QStringLiteral(" (basic rate %1%)").arg(y.rate) : QString()),
+                true);
+        p.SetFontBold(false);
+        for (const TopUpPlace &place : y.places) {
+            breakPageWhenFull();
+            PrintAt(p, kLeft + 300, FitWidth(p, place.where, placeWidth), false);
+            figures({place.collected.format(), place.earlier.format(), place.claimed.format(), place.topUp.format()});
+        }
+        for (const QString &note : y.notes)
+            for (const QString &line : WrapToWidth(p, note, right - kLeft - 300)) {
+                breakPageWhenFull();
+                PrintAt(p, kLeft + 300, line, true);
+            }
+        p.Print();
+    }
+    breakPageWhenFull();
+    p.SetFontBold(true);
+    PrintAt(p, kLeft, ScheduleText::TopUpTotal, false);
+    figures({QString(), QString(), topUps.claimed.format(), topUps.topUp.format()});
+    p.SetFontBold(false);
+}
+
 void PrintClaimPages(Session &s, PrintSurface &surface, const ClaimPeriods &periods, const QDate &start,
                      const QDate &end)
 {
@@ -157,6 +248,15 @@ void PrintClaimPages(Session &s, PrintSurface &surface, const ClaimPeriods &peri
             if (donors.empty() && aggregated.empty())
                 continue;
             PrintClaimSchedule(s, surface, span, donors, aggregated);
+            surface.NewPage();
+        }
+        // The last page: the top-ups the claim records, worked out as it will record them.
+        std::vector<ClaimSpan> spans;
+        for (int i = 0; i < periods.PeriodCount(); ++i)
+            spans.push_back(PeriodSpan(periods, i, start, end));
+        const ClaimTopUps topUps = PreviewClaimTopUps(s.Db, start, end, spans, s.Today);
+        if (!topUps.claimed.isZero()) {
+            PrintTopUpPage(s, surface, topUps);
             surface.NewPage();
         }
         surface.EndDoc();

@@ -8,6 +8,7 @@ class QObject;
 namespace quill {
 
 class PrintSurface;
+struct ClaimTopUps;
 struct ClaimPeriods;
 struct Session;
 
@@ -18,6 +19,8 @@ inline const QString CarriedForward = QStringLiteral("Total carried forward");
 inline const QString BroughtForward = QStringLiteral("Total brought forward");
 inline const QString TotalReceived = QStringLiteral("Total donations received (A)");
 inline const QString NothingToPrint = QStringLiteral("No information to print");
+inline const QString TopUpHeading = QStringLiteral("Top-ups on small donations (Gift Aid Small Donations Scheme)");
+inline const QString TopUpTotal = QStringLiteral("Total top-up claimed");
 } // namespace ScheduleText
 
 // The Print button of the claim window: the print dialog, then one section for every period
@@ -40,6 +43,11 @@ void PrintClaimPages(Session &s, PrintSurface &surface, const ClaimPeriods &peri
 // carried to the next page when the page is full, the total (A) and the tax claimed.
 void PrintClaimSchedule(Session &s, PrintSurface &p, const ClaimSpan &span, const std::vector<ClaimDonorLine> &donors,
                         const std::vector<ClaimSmallLine> &aggregated);
+
+// The last page of a claim with top-ups: per tax year and place what was collected, claimed
+// before and claimed now, the top-up, and the year's notes (a limit that cuts the claim, the time
+// limit); the total top-up.
+void PrintTopUpPage(Session &s, PrintSurface &p, const ClaimTopUps &topUps);
 
 void PrintScheduleHeader(Session &s, PrintSurface &p, const QDate &periodStart, const QDate &periodEnd);
 void PrintScheduleFooter(PrintSurface &p);

@@ -1,5 +1,7 @@
 #include "engine/claims/ClaimTopUps.h"
 #include "engine/claims/ClaimRecord.h"
+#include "engine/claims/ScheduleChecks.h"
+#include "engine/claims/TaxStatus.h"
 #include "engine/core/Database.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Format.h"
@@ -281,6 +283,18 @@ ClaimTopUps PreviewClaimTopUps(Database &db, const QDate &start, const QDate &en
     while (q.next())
         w.givingUp.insert(q.value(0).toInt());
     return WorkOut(w);
+}
+
+ClaimTopUps PreviewClaimTopUps(Database &db, const ClaimPeriods &periods, const QDate &start, const QDate &end,
+                               const QDate &today)
+{
+    std::vector<ClaimSpan> spans;
+    for (int i = 0; i < periods.PeriodCount(); ++i) {
+        const ClaimSpan span = PeriodSpan(periods, i, start, end);
+        if (!BeyondTimeLimit(span.periodEnd, today))
+            spans.push_back(span);
+    }
+    return PreviewClaimTopUps(db, start, end, spans, today);
 }
 
 ClaimTopUps RecordClaimTopUps(Database &db, qint32 number, const QDate &start, const QDate &end, const QDate &today)

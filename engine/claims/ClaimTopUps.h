@@ -59,6 +59,10 @@ struct ClaimTopUps {
 ClaimTopUps PreviewClaimTopUps(Database &db, const QDate &start, const QDate &end, const std::vector<ClaimSpan> &spans,
                                const QDate &today);
 
+// The same for the claim window: the claim's periods within the Gift Aid time limit.
+ClaimTopUps PreviewClaimTopUps(Database &db, const ClaimPeriods &periods, const QDate &start, const QDate &end,
+                               const QDate &today);
+
 // Inside RecordClaim, once claim `number` holds its Gift Aid rows: works the top-ups out as the
 // preview does, writes them to [Claim Top-ups] and has the claim hold the collections it takes.
 // Other prepared claims give up the years whose collections move to this one.

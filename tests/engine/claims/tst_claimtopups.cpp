@@ -2,7 +2,12 @@
 // lets the rest be claimed later and never twice; Reconcile, UnReconcile and a withdrawn claim
 // carry the collections with the claim's other rows; a year out of time takes nothing.
 #include "tests/support/TestSession.h"
+#include "engine/claims/ClaimHistory.h"
 #include "engine/claims/ClaimRecord.h"
+#include "engine/claims/ClaimSchedule.h"
+#include "engine/claims/TaxStatus.h"
+#include "engine/core/RecordingPrintSurface.h"
+#include "engine/core/Settings.h"
 #include "engine/claims/ClaimSelection.h"
 #include "engine/claims/ClaimTopUps.h"
 #include "engine/core/Database.h"
@@ -92,6 +97,75 @@ QStringList Figures(const ClaimTopUps &topUps)
 class TestClaimTopUps : public QObject {
     Q_OBJECT
 private slots:
+    // A claim a treasurer checks by hand. Gift Aid: 1,000.00 given in 2024-25 and 300.00 in
+    // 2025-26, tax 325.00. Collections: 5,000.00 in 2024-25, all of it claimable (under 8,000.00
+    // and under ten times 1,000.00), top-up 1,250.00; 3,500.00 in 2025-26, cut by the matching rule
+    // to ten times 300.00 = 3,000.00, top-up 750.00. In all 8,000.00 claimed on, top-up 2,000.00.
+    // The printed schedule's last page shows those figures, the claim records them, Reconcile marks
+    // every collection claimed, and the history shows the top-up beside the Gift Aid.
+    void claimWithGiftAidAndTopUpEndToEnd()
+    {
+        Fixture f;
+        f.giftAid(QDate(2024, 6, 1), "600.00");
+        f.giftAid(QDate(2024, 11, 1), "400.00");
+        f.giftAid(QDate(2025, 6, 1), "300.00");
+        f.t.s.Db.exec(QStringLiteral("UPDATE [Donations] SET [Tax Recoverable] = [Amount] / 4"));
+        for (const auto &[date, amount] : std::vector<std::pair<QDate, const char *>>{{QDate(2024, 5, 5), "1,800.00"},
+                                                                                      {QDate(2024, 9, 1), "1,700.00"},
+                                                                                      {QDate(2025, 3, 2), "1,500.00"},
+                                                                                      {QDate(2025, 5, 4), "2,000.00"},
+                                                                                      {QDate(2025, 10, 5), "1,500.00"}})
+            f.collection(date, amount);
+
+        f.t.s.CharityName = QStringLiteral("St Aldhelm's Trust");
+        SetParameter(f.t.s.Db, Param::TaxReference, QStringLiteral("XR12345"));
+        const QDate start = kYearStart, end = kToday;
+        const ClaimPeriods periods = ClaimPeriodsFor(QStringLiteral("Trust"), QString(), kToday, f.t.prompter);
+        RecordingPrintSurface r;
+        PrintClaimPages(f.t.s, r, periods, start, end);
+        QStringList page;
+        int lastPage = 0;
+        for (const auto &t : r.texts())
+            lastPage = std::max(lastPage, t.page);
+        for (const auto &t : r.texts())
+            if (t.page == lastPage)
+                page << t.text.trimmed();
+        QCOMPARE(page.mid(0, 3), (QStringList{QStringLiteral("Charity Name: St Aldhelm's Trust"),
+                                              QStringLiteral("Reference: XR12345"), ScheduleText::TopUpHeading}));
+        const QStringList expected{
+            "2024-25 (basic rate 20%)", "No building", "5,000.00", "0.00", "5,000.00", "1,250.00",
+            "2025-26 (basic rate 20%)", "No building", "3,500.00", "0.00", "3,000.00", "750.00",
+        };
+        QStringList figures;
+        for (const QString &text : page)
+            if (expected.contains(text))
+                figures << text;
+        QCOMPARE(figures, expected);
+        QVERIFY2(page.join(' ').contains(QStringLiteral("ten times")), qPrintable(page.join('|')));
+        QCOMPARE(page.mid(page.size() - 3),
+                 (QStringList{ScheduleText::TopUpTotal, QStringLiteral("8,000.00"), QStringLiteral("2,000.00")}));
+
+        ClaimContent c;
+        c.start = start;
+        c.end = end;
+        c.form = ClaimForm::Printed;
+        for (int i = 0; i < periods.PeriodCount(); ++i)
+            c.spans.push_back(PeriodSpan(periods, i, start, end));
+        const RecordedClaim recorded = RecordClaim(f.t.s.Db, c, kToday);
+        QCOMPARE(recorded.claim.tax.format(), QStringLiteral("325.00"));
+        QCOMPARE(Figures(RecordedClaimTopUps(f.t.s.Db, recorded.claim.number)),
+                 (QStringList{"2025 0 5,000.00 1,250.00", "2026 0 3,000.00 750.00"}));
+
+        const ClaimMarked marked = MarkClaimRecord(f.t.s.Db, recorded.claim.number, kToday);
+        QCOMPARE(marked.donations, 3);
+        QCOMPARE(marked.collections, 5);
+        const std::vector<Claim> history = LoadClaims(f.t.s.Db);
+        QCOMPARE(history.size(), size_t(1));
+        QCOMPARE(history[0].TotalAmount.format(), QStringLiteral("1,300.00"));
+        QCOMPARE(history[0].TopUp.format(), QStringLiteral("2,000.00"));
+        QVERIFY(history[0].AsString(QStringLiteral("dd/mm/yyyy")).endsWith(QStringLiteral("  top-up 2,000.00")));
+    }
+
     // The matching rule cuts a year: the claim window says so, the claim records exactly what it
     // showed, and Reconcile marks the collections with the donations. Later Gift Aid in the same
     // year lets the rest be claimed; what was claimed before is not claimed again.
