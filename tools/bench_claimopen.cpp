@@ -14,6 +14,8 @@
 #include "engine/core/Options.h"
 #include "engine/core/Session.h"
 #include "engine/core/Settings.h"
+#include "engine/core/TaxRules.h"
+#include <QSqlQuery>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -95,6 +97,15 @@ void claimOpenSection(Context &c)
         Database db;
         db.open(path);
         SetParameter(db, Param::TaxStatus, QStringLiteral("Trust"));
+        // A church's Sunday plate for the last three tax years, none of it claimed: the window
+        // works out the top-ups of each year as well.
+        Transaction t(db);
+        db.exec(QStringLiteral("DELETE FROM [Collections]"));
+        QSqlQuery add = db.prepare(QStringLiteral("INSERT INTO [Collections] ([Date], [Tax Year], [Amount], [Kind], "
+                                                  "[Claimed?]) VALUES (?, ?, ?, 'cash', 0)"));
+        for (QDate d = QDate(2024, 4, 7); d <= kToday; d = d.addDays(7))
+            db.run(add, {DateToDb(d), TaxYearOf(d), Money::fromPounds(40 + d.dayOfYear() % 50).toDb()});
+        t.commit();
     }
     TimeChild(QStringLiteral("program"), path); // statistics the first opening may store: not timed
     std::vector<double> a, b;

@@ -148,7 +148,8 @@ void TestDatabase::templateHoldsTheSchema()
     db.open(TestSession::templatePath(), Database::Mode::ReadOnly);
     QStringList tables = db.tables();
     tables.sort();
-    QCOMPARE(tables, QStringList({"Claim Files", "Claim Messages", "Claim Submissions", "Claims", "Donations", "Donors",
+    QCOMPARE(tables, QStringList({"Claim Files", "Claim Messages", "Claim Submissions", "Claim Top-ups", "Claims",
+                                  "Collections", "Community Buildings", "Connected Charities", "Donations", "Donors",
                                   "Funds", "Parameters", "Regular Donations", "Small Donations", "Tax Rates"}));
     QStringList views = db.views();
     views.sort();
