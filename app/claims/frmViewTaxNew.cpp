@@ -203,7 +203,7 @@ frmViewTaxNew::frmViewTaxNew(Session &s, QWidget *parent)
     layout->addSpacing(6);
     layout->addWidget(topUpsLabel);
     layout->addWidget(topUpsHead);
-    layout->addWidget(lstTopUps, 1);
+    layout->addWidget(lstTopUps, 2);
     layout->addWidget(lblTopUpSummary);
     layout->addSpacing(6);
     layout->addWidget(lblIndividualDonationsHeading);
@@ -356,7 +356,9 @@ void frmViewTaxNew::FillTopUps()
     const ClaimTopUps topUps = PreviewClaimTopUps(m_s.Db, m_periods, startDate(), endDate(), m_s.currentDate());
     lstTopUps->clear();
     lstTopUps->addItems(TopUpLines(topUps));
-    lblTopUpSummary->setText(TopUpSummary(topUps));
+    QStringList sentences = TopUpNotes(topUps);
+    sentences.prepend(TopUpSummary(topUps));
+    lblTopUpSummary->setText(sentences.join(u' '));
 }
 
 int frmViewTaxNew::selectedPeriod() const

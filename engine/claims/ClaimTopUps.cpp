@@ -9,6 +9,7 @@
 #include "engine/core/TaxRules.h"
 #include <QSqlQuery>
 #include <algorithm>
+#include <utility>
 #include <map>
 #include <set>
 
@@ -17,6 +18,8 @@ namespace quill {
 namespace {
 
 const QString kNoBuilding = QStringLiteral("No building");
+// A year claimed as one sum, wherever its donations were collected.
+const QString kAnywhere = QStringLiteral("Anywhere");
 
 QDate YearStart(int taxYearEnded)
 {
@@ -223,17 +226,28 @@ ClaimTopUpYear WorkOutYear(Work &w, int year)
     y.beyondTimeLimit = TopUpBeyondTimeLimit(year, w.today);
 
     const bool canClaim = y.rate > 0 && !y.beyondTimeLimit;
+    std::vector<Money> allowed(placeCount);
+    if (y.allowance.byBuildings) {
+        allowed[0] = y.allowance.noBuilding;
+        std::copy(y.allowance.buildings.begin(), y.allowance.buildings.end(), allowed.begin() + 1);
+    } else {
+        // One sum for the year wherever it was collected: the claim names no building.
+        for (size_t i = 1; i < placeCount; ++i) {
+            collected[0] += std::exchange(collected[i], Money());
+            earlier[0] += std::exchange(earlier[i], Money());
+        }
+        allowed[0] = y.allowance.total;
+    }
     for (size_t i = 0; i < placeCount; ++i) {
-        const Money allowed = i == 0 ? y.allowance.noBuilding : y.allowance.buildings[i - 1];
         if (collected[i].isZero() && earlier[i].isZero())
             continue;
         TopUpPlace p;
         p.building = i == 0 ? 0 : w.setting.buildings[i - 1].number;
-        p.where = i == 0 ? kNoBuilding : w.setting.buildings[i - 1].name;
+        p.where = i > 0 ? w.setting.buildings[i - 1].name : y.allowance.byBuildings ? kNoBuilding : kAnywhere;
         p.collected = collected[i];
         p.earlier = earlier[i];
-        if (canClaim && allowed > earlier[i])
-            p.claimed = allowed - earlier[i];
+        if (canClaim && allowed[i] > earlier[i])
+            p.claimed = allowed[i] - earlier[i];
         p.topUp = TopUpOn(p.claimed, y.rate);
         y.collected += p.collected;
         y.earlier += p.earlier;
@@ -324,7 +338,9 @@ ClaimTopUps RecordClaimTopUps(Database &db, qint32 number, const QDate &start, c
             binds.prepend(number);
             binds << DateToDb(start) << DateToDb(end) << y.taxYearEnded;
             QString where = QStringLiteral("[Building Number] = ?");
-            if (p.building == 0) {
+            if (!y.allowance.byBuildings) {
+                where = QStringLiteral("1");
+            } else if (p.building == 0) {
                 where = QStringLiteral("([Building Number] IS NULL OR [Building Number] NOT IN (SELECT [Building "
                                        "Number] FROM [Community Buildings]))");
             } else {
@@ -368,12 +384,15 @@ ClaimTopUps RecordedClaimTopUps(Database &db, qint32 number)
         out.topUp += p.topUp;
         y.places.push_back(p);
     }
+    for (ClaimTopUpYear &y : out.years)
+        if (y.places.size() == 1 && y.places[0].building == 0)
+            y.places[0].where = kAnywhere;
     return out;
 }
 
 QString TopUpHeadingLine()
 {
-    return QStringLiteral("Year   ") + QStringLiteral("Where").leftJustified(24) +
+    return QStringLiteral("Year").leftJustified(9) + QStringLiteral("Where").leftJustified(24) +
            QStringLiteral("Collected").rightJustified(12) + QStringLiteral("Before").rightJustified(12) +
            QStringLiteral("Claimed").rightJustified(12) + QStringLiteral("Top-up").rightJustified(11);
 }
@@ -384,16 +403,22 @@ QStringList TopUpLines(const ClaimTopUps &topUps)
     for (const ClaimTopUpYear &y : topUps.years) {
         bool first = true;
         for (const TopUpPlace &p : y.places) {
-            lines << (first ? TaxYearName(y.taxYearEnded) : QString()).leftJustified(7) +
+            lines << (first ? TaxYearName(y.taxYearEnded) : QString()).leftJustified(9) +
                          p.where.left(23).leftJustified(24) + p.collected.format().rightJustified(12) +
                          p.earlier.format().rightJustified(12) + p.claimed.format().rightJustified(12) +
                          p.topUp.format().rightJustified(11);
             first = false;
         }
-        for (const QString &note : y.notes)
-            lines << QStringLiteral("       ") + note;
     }
     return lines;
+}
+
+QStringList TopUpNotes(const ClaimTopUps &topUps)
+{
+    QStringList notes;
+    for (const ClaimTopUpYear &y : topUps.years)
+        notes += y.notes;
+    return notes;
 }
 
 QString TopUpSummary(const ClaimTopUps &topUps)

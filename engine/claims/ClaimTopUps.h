@@ -26,7 +26,7 @@ struct ClaimPeriods;
 // One place of a year: outside the community buildings (building 0) or one building.
 struct TopUpPlace {
     qint32 building = 0;
-    QString where;   // the building's name, or "No building"
+    QString where;   // the building's name; "No building", or "Anywhere" for a year claimed as one sum
     Money collected; // everything collected there in the year, up to the claim's end
     Money earlier;   // claimed on by earlier claims
     Money claimed;   // claimed on by this claim
@@ -71,11 +71,12 @@ ClaimTopUps RecordClaimTopUps(Database &db, qint32 number, const QDate &start, c
 // The top-ups a recorded claim holds, as [Claim Top-ups] keeps them (no notes).
 ClaimTopUps RecordedClaimTopUps(Database &db, qint32 number);
 
-// For the claim window and the printed schedule: a line per year and place, laid out for the
-// fixed-pitch font (the year in 7, the place in 24, then collected, claimed before, claimed now
-// in 12 each and the top-up in 11), with the year's notes after it.
+// For the claim window: a line per year and place, laid out for the fixed-pitch font (the year
+// in 9, the place in 24, then collected, claimed before, claimed now in 12 each and the top-up
+// in 11), and every year's notes in turn.
 QString TopUpHeadingLine();
 QStringList TopUpLines(const ClaimTopUps &topUps);
+QStringList TopUpNotes(const ClaimTopUps &topUps);
 // The sentence of the claim window under its list: what is claimed in all, or that nothing is.
 QString TopUpSummary(const ClaimTopUps &topUps);
 

@@ -133,8 +133,8 @@ private slots:
         QCOMPARE(page.mid(0, 3), (QStringList{QStringLiteral("Charity Name: St Aldhelm's Trust"),
                                               QStringLiteral("Reference: XR12345"), ScheduleText::TopUpHeading}));
         const QStringList expected{
-            "2024-25 (basic rate 20%)", "No building", "5,000.00", "0.00", "5,000.00", "1,250.00",
-            "2025-26 (basic rate 20%)", "No building", "3,500.00", "0.00", "3,000.00", "750.00",
+            "2024-25 (basic rate 20%)", "Anywhere", "5,000.00", "0.00", "5,000.00", "1,250.00",
+            "2025-26 (basic rate 20%)", "Anywhere", "3,500.00", "0.00", "3,000.00", "750.00",
         };
         QStringList figures;
         for (const QString &text : page)
@@ -230,6 +230,25 @@ private slots:
         QCOMPARE(recorded.years[0].places[0].where, QStringLiteral("Church Hall"));
         QCOMPARE(f.count(QStringLiteral("[Claim Number] = ?"), {number}), 2);
         QCOMPARE(f.count(QStringLiteral("[Claim Number] IS NULL")), 1);
+    }
+
+    // With buildings whose own limits give less than one yearly sum, the year is claimed as one
+    // sum: one line naming no building, and it takes every collection of the year.
+    void yearClaimedAsOneSumNamesNoBuilding()
+    {
+        Fixture f;
+        f.building(7, QStringLiteral("Church Hall"));
+        f.building(9, QStringLiteral("Village Hall"));
+        f.giftAid(QDate(2024, 6, 1), "2,000.00");
+        f.collection(QDate(2024, 7, 1), "3,000.00", 7);
+        f.collection(QDate(2024, 8, 1), "2,000.00", 9);
+        f.collection(QDate(2024, 9, 1), "4,000.00");
+        const ClaimTopUps shown = f.preview();
+        QCOMPARE(shown.years[0].places.size(), size_t(1));
+        QCOMPARE(shown.years[0].places[0].where, QStringLiteral("Anywhere"));
+        const qint32 number = f.record();
+        QCOMPARE(Figures(RecordedClaimTopUps(f.t.s.Db, number)), QStringList{"2025 0 8,000.00 2,000.00"});
+        QCOMPARE(f.count(QStringLiteral("[Claim Number] = ?"), {number}), 3);
     }
 
     // The two-year limit: a year whose limit passed takes nothing and says so; a claim with only
