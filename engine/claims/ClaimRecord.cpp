@@ -157,6 +157,13 @@ RecordedClaim RecordClaim(Database &db, const ClaimContent &content, const QDate
     return out;
 }
 
+void WithClaimRecordedForAMoment(Database &db, const ClaimContent &content, const QDate &madeOn,
+                                 const std::function<void(qint32 number)> &use)
+{
+    Transaction undo(db); // never committed
+    use(RecordClaim(db, content, madeOn).claim.number);
+}
+
 QString FileSha256(const QString &path)
 {
     QFile f(path);

@@ -3,6 +3,7 @@
 #include "engine/core/Money.h"
 #include <QDate>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -66,6 +67,12 @@ struct RecordedClaim {
 // claim moves to this one. In one transaction. A claim that would hold no row is not recorded
 // (the result's number is 0).
 RecordedClaim RecordClaim(Database &db, const ClaimContent &content, const QDate &madeOn);
+
+// Runs `use` with the claim recorded as RecordClaim records it, then undoes the record: what a
+// claim would hold (its top-ups), read before the claim is made. `use` is given 0 when the claim
+// would hold nothing.
+void WithClaimRecordedForAMoment(Database &db, const ClaimContent &content, const QDate &madeOn,
+                                 const std::function<void(qint32 number)> &use);
 
 // The SHA-256 of a file the program has just written, in lower-case hex; empty when it cannot
 // be read.

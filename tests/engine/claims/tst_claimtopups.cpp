@@ -186,6 +186,19 @@ private slots:
                  qPrintable(shown.years[0].notes.join('|')));
         QCOMPARE(TopUpSummary(shown), QStringLiteral("Top-up claimed on 1,000.00 of small donations: 250.00."));
 
+        // Read before the claim is made (the claim sent online needs its figures first): the same
+        // figures, and nothing left behind.
+        ClaimContent c;
+        c.start = kYearStart;
+        c.end = kYearEnd;
+        c.spans = f.spans(kYearStart, kYearEnd);
+        QStringList momentary;
+        WithClaimRecordedForAMoment(f.t.s.Db, c, kToday,
+                                    [&](qint32 number) { momentary = Figures(RecordedClaimTopUps(f.t.s.Db, number)); });
+        QCOMPARE(momentary, Figures(shown));
+        QCOMPARE(f.t.s.Db.scalar(QStringLiteral("SELECT count(*) FROM [Claims]")).toInt(), 0);
+        QCOMPARE(f.count(QStringLiteral("[Claim Number] IS NOT NULL")), 0);
+
         const qint32 first = f.record();
         QVERIFY(first > 0);
         QCOMPARE(Figures(RecordedClaimTopUps(f.t.s.Db, first)), Figures(shown));
