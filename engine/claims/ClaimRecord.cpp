@@ -14,7 +14,9 @@ namespace {
 
 const QString kColumns = QStringLiteral("[Claim Number], [Made On], [Date From], [Date To], [Periods], [Form], "
                                         "[Donations], [Aggregated], [Total Amount], [Total Tax], [State], "
-                                        "[Date Reconciled]");
+                                        "[Date Reconciled], (SELECT count(*) FROM [Collections] k WHERE "
+                                        "k.[Claim Number] = [Claims].[Claim Number]), (SELECT sum([Top-up]) FROM "
+                                        "[Claim Top-ups] t WHERE t.[Claim Number] = [Claims].[Claim Number])");
 
 ClaimRecord ReadRecord(const QSqlQuery &q)
 {
@@ -31,6 +33,8 @@ ClaimRecord ReadRecord(const QSqlQuery &q)
     c.tax = Money::fromDbTotal(q.value(9), QStringLiteral("Claims"), QStringLiteral("Total Tax"));
     c.state = q.value(10).toString();
     c.reconciledOn = DateFromDb(q.value(11));
+    c.collections = q.value(12).toLongLong();
+    c.topUp = Money::fromDbTotal(q.value(13), QStringLiteral("Claim Top-ups"), QStringLiteral("Top-up"));
     return c;
 }
 

@@ -54,6 +54,8 @@ struct ClaimRecord {
     qint64 donations = 0, aggregated = 0;
     Money amount, tax;
     QDate reconciledOn;
+    qint64 collections = 0; // of small donations, held for top-ups
+    Money topUp;
 };
 
 struct RecordedClaim {

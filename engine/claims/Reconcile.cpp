@@ -223,13 +223,19 @@ QString ReconcileText::Question(const std::optional<ClaimRecord> &claim, const Q
     if (claim->aggregated > 0)
         held += QStringLiteral(" and ") + Plural(claim->aggregated, QStringLiteral("aggregated donation"),
                                                  QStringLiteral("aggregated donations"));
+    const QString topUp = claim->collections > 0
+                              ? QStringLiteral(", and ") +
+                                    Plural(claim->collections, QStringLiteral("collection of small donations"),
+                                           QStringLiteral("collections of small donations")) +
+                                    QStringLiteral(" with a top-up of ") + claim->topUp.format()
+                              : QString();
     const QString made = claim->form == ClaimForm::Online && claim->state == ClaimState::Sent
                              ? QStringLiteral("\n\nThe claim sent online on ") + FormatDate(claim->madeOn, dateFormat) +
                                    QStringLiteral(" and accepted by the tax authority")
                              : QStringLiteral("\n\nThe claim written on ") + FormatDate(claim->madeOn, dateFormat);
     return Reconcile + made + QStringLiteral(" (claim ") + QString::number(claim->number) + QStringLiteral(") holds ") +
-           held + QStringLiteral(", ") + claim->amount.format() +
-           QStringLiteral(" in all: these will be marked as claimed.");
+           held + QStringLiteral(", ") + claim->amount.format() + QStringLiteral(" in all") + topUp +
+           QStringLiteral(": these will be marked as claimed.");
 }
 
 QString ReconcileText::LeftOut(const ClaimMarked &leftOut, const ClaimMarked &pastLimit)

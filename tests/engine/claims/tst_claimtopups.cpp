@@ -5,6 +5,7 @@
 #include "engine/claims/ClaimHistory.h"
 #include "engine/claims/ClaimRecord.h"
 #include "engine/claims/ClaimSchedule.h"
+#include "engine/claims/Reconcile.h"
 #include "engine/claims/TaxStatus.h"
 #include "engine/core/RecordingPrintSurface.h"
 #include "engine/core/Settings.h"
@@ -156,6 +157,10 @@ private slots:
         QCOMPARE(Figures(RecordedClaimTopUps(f.t.s.Db, recorded.claim.number)),
                  (QStringList{"2025 0 5,000.00 1,250.00", "2026 0 3,000.00 750.00"}));
 
+        QVERIFY2(ReconcileText::Question(recorded.claim, QStringLiteral("dd/mm/yyyy"))
+                     .endsWith(QStringLiteral("holds 3 donations, 1,300.00 in all, and 5 collections of small "
+                                              "donations with a top-up of 2,000.00: these will be marked as claimed.")),
+                 qPrintable(ReconcileText::Question(recorded.claim, QStringLiteral("dd/mm/yyyy"))));
         const ClaimMarked marked = MarkClaimRecord(f.t.s.Db, recorded.claim.number, kToday);
         QCOMPARE(marked.donations, 3);
         QCOMPARE(marked.collections, 5);
