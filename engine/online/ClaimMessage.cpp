@@ -1,4 +1,5 @@
 #include "engine/online/ClaimMessage.h"
+#include "engine/core/QuillError.h"
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlschemas.h>
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -74,6 +76,76 @@ void WriteGad(QXmlStreamWriter &w, const ScheduleRow &row)
     Text(w, QStringLiteral("Date"), IsoDate(row.date));
     Text(w, QStringLiteral("Total"), Amount(row.amount));
     w.writeEndElement();
+}
+
+// At most `n` characters, a pair of surrogates never split, as the schemas count characters.
+QString Cut(const QString &text, int n)
+{
+    QString s = text.trimmed();
+    if (s.size() > n) {
+        s.truncate(n);
+        if (s.back().isHighSurrogate())
+            s.chop(1);
+    }
+    return s;
+}
+
+void WriteYears(QXmlStreamWriter &w, const QString &element, std::vector<GasdsAmount> years, bool newestFirst)
+{
+    std::stable_sort(years.begin(), years.end(), [newestFirst](const GasdsAmount &a, const GasdsAmount &b) {
+        return newestFirst ? a.year > b.year : a.year < b.year;
+    });
+    for (const GasdsAmount &y : years) {
+        w.writeStartElement(element);
+        Text(w, QStringLiteral("Year"), QString::number(y.year));
+        Text(w, QStringLiteral("Amount"), Amount(y.amount));
+        w.writeEndElement();
+    }
+}
+
+// The top-ups, in the order the authority's own filled-in claim gives them: the years outside
+// the community buildings newest first, each building's years oldest first.
+void WriteGasds(QXmlStreamWriter &w, const GasdsSection &g)
+{
+    w.writeStartElement(QStringLiteral("GASDS"));
+    Text(w, QStringLiteral("ConnectedCharities"), g.connected ? QStringLiteral("yes") : QStringLiteral("no"));
+    if (g.connected)
+        for (const auto &[name, reference] : g.charities) {
+            w.writeStartElement(QStringLiteral("Charity"));
+            Text(w, QStringLiteral("Name"), Cut(name, 160));
+            Text(w, QStringLiteral("HMRCref"), reference.trimmed());
+            w.writeEndElement();
+        }
+    WriteYears(w, QStringLiteral("GASDSClaim"), g.years, true);
+    Text(w, QStringLiteral("CommBldgs"), g.buildings.empty() ? QStringLiteral("no") : QStringLiteral("yes"));
+    for (const GasdsBuilding &b : g.buildings) {
+        w.writeStartElement(QStringLiteral("Building"));
+        Text(w, QStringLiteral("BldgName"), Cut(b.name, 160));
+        Text(w, QStringLiteral("Address"), Cut(b.address, 40));
+        Text(w, QStringLiteral("Postcode"), b.postcode.trimmed());
+        WriteYears(w, QStringLiteral("BldgClaim"), b.claims, false);
+        w.writeEndElement();
+    }
+    if (!g.adjustment.isZero())
+        Text(w, QStringLiteral("Adj"), Amount(g.adjustment));
+    w.writeEndElement();
+}
+
+// More years than one claim can carry is the caller's error, said before anything is written.
+void RefuseTooManyYears(const GasdsSection &g)
+{
+    const auto refuse = [](const QString &where, size_t count) {
+        throw QuillError(QStringLiteral("The top-ups on small donations %1 cover %2 tax years, and one claim can carry "
+                                        "at most %3. Put the other years in a claim of their own.")
+                             .arg(where)
+                             .arg(count)
+                             .arg(kGasdsMaxYears));
+    };
+    if (g.years.size() > size_t(kGasdsMaxYears))
+        refuse(QStringLiteral("collected outside community buildings"), g.years.size());
+    for (const GasdsBuilding &b : g.buildings)
+        if (b.claims.size() > size_t(kGasdsMaxYears))
+            refuse(QStringLiteral("collected in %1").arg(b.name.trimmed()), b.claims.size());
 }
 
 struct DocFree {
@@ -244,6 +316,8 @@ namespace {
 // The message with the placeholder where its mark goes.
 QByteArray WriteClaimMessage(const ClaimMessageInput &in)
 {
+    if (in.gasds)
+        RefuseTooManyYears(*in.gasds);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -336,6 +410,8 @@ QByteArray WriteClaimMessage(const ClaimMessageInput &in)
     if (in.earliest.isValid())
         Text(w, QStringLiteral("EarliestGAdate"), IsoDate(in.earliest));
     w.writeEndElement(); // Repayment
+    if (in.gasds)
+        WriteGasds(w, *in.gasds);
     w.writeEndElement(); // Claim
     w.writeEndElement(); // R68
     w.writeEndElement(); // IRenvelope

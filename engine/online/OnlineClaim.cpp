@@ -9,6 +9,7 @@
 #include "engine/core/Session.h"
 #include "engine/core/StoredKinds.h"
 #include "engine/core/Version.h"
+#include "engine/online/ClaimGasds.h"
 #include "engine/online/ClaimMessage.h"
 #include "engine/online/OnlineSettings.h"
 #include <QDateTime>
@@ -233,6 +234,18 @@ QUrl EndPointFor(const OnlineSettings &settings)
     return QUrl(settings.testMessage ? settings.testEndPoint : settings.liveEndPoint);
 }
 
+// The claim this one will be recorded as, while its message is built: RecordClaim keeps the
+// number of a prepared claim of the same date boxes that it replaces; a claim new to the
+// register has no number yet, nor anything recorded under one: 0.
+qint32 ClaimToBeReplaced(Database &db, const QDate &start, const QDate &end)
+{
+    return db
+        .scalar(QStringLiteral("SELECT [Claim Number] FROM [Claims] WHERE [Date From] = ? AND [Date To] = ? AND "
+                               "[State] = ? ORDER BY [Claim Number] DESC LIMIT 1"),
+                {DateToDb(start), DateToDb(end), ClaimState::Prepared})
+        .toInt();
+}
+
 // Schema findings in rows, put as the checks window puts a failing row's rule.
 QString PlainFinding(const QString &libxmlText)
 {
@@ -379,6 +392,9 @@ OnlineResult SendClaimOnline(Session &s, const ClaimPeriods &periods, const QDat
     input.taxReference = charity.reference.trimmed();
     input.credentials = *credentials;
     input.productVersion = QStringLiteral("%1.%2").arg(Version::Major).arg(Version::Minor);
+    // Top-ups on small donations: those the claim holds, per tax year and building.
+    if (const qint32 claim = ClaimToBeReplaced(s.Db, start, end))
+        input.gasds = GasdsForClaim(s.Db, claim);
 
     QByteArray message;
     for (;;) {

@@ -9,7 +9,10 @@
 #include "engine/claims/ClaimRecord.h"
 #include "engine/claims/Reconcile.h"
 #include "engine/claims/TaxStatus.h"
+#include "engine/core/Dates.h"
+#include "engine/core/Money.h"
 #include "engine/core/Settings.h"
+#include "engine/online/ClaimMessage.h"
 #include "engine/online/OnlineSettings.h"
 #include "engine/online/OnlineClaim.h"
 #include <QElapsedTimer>
@@ -105,6 +108,7 @@ private slots:
     void killedWhilePollingIsTakenUpAgain();
     void unansweredSubmitIsNotAClaim();
     void missingCredentialsStopBeforeAnything();
+    void preparedClaimsTopUpsAreSent();
 };
 
 void TestOnlineClaim::acceptedClaimIsSentAndKept()
@@ -303,6 +307,45 @@ void TestOnlineClaim::missingCredentialsStopBeforeAnything()
     QVERIFY(f.t.prompter.done());
     QVERIFY(f.gateway->requests().empty());
     QCOMPARE(f.column("SELECT count(*) FROM [Claims]"), {"0"});
+}
+
+// A claim already prepared for the same dates (a schedule written, say) is the claim sent: the
+// top-ups recorded for it go in its message, which the gateway checks by the schemas.
+void TestOnlineClaim::preparedClaimsTopUpsAreSent()
+{
+    TestGateway::Rules rules;
+    rules.pollsBeforeAnswer = 0;
+    Fixture f(rules);
+    Database &db = f.t.s.Db;
+    db.exec(QStringLiteral("INSERT INTO [Claims] ([Claim Number], [Made On], [Date From], [Date To], [State]) VALUES "
+                           "(4, ?, ?, ?, ?)"),
+            {DateToDb(kToday), DateToDb(QDate(2000, 4, 6)), DateToDb(kToday), ClaimState::Prepared});
+    db.exec(QStringLiteral("INSERT INTO [Community Buildings] ([Building Number], [Name], [Address], [Postcode]) "
+                           "VALUES (1, 'Church Hall', '1 Church Lane', 'TR1 2AB')"));
+    db.exec(QStringLiteral("INSERT INTO [Claim Top-ups] ([Claim Number], [Tax Year], [Building Number], [Collected], "
+                           "[Claimed], [Top-up]) VALUES (4, 2015, NULL, ?, ?, ?), (4, 2015, 1, ?, ?, ?)"),
+            {Money::fromPence(40000).toDb(), Money::fromPence(40000).toDb(), Money::fromPence(10000).toDb(),
+             Money::fromPence(2000).toDb(), Money::fromPence(2000).toDb(), Money::fromPence(500).toDb()});
+    f.t.prompter.expectOpening(QStringLiteral("The tax authority's service accepted the claim"), Answer::Ok,
+                               Buttons::Ok, Icon::Information);
+    const OnlineResult r = f.send();
+    QVERIFY(f.t.prompter.done());
+    QCOMPARE(r.outcome, OnlineOutcome::Accepted);
+    QCOMPARE(r.claim, 4);
+    const QByteArray sent = f.gateway->requests().front().body;
+    QVERIFY2(sent.contains("</Repayment><GASDS><ConnectedCharities>no</ConnectedCharities><GASDSClaim><Year>2015</Year>"
+                           "<Amount>400.00</Amount></GASDSClaim><CommBldgs>yes</CommBldgs><Building><BldgName>Church "
+                           "Hall</BldgName><Address>1 Church Lane</Address><Postcode>TR1 2AB</Postcode><BldgClaim>"
+                           "<Year>2015</Year><Amount>20.00</Amount></BldgClaim></Building></GASDS></Claim>"),
+             sent.constData());
+    QCOMPARE(LoadSubmission(db, r.claim)->irmark, IRmarkOf(sent));
+
+    // A claim new to the register holds no top-ups: its message has none, as before.
+    Fixture plain(rules);
+    plain.t.prompter.expectOpening(QStringLiteral("The tax authority's service accepted the claim"), Answer::Ok,
+                                   Buttons::Ok, Icon::Information);
+    QCOMPARE(plain.send().outcome, OnlineOutcome::Accepted);
+    QVERIFY(!plain.gateway->requests().front().body.contains("GASDS"));
 }
 
 namespace {
