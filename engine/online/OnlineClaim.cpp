@@ -234,16 +234,17 @@ QUrl EndPointFor(const OnlineSettings &settings)
     return QUrl(settings.testMessage ? settings.testEndPoint : settings.liveEndPoint);
 }
 
-// The claim this one will be recorded as, while its message is built: RecordClaim keeps the
-// number of a prepared claim of the same date boxes that it replaces; a claim new to the
-// register has no number yet, nor anything recorded under one: 0.
-qint32 ClaimToBeReplaced(Database &db, const QDate &start, const QDate &end)
+// What the claim sent holds: the rows of its periods less those left out.
+ClaimContent OnlineContent(const QDate &start, const QDate &end, const ReviewedClaim &reviewed)
 {
-    return db
-        .scalar(QStringLiteral("SELECT [Claim Number] FROM [Claims] WHERE [Date From] = ? AND [Date To] = ? AND "
-                               "[State] = ? ORDER BY [Claim Number] DESC LIMIT 1"),
-                {DateToDb(start), DateToDb(end), ClaimState::Prepared})
-        .toInt();
+    ClaimContent content;
+    content.start = start;
+    content.end = end;
+    content.form = ClaimForm::Online;
+    content.spans = reviewed.spans;
+    content.leftOutDonations = reviewed.leftOutDonations;
+    content.leftOutAggregated = reviewed.leftOutAggregated;
+    return content;
 }
 
 // Schema findings in rows, put as the checks window puts a failing row's rule.
@@ -392,9 +393,6 @@ OnlineResult SendClaimOnline(Session &s, const ClaimPeriods &periods, const QDat
     input.taxReference = charity.reference.trimmed();
     input.credentials = *credentials;
     input.productVersion = QStringLiteral("%1.%2").arg(Version::Major).arg(Version::Minor);
-    // Top-ups on small donations: those the claim holds, per tax year and building.
-    if (const qint32 claim = ClaimToBeReplaced(s.Db, start, end))
-        input.gasds = GasdsForClaim(s.Db, claim);
 
     QByteArray message;
     for (;;) {
@@ -407,6 +405,11 @@ OnlineResult SendClaimOnline(Session &s, const ClaimPeriods &periods, const QDat
             if (r.earliest.isValid() && (!input.earliest.isValid() || r.earliest < input.earliest))
                 input.earliest = r.earliest;
         }
+        // Top-ups on small donations, per tax year and building: as the claim will record them
+        // with the rows it sends (the Gift Aid it holds decides how much may be claimed).
+        WithClaimRecordedForAMoment(s.Db, OnlineContent(start, end, reviewed), s.Today, [&](qint32 number) {
+            input.gasds = number ? GasdsForClaim(s.Db, number) : std::nullopt;
+        });
         PreparedClaim prepared = PrepareClaimMessage(input, settings.schemaFolder);
         message = std::move(prepared.message);
         const SchemaCheck &check = prepared.check;
@@ -468,15 +471,8 @@ OnlineResult SendClaimOnline(Session &s, const ClaimPeriods &periods, const QDat
     // stops mid-way knows what it sent.
     qint32 claim = 0;
     {
-        ClaimContent content;
-        content.start = start;
-        content.end = end;
-        content.form = ClaimForm::Online;
-        content.spans = reviewed.spans;
-        content.leftOutDonations = reviewed.leftOutDonations;
-        content.leftOutAggregated = reviewed.leftOutAggregated;
         Transaction t(s.Db);
-        claim = RecordClaim(s.Db, content, s.Today).claim.number;
+        claim = RecordClaim(s.Db, OnlineContent(start, end, reviewed), s.Today).claim.number;
         s.Db.exec(QStringLiteral("INSERT INTO [Claim Submissions] ([Claim Number], [State], [Sent At], [IRmark], "
                                  "[Test], [Deleted], [End Point]) VALUES (?, ?, ?, ?, ?, 0, ?)"),
                   {claim, SubmissionState::Sending, Now(), IRmarkOf(message), settings.testMessage ? -1 : 0,

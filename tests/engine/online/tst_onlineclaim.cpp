@@ -7,6 +7,7 @@
 #include "tests/support/TestGateway.h"
 #include "tests/support/TestSession.h"
 #include "engine/claims/ClaimRecord.h"
+#include "engine/claims/ClaimTopUps.h"
 #include "engine/claims/Reconcile.h"
 #include "engine/claims/TaxStatus.h"
 #include "engine/core/Dates.h"
@@ -317,15 +318,18 @@ void TestOnlineClaim::preparedClaimsTopUpsAreSent()
     rules.pollsBeforeAnswer = 0;
     Fixture f(rules);
     Database &db = f.t.s.Db;
+    // A prepared claim of the same dates is replaced, its number kept.
     db.exec(QStringLiteral("INSERT INTO [Claims] ([Claim Number], [Made On], [Date From], [Date To], [State]) VALUES "
                            "(4, ?, ?, ?, ?)"),
             {DateToDb(kToday), DateToDb(QDate(2000, 4, 6)), DateToDb(kToday), ClaimState::Prepared});
     db.exec(QStringLiteral("INSERT INTO [Community Buildings] ([Building Number], [Name], [Address], [Postcode]) "
                            "VALUES (1, 'Church Hall', '1 Church Lane', 'TR1 2AB')"));
-    db.exec(QStringLiteral("INSERT INTO [Claim Top-ups] ([Claim Number], [Tax Year], [Building Number], [Collected], "
-                           "[Claimed], [Top-up]) VALUES (4, 2015, NULL, ?, ?, ?), (4, 2015, 1, ?, ?, ?)"),
-            {Money::fromPence(40000).toDb(), Money::fromPence(40000).toDb(), Money::fromPence(10000).toDb(),
-             Money::fromPence(2000).toDb(), Money::fromPence(2000).toDb(), Money::fromPence(500).toDb()});
+    // 2014-15, before the rules of 2017: outside the building and in it, each under its own limit.
+    f.t.setRate(2015, 20);
+    db.exec(QStringLiteral("INSERT INTO [Collections] ([Date], [Tax Year], [Amount], [Building Number], [Kind], "
+                           "[Claimed?]) VALUES (?, 2015, ?, NULL, 'cash', 0), (?, 2015, ?, 1, 'cash', 0)"),
+            {DateToDb(QDate(2014, 6, 1)), Money::fromPence(40000).toDb(), DateToDb(QDate(2014, 8, 1)),
+             Money::fromPence(2000).toDb()});
     f.t.prompter.expectOpening(QStringLiteral("The tax authority's service accepted the claim"), Answer::Ok,
                                Buttons::Ok, Icon::Information);
     const OnlineResult r = f.send();
@@ -339,8 +343,11 @@ void TestOnlineClaim::preparedClaimsTopUpsAreSent()
                            "<Year>2015</Year><Amount>20.00</Amount></BldgClaim></Building></GASDS></Claim>"),
              sent.constData());
     QCOMPARE(LoadSubmission(db, r.claim)->irmark, IRmarkOf(sent));
+    // The claim records what it sent, and holds both collections.
+    QCOMPARE(RecordedClaimTopUps(db, r.claim).claimed.format(), QStringLiteral("420.00"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM [Collections] WHERE [Claim Number] = 4")).toInt(), 2);
 
-    // A claim new to the register holds no top-ups: its message has none, as before.
+    // A register without collections: the message has no top-ups, as before.
     Fixture plain(rules);
     plain.t.prompter.expectOpening(QStringLiteral("The tax authority's service accepted the claim"), Answer::Ok,
                                    Buttons::Ok, Icon::Information);
