@@ -13,9 +13,10 @@ cmake_minimum_required(VERSION 3.25)
 
 # The engine's folders, lowest first. core holds what every rule stands on; donors come before
 # the donations given by them; regular plans make donations; claims are made of donations and
-# donors; online sends a recorded claim to the tax authority; admin (funds, backup, restore,
+# donors; online sends a recorded claim to the tax authority; imports bring donors and donations
+# in from other programs' files; admin (funds, backup, restore,
 # rebuild) works on the whole file and stands on top.
-set(engine_order core donors donations regular claims online admin)
+set(engine_order core donors donations regular claims online imports admin)
 
 file(STRINGS "${FORBIDDEN_LIST}" forbidden)
 set(failures "")
