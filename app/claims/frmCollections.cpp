@@ -36,7 +36,7 @@ QString Headings(const QString &dateFormat)
     return PadTo(QStringLiteral("Date"), DateWidth(dateFormat)) +
            QStringLiteral("Amount").rightJustified(kAmountWidth - 2, u' ') + QStringLiteral("  ") +
            PadTo(QStringLiteral("Where"), kWhereWidth) + PadTo(QStringLiteral("Kind"), kKindWidth) +
-           PadTo(QStringLiteral("Note"), kNoteWidth);
+           PadTo(QStringLiteral("Note"), kNoteWidth) + QStringLiteral("Claimed");
 }
 
 QString KindShown(GiftKind kind)
@@ -103,7 +103,7 @@ frmCollections::frmCollections(Session &s, QWidget *parent)
     grid->addWidget(cboKind, 1, 3);
     grid->addWidget(NamedLabel(this, QStringLiteral("lblNote"), QStringLiteral("N&ote"), txtNote), 2, 0);
     grid->addWidget(txtNote, 2, 1, 1, 3);
-    grid->setColumnStretch(1, 2);
+    grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
     cmdAdd = NamedButton(this, QStringLiteral("cmdAdd"), QStringLiteral("&Add"));
@@ -111,8 +111,10 @@ frmCollections::frmCollections(Session &s, QWidget *parent)
     cmdDelete = NamedButton(this, QStringLiteral("cmdDelete"), QStringLiteral("D&elete"));
     cmdClose = NamedButton(this, QStringLiteral("cmdClose"), QStringLiteral("&Close"));
     cmdHelp = NamedButton(this, QStringLiteral("cmdHelp"), QStringLiteral("&Help"));
-    cmdAdd->setAutoDefault(false);
-    cmdClose->setAutoDefault(false);
+    // Enter in a box adds the collection typed, never amends or deletes the one chosen.
+    for (QPushButton *b : {cmdAmend, cmdDelete, cmdClose, cmdHelp})
+        b->setAutoDefault(false);
+    cmdAdd->setDefault(true);
 
     auto *top = new QHBoxLayout;
     top->addWidget(yearLabel);
@@ -177,7 +179,9 @@ void frmCollections::activated()
 {
     lblHeadings->setText(Headings(m_s.DefaultDateFormat));
     FillBuildings();
-    FillYears(TaxYearOf(m_s.Today));
+    // The newest year with collections (this one, once it has any).
+    const std::vector<int> years = CollectionYears(m_s.Db);
+    FillYears(years.empty() ? TaxYearOf(m_s.Today) : std::min(years.front(), TaxYearOf(m_s.Today)));
     FillCollections();
     txtDate->setFocus(Qt::OtherFocusReason);
 }

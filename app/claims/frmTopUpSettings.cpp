@@ -266,6 +266,11 @@ void frmTopUpSettings::removeBuildingClicked()
         m_s.prompter->message(kChooseBuilding, Prompter::Icon::Exclamation);
         return;
     }
+    // Told now rather than at OK: the building stays in the list.
+    if (const QString refusal = BuildingRemovalRefusal(m_s.Db, m_settings.buildings[i]); !refusal.isEmpty()) {
+        m_s.prompter->message(refusal, Prompter::Icon::Exclamation);
+        return;
+    }
     m_settings.buildings.erase(m_settings.buildings.begin() + i);
     FillBuildings();
     txtBuildingName->clear();

@@ -314,13 +314,8 @@ void StoreTopUpSettings(Database &db, const TopUpSettings &settings)
         if (!kept.contains(old.value(0).toInt()))
             removed.emplace_back(old.value(0).toInt(), old.value(1).toString());
     for (const auto &[number, name] : removed) {
-        const int used =
-            db.scalar(QStringLiteral("SELECT count(*) FROM [Collections] WHERE [Building Number] = ?"), {number})
-                .toInt();
-        if (used > 0)
-            throw QuillError(
-                QStringLiteral("%1 cannot be removed: %2 taken there. Move those collections to another place first.")
-                    .arg(name, Plural(used, QStringLiteral("collection was"), QStringLiteral("collections were"))));
+        if (const QString refusal = BuildingRemovalRefusal(db, {number, name, {}, {}}); !refusal.isEmpty())
+            throw QuillError(refusal);
         db.exec(QStringLiteral("DELETE FROM [Community Buildings] WHERE [Building Number] = ?"), {number});
     }
     for (const CommunityBuilding &b : settings.buildings) {
@@ -357,6 +352,19 @@ void StoreTopUpSettings(Database &db, const TopUpSettings &settings)
                 {number, CutTo(c.name.trimmed(), kCharityNameWidth), c.reference.trimmed()});
     }
     t.commit();
+}
+
+QString BuildingRemovalRefusal(Database &db, const CommunityBuilding &building)
+{
+    if (building.number == 0)
+        return {};
+    const int used =
+        db.scalar(QStringLiteral("SELECT count(*) FROM [Collections] WHERE [Building Number] = ?"), {building.number})
+            .toInt();
+    if (used == 0)
+        return {};
+    return QStringLiteral("%1 cannot be removed: %2 taken there. Move those collections to another place first.")
+        .arg(building.name, Plural(used, QStringLiteral("collection was"), QStringLiteral("collections were")));
 }
 
 QString BuildingName(const TopUpSettings &settings, qint32 building)

@@ -124,6 +124,9 @@ QString TopUpSettingsProblem(const TopUpSettings &settings);
 // QuillError saying which.
 void StoreTopUpSettings(Database &db, const TopUpSettings &settings);
 
+// Why the building cannot be removed (collections name it), in plain words; empty when it can.
+QString BuildingRemovalRefusal(Database &db, const CommunityBuilding &building);
+
 // The building's name as lists show it; "No building" for 0.
 QString BuildingName(const TopUpSettings &settings, qint32 building);
 

@@ -160,17 +160,17 @@ void TestTopUpWindows::collectionsList()
     WhenModal<frmCollections>([&](frmCollections *w) {
         shown = true;
         QCOMPARE(w->windowTitle(), QStringLiteral("Small-donation collections"));
-        // This tax year first, then the years with collections, newest first.
+        // This tax year and the years with collections, newest first; the newest with any shown.
         auto *years = Child<QComboBox>(w, QStringLiteral("cboYear"));
         QCOMPARE(years->count(), 3);
-        QCOMPARE(years->currentText(), QStringLiteral("2025-26"));
-        QCOMPARE(years->itemText(2), QStringLiteral("2023-24"));
-        QCOMPARE(List(w, "lstCollections")->count(), 0);
-        QCOMPARE(Child<QLabel>(w, QStringLiteral("lblTotal"))->text(), QStringLiteral("Total for 2025-26: 0.00"));
-        years->setCurrentIndex(1);
+        QCOMPARE(years->itemText(0), QStringLiteral("2025-26"));
+        QCOMPARE(years->currentText(), QStringLiteral("2024-25"));
         QCOMPARE(Lines(List(w, "lstCollections")),
                  QStringList{QStringLiteral("01/09/2024       10.00  No building             Cash         Plate")});
         QCOMPARE(Child<QLabel>(w, QStringLiteral("lblTotal"))->text(), QStringLiteral("Total for 2024-25: 10.00"));
+        years->setCurrentIndex(0);
+        QCOMPARE(List(w, "lstCollections")->count(), 0);
+        QCOMPARE(Child<QLabel>(w, QStringLiteral("lblTotal"))->text(), QStringLiteral("Total for 2025-26: 0.00"));
         years->setCurrentIndex(2);
         QVERIFY(Lines(List(w, "lstCollections")).at(0).endsWith(QStringLiteral("claimed")));
         // The buildings by name after "No building"; the two kinds.
@@ -279,7 +279,7 @@ void TestTopUpWindows::settingsSteps_data()
                        "charities it is connected with, or clear that box."}
         << before;
     QTest::newRow("removing the building of a collection")
-        << QStringList{"building:0", "removeBuilding", "oK", "cancel"}
+        << QStringList{"building:0", "removeBuilding", "oK"}
         << QStringList{"St Mary's Hall cannot be removed: 1 collection was taken there. Move those collections to "
                        "another place first."}
         << before;
