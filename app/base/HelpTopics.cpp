@@ -42,6 +42,8 @@ const QHash<QString, QString> &TopicTable()
         {QStringLiteral("donations/amend_regular_donation_form"), QStringLiteral("amend_regular.html")},
         {QStringLiteral("donations/donations_form"), QStringLiteral("donations_form.html")},
         {QStringLiteral("donations/amend_donation_form"), QStringLiteral("amend_donation.html")},
+        {QStringLiteral("donations/collections"), QStringLiteral("collections.html")},
+        {QStringLiteral("admin/top-up_settings"), QStringLiteral("topup_settings.html")},
 
         {QStringLiteral("main_window"), QStringLiteral("main_window.html")},
         {QStringLiteral("admin/options"), QStringLiteral("options.html")},

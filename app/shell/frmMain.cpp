@@ -7,10 +7,12 @@
 #include "app/base/Controls.h"
 #include "app/base/WindowSkeleton.h"
 #include "app/claims/frmCleanUpTax.h"
+#include "app/claims/frmCollections.h"
 #include "app/claims/frmOldTaxClaims.h"
 #include "app/claims/frmTaxRate.h"
 #include "app/claims/frmUnReconcile.h"
 #include "app/claims/frmTaxStatus.h"
+#include "app/claims/frmTopUpSettings.h"
 #include "app/claims/frmViewTaxNew.h"
 #include "app/claims/OnlineProgress.h"
 #include "engine/online/OnlineClaim.h"
@@ -50,7 +52,7 @@ namespace quill {
 // stands. The windows of the donors, donations and claims add their items here, each with an
 // access key of its own within its menu (the keys the later items of the Administration menu
 // can take: Tax Claim T, Old Tax Claims L, Set tax status S, Tax Rate R, Annual Statements A,
-// UnReconcile N, Clean Up Tax E).
+// UnReconcile N, Clean Up Tax E, Top-up settings P).
 struct frmMain::MenuCommand {
     QString menu;         // the menu's title
     const char *menuName; // the menu's control name
@@ -88,6 +90,8 @@ const std::vector<frmMain::MenuCommand> &frmMain::commands()
          "mnuAggregatedDonations", QStringLiteral("&Aggregated donations")},
         {donations, "mnuDonations", "mnuAcknowledge", QStringLiteral("A&cknowledge Donations"),
          &frmMain::acknowledgeClicked},
+        {donations, "mnuDonations", "mnuCollections", QStringLiteral("Small-donation co&llections..."),
+         &frmMain::collectionsClicked},
         {admin, "mnuAdministration", "mnuViewTax", QStringLiteral("&Tax Claim"), &frmMain::viewTaxClicked},
         {admin, "mnuAdministration", "mnuOldTaxClaims", QStringLiteral("O&ld Tax Claims"),
          &frmMain::oldTaxClaimsClicked},
@@ -104,6 +108,8 @@ const std::vector<frmMain::MenuCommand> &frmMain::commands()
         {admin, "mnuAdministration", "mnuUnReconcile", QStringLiteral("U&nReconcile"), &frmMain::unReconcileClicked},
         {admin, "mnuAdministration", "mnuCleanUpTax", QStringLiteral("Cl&ean Up Tax"), &frmMain::cleanUpTaxClicked},
         {admin, "mnuAdministration", "mnuOptions", QStringLiteral("&Options"), &frmMain::optionsClicked},
+        {admin, "mnuAdministration", "mnuTopUpSettings", QStringLiteral("To&p-up settings..."),
+         &frmMain::topUpSettingsClicked},
         {help, "mnuHelp", "mnuHelpContents", QStringLiteral("&Contents and Index"), &frmMain::helpContentsClicked},
         {help, "mnuHelp", "mnuAbout", QStringLiteral("&About Quillmere"), &frmMain::aboutClicked},
     };
@@ -448,6 +454,16 @@ void frmMain::changeDetailsClicked()
     });
     if (outcome == frmInitialise::Outcome::FailedToInitialise)
         endProgram();
+}
+
+void frmMain::collectionsClicked()
+{
+    OpenChildWindow(this, [this] { ShowCollections(m_s, this); });
+}
+
+void frmMain::topUpSettingsClicked()
+{
+    OpenChildWindow(this, [this] { ShowTopUpSettings(m_s, this); });
 }
 
 void frmMain::fundsClicked()

@@ -63,6 +63,8 @@ private:
     void createAggregatedClicked();
     void viewAggregatedClicked();
     void acknowledgeClicked();
+    void collectionsClicked();
+    void topUpSettingsClicked();
     void statementsClicked();
     void viewDonationsClicked();
     void changeDetailsClicked();

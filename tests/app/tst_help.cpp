@@ -112,6 +112,10 @@ void TestHelp::topicOpensItsPage_data()
                                  << "donations_form.html" << false;
     QTest::newRow("blanks in a topic") << "/Donations/Amend Donation Form"
                                        << "amend_donation.html" << false;
+    QTest::newRow("collections") << "/Donations/Collections"
+                                 << "collections.html" << false;
+    QTest::newRow("top-up settings") << "/Admin/Top-up_Settings"
+                                     << "topup_settings.html" << false;
 }
 
 void TestHelp::topicOpensItsPage()

@@ -114,12 +114,13 @@ void TestMainWindow::controlsAndMenus()
                  "mnuAggregatedDonations=&Aggregated donations["
                  "mnuCreateAggregatedDonation=&Create new aggregated small donation,"
                  "mnuViewAggregatedDonations=&View / amend aggregated small donations],"
-                 "mnuAcknowledge=A&cknowledge Donations",
+                 "mnuAcknowledge=A&cknowledge Donations,mnuCollections=Small-donation co&llections...",
                  "mnuAdministration:mnuViewTax=&Tax Claim,mnuOldTaxClaims=O&ld Tax Claims,"
                  "mnuChangeDetails=&Change Charity Details,"
                  "mnuTaxStatus=&Set tax status,mnuFunds=&Funds,mnuTaxRate=Tax &Rate,mnuStatements=&Annual Statements,"
                  "mnuUpdateDatabase=&Update / Compress database,mnuBackRest=&Backup/Restore,"
-                 "mnuUnReconcile=U&nReconcile,mnuCleanUpTax=Cl&ean Up Tax,mnuOptions=&Options",
+                 "mnuUnReconcile=U&nReconcile,mnuCleanUpTax=Cl&ean Up Tax,mnuOptions=&Options,"
+                 "mnuTopUpSettings=To&p-up settings...",
                  "mnuHelp:mnuHelpContents=&Contents and Index,mnuAbout=&About Quillmere",
              }));
     // The pop-up menu of the list is not in the menu bar.

@@ -8,10 +8,12 @@
 #include "app/admin/frmFunds.h"
 #include "app/base/HelpWindow.h"
 #include "app/claims/frmCleanUpTax.h"
+#include "app/claims/frmCollections.h"
 #include "app/claims/frmOldTaxClaims.h"
 #include "app/claims/frmScheduleChecks.h"
 #include "app/claims/frmTaxRate.h"
 #include "app/claims/frmTaxStatus.h"
+#include "app/claims/frmTopUpSettings.h"
 #include "app/claims/frmUnReconcile.h"
 #include "app/claims/frmViewTaxNew.h"
 #include "app/core/frmInitialise.h"
@@ -95,6 +97,22 @@ inline std::vector<WindowRow> EveryWindow()
                         return new frmUnReconcile(s);
                     })});
     rows.push_back({"clean up tax", MakeWindow([](Session &s) { return new frmCleanUpTax(s); })});
+    rows.push_back({"collections", MakeWindow([](Session &s) {
+                        Collection c;
+                        c.date = QDate(2004, 12, 5);
+                        c.amount = Money::fromPounds(40);
+                        AddCollection(s.Db, c);
+                        return new frmCollections(s);
+                    })});
+    rows.push_back({"top-up settings", MakeWindow([](Session &s) {
+                        TopUpSettings settings;
+                        settings.connected = true;
+                        settings.buildings = {{0, QStringLiteral("Village Hall"), QStringLiteral("Mill Lane"),
+                                               QStringLiteral("AB1 2CD")}};
+                        settings.charities = {{0, QStringLiteral("Mill Trust"), QStringLiteral("AB12345")}};
+                        StoreTopUpSettings(s.Db, settings);
+                        return new frmTopUpSettings(s);
+                    })});
     rows.push_back({"new donor", MakeWindow([](Session &s) { return new frmDonor(s); })});
     rows.push_back({"editing a donor", MakeWindow([](Session &s) {
                         auto *w = new frmDonor(s);

@@ -89,6 +89,8 @@ private slots:
     void fundsMadeFromDonations();
     void missingTablesAndQueriesAreCreated_data();
     void missingTablesAndQueriesAreCreated();
+    void topUpTablesAddedAndRowsKept_data();
+    void topUpTablesAddedAndRowsKept();
     void upgradeAddsOneOffAndTaxYear();
     void outsideUkAddedAsNoAndNothingElseChanges();
     void taxYearAgreesWithTaxYearEnd();
@@ -172,6 +174,47 @@ void TestValidateDatabase::missingTablesAndQueriesAreCreated()
     QCOMPARE(q.value(1).toString(), QString("Jones"));
     QCOMPARE(q.value(2).toString(), QString("Roof"));
     QVERIFY(!q.next());
+}
+
+void TestValidateDatabase::topUpTablesAddedAndRowsKept_data()
+{
+    QTest::addColumn<QStringList>("missing");
+    const QStringList all{"Collections", "Community Buildings", "Connected Charities", "Claim Top-ups"};
+    QTest::newRow("a file from before top-ups") << all;
+    QTest::newRow("only one of them missing") << QStringList{"Connected Charities"};
+}
+
+void TestValidateDatabase::topUpTablesAddedAndRowsKept()
+{
+    QFETCH(QStringList, missing);
+    TestSession t;
+    Database &db = t.s.Db;
+    t.addDonor(1, "Jones", "Bryn", "Mr");
+    addDonation(db, 1, "2004-06-10", "Roof");
+    db.exec("INSERT INTO [Collections] ([Collection Number], [Date], [Tax Year], [Amount], [Kind], [Claimed?]) "
+            "VALUES (1, '2024-09-01', 2025, 300000, 'cash', 0)");
+    for (const QString &table : missing)
+        db.exec("DROP TABLE " + Database::Quote(table));
+
+    CheckDatabase(t.s);
+    QVERIFY(t.prompter.shown().isEmpty());
+    for (const auto &[table, fields] :
+         {std::pair{QStringLiteral("Collections"), Schema::CollectionsFields()},
+          std::pair{QStringLiteral("Community Buildings"), Schema::CommunityBuildingsFields()},
+          std::pair{QStringLiteral("Connected Charities"), Schema::ConnectedCharitiesFields()},
+          std::pair{QStringLiteral("Claim Top-ups"), Schema::ClaimTopUpsFields()}}) {
+        QStringList names, expected;
+        for (const FieldInfo &f : db.fields(table))
+            names << f.name;
+        for (const FieldDef &f : fields)
+            expected << f.name;
+        QCOMPARE(names, expected);
+    }
+    // What was there stays: the donation, and the collection when its table was not missing.
+    QCOMPARE(db.scalar("SELECT count(*) FROM [Donations]").toInt(), 1);
+    QCOMPARE(db.scalar("SELECT count(*) FROM [Collections]").toInt(), missing.contains("Collections") ? 0 : 1);
+    QVERIFY(indexNames(db).contains("Collections by tax year"));
+    QCOMPARE(db.scalar("PRAGMA integrity_check").toString(), QString("ok"));
 }
 
 void TestValidateDatabase::upgradeAddsOneOffAndTaxYear()
