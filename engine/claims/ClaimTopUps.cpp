@@ -1,11 +1,11 @@
 #include "engine/claims/ClaimTopUps.h"
 #include "engine/claims/ClaimRecord.h"
+#include "engine/claims/Collections.h"
 #include "engine/claims/ScheduleChecks.h"
 #include "engine/claims/TaxStatus.h"
 #include "engine/core/Database.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Format.h"
-#include "engine/core/Settings.h"
 #include "engine/core/TaxRules.h"
 #include <QSqlQuery>
 #include <algorithm>
@@ -52,32 +52,20 @@ QString HeldByLiveClaim(const QString &table)
         .arg(table, ClaimState::Withdrawn);
 }
 
-struct Building {
-    qint32 number = 0;
-    QString name;
-};
-
 struct Setting {
-    std::vector<Building> buildings;
+    std::vector<CommunityBuilding> buildings;
     int connectedClaimants = 1;
     bool connectedByBuildings = false;
 };
 
-bool IsYes(const QString &v)
-{
-    return v.compare(QStringLiteral("Yes"), Qt::CaseInsensitive) == 0;
-}
-
 Setting ReadSetting(Database &db)
 {
+    TopUpSettings stored = LoadTopUpSettings(db);
     Setting s;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT [Building Number], [Name] FROM [Community Buildings] ORDER BY "
-                                         "[Building Number]"));
-    while (q.next())
-        s.buildings.push_back({q.value(0).toInt(), q.value(1).toString()});
-    if (IsYes(GetParameter(db, QStringLiteral("Connected Charity")))) {
-        s.connectedClaimants = 1 + db.scalar(QStringLiteral("SELECT count(*) FROM [Connected Charities]")).toInt();
-        s.connectedByBuildings = IsYes(GetParameter(db, QStringLiteral("Connected Claim By Buildings")));
+    s.buildings = std::move(stored.buildings);
+    if (stored.connected) {
+        s.connectedClaimants = 1 + int(stored.charities.size());
+        s.connectedByBuildings = stored.connectedByBuildings;
     }
     return s;
 }

@@ -11,6 +11,7 @@
 #include "engine/core/Settings.h"
 #include "engine/claims/ClaimSelection.h"
 #include "engine/claims/ClaimTopUps.h"
+#include "engine/claims/Collections.h"
 #include "engine/core/Database.h"
 #include "engine/core/Dates.h"
 #include "engine/core/TaxRules.h"
@@ -32,7 +33,6 @@ Money Pounds(const char *text)
 
 struct Fixture {
     TestSession t{kToday};
-    int nextCollection = 1;
     int nextDonation = 1;
 
     Fixture()
@@ -50,10 +50,12 @@ struct Fixture {
     }
     void collection(QDate date, const char *amount, int building = 0)
     {
-        t.s.Db.exec(QStringLiteral("INSERT INTO [Collections] ([Collection Number], [Date], [Tax Year], [Amount], "
-                                   "[Building Number], [Kind], [Claimed?]) VALUES (?, ?, ?, ?, ?, 'cash', 0)"),
-                    {nextCollection++, DateToDb(date), TaxYearEnd(date).year(), Pounds(amount).toDb(),
-                     building ? QVariant(building) : QVariant()});
+        Collection c;
+        c.date = date;
+        c.amount = Pounds(amount);
+        c.building = building;
+        QVERIFY2(CollectionProblem(t.s.Db, c, kToday).isEmpty(), qPrintable(CollectionProblem(t.s.Db, c, kToday)));
+        AddCollection(t.s.Db, c);
     }
     void giftAid(QDate date, const char *amount)
     {
