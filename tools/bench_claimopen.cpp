@@ -3,12 +3,13 @@
 // connection), from the menu command to the claim window drawn with its periods. Beside a plain
 // process doing the same reads through SQLite's own interface and drawing the same lines in a
 // plain dialog. Child modes: "program", "plain", and for the breakdown "engine" (the reads
-// alone) and "dialog" (a plain dialog alone).
+// alone), "topups" (the top-ups alone) and "dialog" (a plain dialog alone).
 #include "tools/bench.h"
 #include "app/base/DonorList.h"
 #include "app/claims/frmViewTaxNew.h"
 #include "engine/claims/ClaimLines.h"
 #include "engine/claims/ClaimSelection.h"
+#include "engine/claims/ClaimTopUps.h"
 #include "engine/claims/TaxStatus.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Options.h"
@@ -126,12 +127,15 @@ void claimOpenSection(Context &c)
            Goal{200, 0});
     // Where the time goes: the engine's reads alone on the cold connection, and a plain dialog
     // alone (the first dialog of a process).
-    std::vector<double> engine, dialog;
+    std::vector<double> engine, topUps, dialog;
     for (int i = 0; i < c.runs; ++i) {
         engine.push_back(TimeChild(QStringLiteral("engine"), path));
+        topUps.push_back(TimeChild(QStringLiteral("topups"), path));
         dialog.push_back(TimeChild(QStringLiteral("dialog"), path));
     }
     Note(QStringLiteral("  of which the claim's reads on a cold connection"), StatsOf(engine));
+    Note(QStringLiteral("  the top-ups on small donations (three years of collections), on a cold connection"),
+         StatsOf(topUps));
     Note(QStringLiteral("  a first plain dialog alone, no reads"), StatsOf(dialog));
     QDir(dir).removeRecursively();
 }
@@ -193,6 +197,10 @@ int ClaimChild(QApplication &, const QString &mode, const QString &path)
         if (mode == QLatin1String("engine")) {
             const ClaimPeriods periods = ClaimPeriodsFor(QStringLiteral("Trust"), {}, kToday, quiet);
             ReadClaimOverview(s.Db, periods, SchemeStart(), kToday);
+            ms = t.nsecsElapsed() / 1e6;
+        } else if (mode == QLatin1String("topups")) {
+            const ClaimPeriods periods = ClaimPeriodsFor(QStringLiteral("Trust"), {}, kToday, quiet);
+            PreviewClaimTopUps(s.Db, periods, SchemeStart(), kToday, kToday);
             ms = t.nsecsElapsed() / 1e6;
         } else {
             frmViewTaxNew w(s, &main);

@@ -125,19 +125,36 @@ QString NumberList(const std::set<qint32> &numbers)
     return parts.join(QLatin1Char(','));
 }
 
-// The Gift Aid donations (and aggregated donations) of the year that are claimed or held by a
-// claim, and in a preview those the claim's periods would take.
-Money GiftAidOfYear(Work &w, int year)
+// The donations of the year already claimed: no more than the Gift Aid of the year, and read
+// from two indexes alone.
+Money ClaimedGiftAidOfYear(Work &w, int year)
 {
     const QVariant from = DateToDb(YearStart(year)), to = DateToDb(YearEnd(year));
-    // Everything of the year less what is neither claimed nor held: the first sum reads an
-    // index alone, the second only the unclaimed rows.
-    Money all = Total(w.db.scalar(QStringLiteral("SELECT sum([Amount]) FROM [Donations] WHERE [Date] BETWEEN ? AND ?"),
-                                  {from, to}),
-                      QStringLiteral("Donations"), QStringLiteral("Amount"));
-    all -= Total(w.db.scalar(QStringLiteral("SELECT sum([Amount]) FROM [Donations] WHERE [Date] BETWEEN ? AND ? AND "
-                                            "[Claimed?] = 0 AND NOT ") +
-                                 HeldByLiveClaim(QStringLiteral("[Donations]")),
+    Money claimed =
+        Total(w.db.scalar(QStringLiteral("SELECT sum([Amount]) FROM [Donations] WHERE [Date] BETWEEN ? AND ?"),
+                          {from, to}),
+              QStringLiteral("Donations"), QStringLiteral("Amount"));
+    claimed -= Total(w.db.scalar(QStringLiteral("SELECT sum([Amount]) FROM [Donations] WHERE [Date] BETWEEN ? AND ? "
+                                                "AND [Claimed?] = 0"),
+                                 {from, to}),
+                     QStringLiteral("Donations"), QStringLiteral("Amount"));
+    return claimed;
+}
+
+// The Gift Aid donations (and aggregated donations) of the year that are claimed or held by a
+// claim, and in a preview those the claim's periods would take: those claimed (`claimed`), the
+// few a claim holds unclaimed, and those selected that no claim holds. Each sum reads an index,
+// or only the rows a claim holds: the unclaimed rows of a year are many on a large register.
+Money GiftAidOfYear(Work &w, int year, Money claimed)
+{
+    const QVariant from = DateToDb(YearStart(year)), to = DateToDb(YearEnd(year));
+    // The unclaimed donations of the year a claim holds, found through the claim index.
+    const QString held = QStringLiteral("SELECT [Donation Number] FROM [Donations] WHERE [Claim Number] IS NOT NULL "
+                                        "AND +[Claimed?] = 0 AND +[Date] BETWEEN ? AND ? AND ") +
+                         HeldByLiveClaim(QStringLiteral("[Donations]"));
+    Money all = claimed;
+    all += Total(w.db.scalar(QStringLiteral("SELECT sum([Amount]) FROM [Donations] WHERE [Donation Number] IN (") +
+                                 held + QStringLiteral(")"),
                              {from, to}),
                  QStringLiteral("Donations"), QStringLiteral("Amount"));
     all += Total(w.db.scalar(QStringLiteral("SELECT sum([Amount]) FROM [Small Donations] WHERE [Date to] BETWEEN ? "
@@ -145,15 +162,21 @@ Money GiftAidOfYear(Work &w, int year)
                                  HeldByLiveClaim(QStringLiteral("[Small Donations]")) + QStringLiteral(")"),
                              {from, to}),
                  QStringLiteral("Small Donations"), QStringLiteral("Amount"));
-    for (const ClaimSpan &span : w.spans) {
+    for (ClaimSpan span : w.spans) {
+        // Only the part of the period in this year: a period of another year reads nothing.
+        span.start = std::max({span.start, span.periodStart, YearStart(year)});
+        span.end = std::min({span.end, span.periodEnd, YearEnd(year)});
+        if (span.start > span.end)
+            continue;
         const SqlClause c = WhereClause(span);
+        const QString table = QStringLiteral("SELECT sum([Amount]) FROM [Donors and Donations] ") + c.text;
+        all += Total(w.db.scalar(table, c.binds), QStringLiteral("Donations"), QStringLiteral("Amount"));
+        // Less those a claim holds, counted above.
         QVariantList binds = c.binds;
         binds << from << to;
-        all += Total(w.db.scalar(QStringLiteral("SELECT sum([Amount]) FROM [Donors and Donations] ") + c.text +
-                                     QStringLiteral("AND [Date] BETWEEN ? AND ? AND NOT ") +
-                                     HeldByLiveClaim(QStringLiteral("[Donors and Donations]")),
-                                 binds),
-                     QStringLiteral("Donations"), QStringLiteral("Amount"));
+        all -=
+            Total(w.db.scalar(table + QStringLiteral("AND [Donation Number] IN (") + held + QStringLiteral(")"), binds),
+                  QStringLiteral("Donations"), QStringLiteral("Amount"));
         const SqlClause a = SmallDonationsDateClause(span);
         binds = a.binds;
         binds << from << to;
@@ -201,7 +224,15 @@ ClaimTopUpYear WorkOutYear(Work &w, int year)
         earlier[PlaceOf(w.setting, e.value(0).toInt())] +=
             Total(e.value(1), QStringLiteral("Claim Top-ups"), QStringLiteral("Claimed"));
 
-    y.giftAid = GiftAidOfYear(w, year);
+    // The matching rule binds only when ten times the year's Gift Aid is less than what was
+    // collected: when the donations already claimed are enough, the rest need not be read (on a
+    // large register, reading them is most of the work).
+    Money allCollected;
+    for (const Money &m : collected)
+        allCollected += m;
+    y.giftAid = ClaimedGiftAidOfYear(w, year);
+    if (y.giftAid.isZero() || Money::fromUnits(y.giftAid.units() * 10) < allCollected)
+        y.giftAid = GiftAidOfYear(w, year, y.giftAid);
     TopUpYear in;
     in.taxYearEnded = year;
     in.noBuilding = collected[0];

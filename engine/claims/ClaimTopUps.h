@@ -35,8 +35,10 @@ struct TopUpPlace {
 
 struct ClaimTopUpYear {
     int taxYearEnded = 0;
-    int rate = 0;                             // the year's basic rate; 0 when none is set
-    Money giftAid;                            // the Gift Aid donations claimed in the year, this claim's included
+    int rate = 0; // the year's basic rate; 0 when none is set
+    // The Gift Aid donations claimed in the year, this claim's included; when the donations
+    // claimed before are ten times what was collected (the matching rule cannot bind), only those.
+    Money giftAid;
     Money taken;                              // the collections this claim takes (dated between its boxes)
     TopUpAllowance allowance;                 // what may be claimed for the whole year
     std::vector<TopUpPlace> places;           // outside the buildings first, then the buildings in order
