@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/claims/ClaimRecord.h"
 #include "engine/claims/ScheduleChecks.h"
 #include <QByteArray>
 #include <QDate>
@@ -90,6 +91,8 @@ struct ReviewedClaim {
 };
 ReviewedClaim ReviewClaimRows(Session &s, const ClaimPeriods &periods, const QDate &start, const QDate &end,
                               const ScheduleReviewer &reviewer, const QString &noFile);
+// What a claim of the reviewed rows holds, to record it: its periods less the failing rows.
+ClaimContent ReviewedContent(const QDate &start, const QDate &end, const QString &form, const ReviewedClaim &reviewed);
 
 enum class ScheduleOutcome { Written, Cancelled, NothingToWrite, Failed };
 struct ScheduleResult {

@@ -156,6 +156,18 @@ ReviewedClaim ReviewClaimRows(Session &s, const ClaimPeriods &periods, const QDa
     return r;
 }
 
+ClaimContent ReviewedContent(const QDate &start, const QDate &end, const QString &form, const ReviewedClaim &reviewed)
+{
+    ClaimContent content;
+    content.start = start;
+    content.end = end;
+    content.form = form;
+    content.spans = reviewed.spans;
+    content.leftOutDonations = reviewed.leftOutDonations;
+    content.leftOutAggregated = reviewed.leftOutAggregated;
+    return content;
+}
+
 ScheduleResult ExportClaimSchedule(Session &s, const ClaimPeriods &periods, const QDate &start, const QDate &end,
                                    const ScheduleReviewer &reviewer)
 {
@@ -201,13 +213,7 @@ ScheduleResult ExportClaimSchedule(Session &s, const ClaimPeriods &periods, cons
         // The claim is recorded with exactly the rows written, in the same step as the files:
         // a file that cannot be written leaves no record, and the record is kept only once
         // every file is in place.
-        ClaimContent content;
-        content.start = start;
-        content.end = end;
-        content.form = ClaimForm::Schedule;
-        content.spans = reviewed.spans;
-        content.leftOutDonations = reviewed.leftOutDonations;
-        content.leftOutAggregated = reviewed.leftOutAggregated;
+        ClaimContent content = ReviewedContent(start, end, ClaimForm::Schedule, reviewed);
         for (size_t i = 0; i < parts.size(); ++i)
             content.files.push_back(
                 {names[qsizetype(i)],

@@ -49,7 +49,9 @@ void Rule(PrintSurface &p)
 
 } // namespace
 
-void PrintScheduleHeader(Session &s, PrintSurface &p, const QDate &periodStart, const QDate &periodEnd)
+// The top of a page: a rule, the charity's name and reference in bold, then the font for what
+// follows (still bold).
+static void PrintCharityHeading(Session &s, PrintSurface &p)
 {
     p.SetFontBold(true);
     p.SetFontSize(14);
@@ -60,6 +62,11 @@ void PrintScheduleHeader(Session &s, PrintSurface &p, const QDate &periodStart, 
     PrintAt(p, kLeft, QStringLiteral("Reference: ") + GetParameter(s.Db, Param::TaxReference), true);
     p.Print();
     p.SetFontSize(12);
+}
+
+void PrintScheduleHeader(Session &s, PrintSurface &p, const QDate &periodStart, const QDate &periodEnd)
+{
+    PrintCharityHeading(s, p);
     PrintAt(p, kLeft,
             QStringLiteral("Donations received between ") + FormatDate(periodStart, s.DefaultDateFormat) +
                 QStringLiteral(" and ") + FormatDate(periodEnd, s.DefaultDateFormat),
@@ -174,15 +181,7 @@ QStringList WrapToWidth(PrintSurface &p, const QString &text, double width)
 void PrintTopUpPage(Session &s, PrintSurface &p, const ClaimTopUps &topUps)
 {
     p.SetFontName(QStringLiteral("Arial"));
-    p.SetFontBold(true);
-    p.SetFontSize(14);
-    p.SetDrawWidth(10);
-    p.SetCurrentY(kHeaderTop);
-    Rule(p);
-    PrintAt(p, kLeft, QStringLiteral("Charity Name: ") + s.CharityName, true);
-    PrintAt(p, kLeft, QStringLiteral("Reference: ") + GetParameter(s.Db, Param::TaxReference), true);
-    p.Print();
-    p.SetFontSize(12);
+    PrintCharityHeading(s, p);
     PrintAt(p, kLeft, ScheduleText::TopUpHeading, true);
     Rule(p);
     p.SetFontSize(10);

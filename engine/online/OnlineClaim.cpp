@@ -234,19 +234,6 @@ QUrl EndPointFor(const OnlineSettings &settings)
     return QUrl(settings.testMessage ? settings.testEndPoint : settings.liveEndPoint);
 }
 
-// What the claim sent holds: the rows of its periods less those left out.
-ClaimContent OnlineContent(const QDate &start, const QDate &end, const ReviewedClaim &reviewed)
-{
-    ClaimContent content;
-    content.start = start;
-    content.end = end;
-    content.form = ClaimForm::Online;
-    content.spans = reviewed.spans;
-    content.leftOutDonations = reviewed.leftOutDonations;
-    content.leftOutAggregated = reviewed.leftOutAggregated;
-    return content;
-}
-
 // Schema findings in rows, put as the checks window puts a failing row's rule.
 QString PlainFinding(const QString &libxmlText)
 {
@@ -407,9 +394,10 @@ OnlineResult SendClaimOnline(Session &s, const ClaimPeriods &periods, const QDat
         }
         // Top-ups on small donations, per tax year and building: as the claim will record them
         // with the rows it sends (the Gift Aid it holds decides how much may be claimed).
-        WithClaimRecordedForAMoment(s.Db, OnlineContent(start, end, reviewed), s.Today, [&](qint32 number) {
-            input.gasds = number ? GasdsForClaim(s.Db, number) : std::nullopt;
-        });
+        WithClaimRecordedForAMoment(s.Db, ReviewedContent(start, end, ClaimForm::Online, reviewed), s.Today,
+                                    [&](qint32 number) {
+                                        input.gasds = number ? GasdsForClaim(s.Db, number) : std::nullopt;
+                                    });
         PreparedClaim prepared = PrepareClaimMessage(input, settings.schemaFolder);
         message = std::move(prepared.message);
         const SchemaCheck &check = prepared.check;
@@ -472,7 +460,7 @@ OnlineResult SendClaimOnline(Session &s, const ClaimPeriods &periods, const QDat
     qint32 claim = 0;
     {
         Transaction t(s.Db);
-        claim = RecordClaim(s.Db, OnlineContent(start, end, reviewed), s.Today).claim.number;
+        claim = RecordClaim(s.Db, ReviewedContent(start, end, ClaimForm::Online, reviewed), s.Today).claim.number;
         s.Db.exec(QStringLiteral("INSERT INTO [Claim Submissions] ([Claim Number], [State], [Sent At], [IRmark], "
                                  "[Test], [Deleted], [End Point]) VALUES (?, ?, ?, ?, ?, 0, ?)"),
                   {claim, SubmissionState::Sending, Now(), IRmarkOf(message), settings.testMessage ? -1 : 0,
