@@ -27,6 +27,9 @@ std::vector<FieldDef> DonorsFields()
         // upgraded file and the template keep one column order (a rebuild then copies whole
         // records).
         {"Outside UK?", T::YesNo},
+        // The reference the donor's bank payments carry, which an imported bank statement names
+        // them by. Added by the start-up check like the field above.
+        {"Bank Reference", T::Text, 18},
     };
 }
 
@@ -187,6 +190,30 @@ std::vector<FieldDef> ClaimTopUpsFields()
     };
 }
 
+std::vector<FieldDef> ImportsFields()
+{
+    return {
+        {"Import Number", T::Long, 0, true},
+        {"File Name", T::Text, 255},
+        {"SHA-256", T::Text, 64},
+        {"Source", T::Text, 64}, // the mapping's name: one per bank or spreadsheet
+        {"At", T::Text, 32},     // date and time, ISO form
+        {"Donors", T::Long},
+        {"Donations", T::Long},
+        {"State", T::Text, 16}, // imported or undone
+    };
+}
+
+std::vector<FieldDef> ImportRowsFields()
+{
+    return {{"Import Number", T::Long}, {"Table", T::Text, 16}, {"Row", T::Long}};
+}
+
+std::vector<FieldDef> ImportMappingsFields()
+{
+    return {{"Name", T::Text, 64}, {"Headings", T::Text}, {"Fields", T::Text}};
+}
+
 const std::vector<IndexDef> &Indexes()
 {
     static const std::vector<IndexDef> all{
@@ -241,6 +268,9 @@ const std::vector<IndexDef> &Indexes()
         {"Collections by tax year", "Collections", {"Tax Year", "Building Number"}, {}},
         {"Collections by claim", "Collections", {"Claim Number"}, "\"Claim Number\" IS NOT NULL"},
         {"Claim Top-ups by claim", "Claim Top-ups", {"Claim Number"}, {}},
+        {"Donors by bank reference", "Donors", {"Bank Reference"}, "\"Bank Reference\" IS NOT NULL"},
+        {"Import Rows by import", "Import Rows", {"Import Number", "Table", "Row"}, {}},
+        {"Import Rows by row", "Import Rows", {"Table", "Row"}, {}},
     };
     return all;
 }
@@ -328,6 +358,20 @@ void CreateTopUpTables(Database &db)
     t.commit();
 }
 
+void CreateImportTables(Database &db)
+{
+    Transaction t(db);
+    const std::pair<QString, std::vector<FieldDef>> tables[] = {
+        {QStringLiteral("Imports"), ImportsFields()},
+        {QStringLiteral("Import Rows"), ImportRowsFields()},
+        {QStringLiteral("Import Mappings"), ImportMappingsFields()},
+    };
+    for (const auto &[name, fields] : tables)
+        if (!db.hasTable(name))
+            CreateTable(db, name, fields);
+    t.commit();
+}
+
 QString DonorsAndDonationsSql()
 {
     QStringList cols;
@@ -386,6 +430,7 @@ void CreateAll(Database &db)
     CreateClaimsTables(db);
     CreateOnlineClaimTables(db);
     CreateTopUpTables(db);
+    CreateImportTables(db);
     CreateDonorsAndDonationsQuery(db);
     CreateSelectedDonationsQuery(db);
     t.commit();

@@ -24,6 +24,10 @@ std::vector<FieldDef> CollectionsFields();
 std::vector<FieldDef> CommunityBuildingsFields();
 std::vector<FieldDef> ConnectedCharitiesFields();
 std::vector<FieldDef> ClaimTopUpsFields();
+// Imports: each file imported, the rows it added (to undo it), and the column mappings kept.
+std::vector<FieldDef> ImportsFields();
+std::vector<FieldDef> ImportRowsFields();
+std::vector<FieldDef> ImportMappingsFields();
 
 // An index of the schema.
 struct IndexDef {
@@ -52,6 +56,8 @@ void CreateClaimsTables(Database &db);
 void CreateOnlineClaimTables(Database &db);
 // [Collections], [Community Buildings], [Connected Charities] and [Claim Top-ups], each when missing.
 void CreateTopUpTables(Database &db);
+// [Imports], [Import Rows] and [Import Mappings], each when missing.
+void CreateImportTables(Database &db);
 
 // [Donors and Donations]: every donation with its donor, columns listed one by one.
 QString DonorsAndDonationsSql();

@@ -146,6 +146,15 @@ void AddOutsideUkField(Database &db)
     t.commit();
 }
 
+// Empty for every donor: filled in on the donor form, or by an import.
+void AddBankReferenceField(Database &db)
+{
+    Transaction t(db);
+    db.addField(kDonors, {QStringLiteral("Bank Reference"), FieldType::Text, 18});
+    Schema::CreateDonorsAndDonationsQuery(db);
+    t.commit();
+}
+
 // The year of the 5 April that ends the tax year of each donation's date, worked out on the
 // stored ISO text in one statement: up to 5 April 2000 it is 2000; otherwise the date's own
 // year when it falls on or before 5 April, else the next year. A donation without a readable
@@ -261,6 +270,8 @@ void CheckDatabase(Session &s)
     // without it works as before.
     if (!db.field(kDonors, QStringLiteral("Outside UK?")))
         AddOutsideUkField(db);
+    if (!db.field(kDonors, QStringLiteral("Bank Reference")))
+        AddBankReferenceField(db);
     // Nor is this one: a file without claim records keeps its day-based claim history.
     if (!db.hasTable(QStringLiteral("Claims")) || !db.field(kDonations, QStringLiteral("Claim Number")) ||
         !db.field(QStringLiteral("Small Donations"), QStringLiteral("Claim Number")))
@@ -272,6 +283,10 @@ void CheckDatabase(Session &s)
     if (!db.hasTable(QStringLiteral("Collections")) || !db.hasTable(QStringLiteral("Community Buildings")) ||
         !db.hasTable(QStringLiteral("Connected Charities")) || !db.hasTable(QStringLiteral("Claim Top-ups")))
         Schema::CreateTopUpTables(db);
+    // Nor this: imports are kept in tables of their own.
+    if (!db.hasTable(QStringLiteral("Imports")) || !db.hasTable(QStringLiteral("Import Rows")) ||
+        !db.hasTable(QStringLiteral("Import Mappings")))
+        Schema::CreateImportTables(db);
     // After the upgrades: some indexes name the fields they add.
     CreateMissingIndexes(db);
 

@@ -150,7 +150,8 @@ void TestDatabase::templateHoldsTheSchema()
     tables.sort();
     QCOMPARE(tables, QStringList({"Claim Files", "Claim Messages", "Claim Submissions", "Claim Top-ups", "Claims",
                                   "Collections", "Community Buildings", "Connected Charities", "Donations", "Donors",
-                                  "Funds", "Parameters", "Regular Donations", "Small Donations", "Tax Rates"}));
+                                  "Funds", "Import Mappings", "Import Rows", "Imports", "Parameters",
+                                  "Regular Donations", "Small Donations", "Tax Rates"}));
     QStringList views = db.views();
     views.sort();
     QCOMPARE(views, QStringList({"Donors and Donations", "Selected Donations"}));
