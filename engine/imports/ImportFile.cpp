@@ -72,9 +72,14 @@ struct RawRow {
     QStringList cells;
 };
 
+bool hasText(const QString &cell)
+{
+    return std::any_of(cell.begin(), cell.end(), [](QChar c) { return !c.isSpace(); });
+}
+
 bool isBlank(const QStringList &cells)
 {
-    return std::all_of(cells.begin(), cells.end(), [](const QString &c) { return c.trimmed().isEmpty(); });
+    return std::none_of(cells.begin(), cells.end(), hasText);
 }
 
 void addCell(QStringList &cells, QString text)
@@ -237,6 +242,9 @@ QChar detectDelimiter(QStringView text)
 bool readCsv(const QByteArray &bytes, const QString &name, ImportTable &table, std::vector<RawRow> &rows,
              ImportFileError *error)
 {
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return fail(error, Text::notTable(name, QStringLiteral("it is text in UTF-16, which cannot be read here")),
+                    QStringLiteral("A UTF-16 byte-order mark."));
     if (bytes.first(std::min<qsizetype>(bytes.size(), 4096)).contains('\0'))
         return fail(error, Text::notTable(name, QStringLiteral("it holds binary data")),
                     QStringLiteral("A NUL byte in the first 4 KB."));
@@ -472,6 +480,9 @@ std::optional<QByteArray> readEntry(zip_t *zip, const char *entry, qint64 limit,
     if (!f)
         return std::nullopt;
     QByteArray data;
+    zip_stat_t st;
+    if (zip_stat(zip, entry, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+        data.reserve(static_cast<qsizetype>(std::min<zip_uint64_t>(st.size, limit)));
     char buffer[65536];
     for (;;) {
         const zip_int64_t got = zip_fread(f, buffer, sizeof buffer);
@@ -553,14 +564,14 @@ bool readOds(const QString &path, const QString &name, int sheet, ImportTable &t
 qsizetype filledWidth(const QStringList &cells)
 {
     for (qsizetype i = cells.size(); i > 0; --i)
-        if (!cells[i - 1].trimmed().isEmpty())
+        if (hasText(cells[i - 1]))
             return i;
     return 0;
 }
 
 qsizetype filledCount(const QStringList &cells)
 {
-    return std::count_if(cells.begin(), cells.end(), [](const QString &c) { return !c.trimmed().isEmpty(); });
+    return std::count_if(cells.begin(), cells.end(), hasText);
 }
 
 // The heading row: the first with two cells or more filled that reaches as far as most of the

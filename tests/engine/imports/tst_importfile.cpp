@@ -261,6 +261,8 @@ void TestImportFile::refused_data()
     QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24);
     QTest::newRow("binary named .csv") << "picture.csv" << png
                                        << "does not look like a CSV file or a spreadsheet: it holds binary data";
+    QTest::newRow("UTF-16") << "unicode.txt" << QByteArray("\xFF\xFEN\0a\0,\0b\0", 10)
+                            << "it is text in UTF-16, which cannot be read here";
     QTest::newRow("control characters") << "odd.csv" << QByteArray("a,b\n\x01\x02,\x03\n")
                                         << "does not look like a CSV file or a spreadsheet: it holds binary data";
     QTest::newRow("not text in any encoding") << "odd.csv" << QByteArray("a,b\n\x81\x8D,\x90\n")
