@@ -9,7 +9,6 @@
 #include "engine/core/TaxRules.h"
 #include "engine/donations/Donations.h"
 #include "engine/donors/Donors.h"
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
@@ -70,22 +69,6 @@ QString HeadingsKey(const QStringList &headings)
     for (const QString &h : headings)
         out << h.simplified().toLower();
     return out.join(u'\t');
-}
-
-// The widths of the donor columns, as the donor form limits them.
-struct Width {
-    const char *what;
-    int width;
-};
-
-QString FileSha256Of(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(&f);
-    return QString::fromLatin1(h.result().toHex());
 }
 
 // The donors matching a row: by donor number, else by bank reference, else by surname and
@@ -225,7 +208,7 @@ ImportPreview PreviewImport(Database &db, const ImportTable &table, const Import
 {
     ImportPreview out;
     out.fileName = filePath;
-    out.sha256 = FileSha256Of(filePath);
+    out.sha256 = filePath.isEmpty() ? QString() : FileSha256(filePath);
     out.source = mapping.name;
     std::set<QString> funds;
     {
