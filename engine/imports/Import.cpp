@@ -76,28 +76,31 @@ QString HeadingsKey(const QStringList &headings)
 std::vector<qint32> MatchDonors(Database &db, const ImportRow &row, const QString &numberText)
 {
     std::vector<qint32> out;
-    const auto collect = [&](QSqlQuery q) {
+    const auto collect = [&](const QString &sql, const QVariantList &binds) {
+        QSqlQuery &q = db.cached(sql);
+        db.run(q, binds);
         while (q.next())
             out.push_back(q.value(0).toInt());
+        q.finish();
     };
     if (!numberText.isEmpty()) {
         bool ok = false;
         const qint32 n = numberText.trimmed().toInt(&ok);
         if (ok)
-            collect(db.exec(QStringLiteral("SELECT [Donor Number] FROM [Donors] WHERE [Donor Number] = ?"), {n}));
+            collect(QStringLiteral("SELECT [Donor Number] FROM [Donors] WHERE [Donor Number] = ?"), {n});
         return out;
     }
     if (!row.bankReference.isEmpty()) {
-        collect(db.exec(QStringLiteral("SELECT [Donor Number] FROM [Donors] WHERE upper(replace([Bank Reference], ' ', "
-                                       "'')) = ? ORDER BY [Donor Number]"),
-                        {row.bankReference.toUpper().remove(u' ')}));
+        collect(QStringLiteral("SELECT [Donor Number] FROM [Donors] WHERE [Bank Reference] IS NOT NULL AND "
+                               "upper(replace([Bank Reference], ' ', '')) = ? ORDER BY [Donor Number]"),
+                {row.bankReference.toUpper().remove(u' ')});
         if (!out.empty())
             return out;
     }
     if (!row.surname.isEmpty() && !row.postcode.isEmpty())
-        collect(db.exec(QStringLiteral("SELECT [Donor Number] FROM [Donors] WHERE [Surname] = ? COLLATE NOCASE AND "
-                                       "upper(replace([PostCode], ' ', '')) = ? ORDER BY [Donor Number]"),
-                        {row.surname, row.postcode.toUpper().remove(u' ')}));
+        collect(QStringLiteral("SELECT [Donor Number] FROM [Donors] WHERE [Surname] = ? COLLATE NOCASE AND "
+                               "upper(replace([PostCode], ' ', '')) = ? ORDER BY [Donor Number]"),
+                {row.surname, row.postcode.toUpper().remove(u' ')});
     return out;
 }
 
@@ -207,6 +210,8 @@ ImportPreview PreviewImport(Database &db, const ImportTable &table, const Import
                             const QString &filePath, const QDate &today, const QString &defaultFund)
 {
     ImportPreview out;
+    // One read of the register for the whole preview (never committed: it writes nothing).
+    Transaction read(db);
     out.fileName = filePath;
     out.sha256 = filePath.isEmpty() ? QString() : FileSha256(filePath);
     out.source = mapping.name;
@@ -220,6 +225,12 @@ ImportPreview PreviewImport(Database &db, const ImportTable &table, const Import
         return std::find(mapping.columns.begin(), mapping.columns.end(), f) != mapping.columns.end();
     };
     const bool donations = has(ImportField::Date) || has(ImportField::Amount) || has(ImportField::Credit);
+    // A line is a likely repeat only of an earlier import from the same source.
+    const bool sourceSeen =
+        db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM [Imports] WHERE [Source] = ? COLLATE NOCASE AND "
+                                 "[State] = 'imported')"),
+                  {mapping.name})
+            .toBool();
     QSqlQuery repeat = db.prepare(QStringLiteral(
         "SELECT 1 FROM [Donations] d JOIN [Import Rows] r ON r.[Table] = 'Donations' AND r.[Row] = d.[Donation "
         "Number] JOIN [Imports] i ON i.[Import Number] = r.[Import Number] AND i.[State] = 'imported' AND "
@@ -334,9 +345,12 @@ ImportPreview PreviewImport(Database &db, const ImportTable &table, const Import
                 finish(ImportAction::Skipped, QStringLiteral("the donor is in the register already"));
                 continue;
             }
-            db.run(repeat, {out.source, r.donor, DateToDb(r.date), r.amount.toDb()});
-            const bool seen = repeat.next();
-            repeat.finish();
+            bool seen = false;
+            if (sourceSeen) {
+                db.run(repeat, {out.source, r.donor, DateToDb(r.date), r.amount.toDb()});
+                seen = repeat.next();
+                repeat.finish();
+            }
             if (seen) {
                 finish(ImportAction::Repeat, QStringLiteral("the same amount on the same day for this donor was "
                                                             "imported from this source before"));
