@@ -188,7 +188,7 @@ void PrintTopUpPage(Session &s, PrintSurface &p, const ClaimTopUps &topUps)
 
     // Four figures, each right-aligned on its edge, after the place.
     const double right = p.Width() - 1000;
-    const double edges[4] = {right - 4500, right - 3000, right - 1500, right};
+    const double edges[4] = {right - 5400, right - 3600, right - 1800, right};
     const auto figures = [&](const std::array<QString, 4> &texts) {
         for (int i = 0; i < 4; ++i) {
             p.SetCurrentX(edges[i] - p.TextWidth(texts[size_t(i)]));
