@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <ctime>
 #include <zip.h>
 
 using namespace quill;
@@ -34,6 +35,13 @@ const QByteArray kOdsTail = "</office:spreadsheet></office:body></office:documen
 QByteArray stringCell(const QByteArray &text)
 {
     return "<table:table-cell office:value-type=\"string\"><text:p>" + text + "</text:p></table:table-cell>";
+}
+
+// The processor time this program has used, in ms: unlike the time on the clock it does not grow
+// when other programs hold the processors, so the bounds below catch slow code, not a busy machine.
+qint64 cpuMs()
+{
+    return qint64(std::clock()) * 1000 / CLOCKS_PER_SEC;
 }
 
 Rows rowsOf(const ImportTable &t)
@@ -346,12 +354,11 @@ void TestImportFile::odsHostileRepeats()
         kOdsTail;
     const QString path = m_dir.filePath(QStringLiteral("repeats.ods"));
     writeZip(path, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", content}});
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 cpu = cpuMs();
     ImportFileError error;
     const auto t = ReadImportFile(path, 0, &error);
     QVERIFY2(t, qPrintable(error.text));
-    QVERIFY2(timer.elapsed() < 2000, "empty repeats must not be materialised");
+    QVERIFY2(cpuMs() - cpu < 2000, "empty repeats must not be materialised");
     QCOMPARE(t->rows.size(), size_t(1));
     QCOMPARE(t->skippedBlankRows, 3);
     QCOMPARE(t->headings.size(), 1000);
@@ -471,25 +478,28 @@ void TestImportFile::speed()
     ImportFileError error;
     QElapsedTimer timer;
     timer.start();
+    qint64 cpu = cpuMs();
     const auto t = ReadImportFile(path, 0, &error);
-    const qint64 csvMs = timer.elapsed();
+    const qint64 csvMs = timer.elapsed(), csvCpuMs = cpuMs() - cpu;
     QVERIFY2(t, qPrintable(error.text));
     QCOMPARE(t->rows.size(), size_t(100'000));
     QCOMPARE(t->rows.back()[4], QStringLiteral("1 High Street, Leeds"));
-    qInfo("CSV, 100,000 rows of 8 columns (%lld bytes): %lld ms", qlonglong(csv.size()), csvMs);
-    QVERIFY(csvMs < 10'000);
+    qInfo("CSV, 100,000 rows of 8 columns (%lld bytes): %lld ms (%lld ms of processor time)", qlonglong(csv.size()),
+          csvMs, csvCpuMs);
+    QVERIFY(csvCpuMs < 10'000);
 
     timer.restart();
+    cpu = cpuMs();
     const auto ods = ReadImportFile(m_bigOds, 0, &error);
-    const qint64 odsMs = timer.elapsed();
+    const qint64 odsMs = timer.elapsed(), odsCpuMs = cpuMs() - cpu;
     QVERIFY2(ods, qPrintable(error.text));
     QCOMPARE(ods->rows.size(), size_t(100'000));
     QCOMPARE(ods->rows.back(),
              (QStringList{"Donor 99999 field 0", "Donor 99999 field 1", "Donor 99999 field 2", "Donor 99999 field 3",
                           "Donor 99999 field 4", "Donor 99999 field 5", "99999.5", "2025-04-06"}));
-    qInfo(".ods made by LibreOffice, 100,000 rows of 8 columns (%lld bytes): %lld ms",
-          qlonglong(QFileInfo(m_bigOds).size()), odsMs);
-    QVERIFY(odsMs < 10'000);
+    qInfo(".ods made by LibreOffice, 100,000 rows of 8 columns (%lld bytes): %lld ms (%lld ms of processor time)",
+          qlonglong(QFileInfo(m_bigOds).size()), odsMs, odsCpuMs);
+    QVERIFY(odsCpuMs < 10'000);
 }
 
 QTEST_GUILESS_MAIN(TestImportFile)
