@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,59 +36,118 @@ struct Table {
     qint64 rows = 0;
 };
 
-// One value of a row as it is written out.
+// One value of a row as it is written out. Read straight from SQLite's UTF-8 without a QString a
+// value: a register has millions of them.
 struct Cell {
     enum class Kind { Empty, Text, Number, Money, Date };
     Kind kind = Kind::Empty;
-    QString text;  // as shown: the text, the number, money with two decimals, the date dd/mm/yyyy
-    QString value; // a number's or money's value ("1234.5"), a date's yyyy-mm-dd
+    // Text: the text (as stored, valid until the next row); Number: as SQLite writes it;
+    // Date: yyyy-mm-dd as stored.
+    QByteArrayView text;
+    // Money: as shown (two decimals) and its value ("1234.5"); Date: as shown (dd/mm/yyyy).
+    QByteArrayView shown, value;
+
+    char shownBuffer[32];
+    char valueBuffer[32];
+    QByteArray exact; // money beyond whole pence, shown and valued alike
 };
+
+bool Digits(QByteArrayView b, qsizetype from, qsizetype count, int *out)
+{
+    int n = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        if (b[i] < '0' || b[i] > '9')
+            return false;
+        n = n * 10 + (b[i] - '0');
+    }
+    *out = n;
+    return true;
+}
+
+// Money with two decimals ("-1234.50") and as a spreadsheet value ("-1234.5"), or every decimal it
+// holds when it is not a whole number of pence, so nothing is lost.
+void MoneyCell(qint64 units, Cell &cell)
+{
+    cell.kind = Cell::Kind::Money;
+    if (units % 100 != 0) {
+        cell.exact = SpreadsheetNumber(Money::fromUnits(units)).toLatin1();
+        cell.shown = cell.value = cell.exact;
+        return;
+    }
+    const quint64 a = units < 0 ? quint64(-(units + 1)) + 1 : quint64(units);
+    const quint64 pounds = a / Money::kScale;
+    const int pence = int((a % Money::kScale) / 100);
+    char *p = cell.shownBuffer;
+    if (units < 0)
+        *p++ = '-';
+    p = std::to_chars(p, cell.shownBuffer + 24, pounds).ptr;
+    const qsizetype whole = p - cell.shownBuffer;
+    *p++ = '.';
+    *p++ = char('0' + pence / 10);
+    *p++ = char('0' + pence % 10);
+    cell.shown = QByteArrayView(cell.shownBuffer, p - cell.shownBuffer);
+    std::memcpy(cell.valueBuffer, cell.shownBuffer, size_t(whole));
+    qsizetype size = whole;
+    if (pence != 0) {
+        cell.valueBuffer[size++] = '.';
+        cell.valueBuffer[size++] = char('0' + pence / 10);
+        if (pence % 10 != 0)
+            cell.valueBuffer[size++] = char('0' + pence % 10);
+    }
+    cell.value = QByteArrayView(cell.valueBuffer, size);
+}
 
 // A value read by the type of its column. A value stored other than its column says (a damaged
 // row) is written as the text it holds, never dropped.
-Cell ReadCell(const RowStream &r, int c, FieldType type)
+void ReadCell(const RowStream &r, int c, FieldType type, Cell &cell)
 {
-    if (r.isNull(c))
-        return {};
+    if (r.isNull(c)) {
+        cell.kind = Cell::Kind::Empty;
+        return;
+    }
     const RowStream::Kind kind = r.kind(c);
     switch (type) {
     case FieldType::YesNo:
-        if (kind == RowStream::Kind::Integer)
-            return {Cell::Kind::Text, r.integer(c) != 0 ? QStringLiteral("Yes") : QStringLiteral("No"), {}};
+        if (kind == RowStream::Kind::Integer) {
+            cell.kind = Cell::Kind::Text;
+            cell.text = r.integer(c) != 0 ? QByteArrayView("Yes") : QByteArrayView("No");
+            return;
+        }
         break;
     case FieldType::Currency:
-        if (kind == RowStream::Kind::Integer) {
-            // Two decimals, or as many as a value holds beyond whole pence, so nothing is lost.
-            const Money m = Money::fromUnits(r.integer(c));
-            const QString exact = SpreadsheetNumber(m);
-            return {Cell::Kind::Money, m.units() % 100 == 0 ? m.format().remove(u',') : exact, exact};
-        }
+        if (kind == RowStream::Kind::Integer)
+            return MoneyCell(r.integer(c), cell);
         break;
     case FieldType::Long:
     case FieldType::Integer:
     case FieldType::Counter:
-        if (kind == RowStream::Kind::Integer) {
-            const QString n = QString::number(r.integer(c));
-            return {Cell::Kind::Number, n, n};
-        }
-        break;
     case FieldType::Single:
-        if (kind == RowStream::Kind::Integer || kind == RowStream::Kind::Real) {
-            const QString n = r.text(c);
-            return {Cell::Kind::Number, n, n};
+        if (kind == RowStream::Kind::Integer || (type == FieldType::Single && kind == RowStream::Kind::Real)) {
+            cell.kind = Cell::Kind::Number;
+            cell.text = r.bytes(c);
+            return;
         }
         break;
     case FieldType::Date:
         if (kind == RowStream::Kind::Text) {
-            const QString stored = r.text(c);
-            const QDate d = QDate::fromString(stored, QStringLiteral("yyyy-MM-dd"));
-            if (d.isValid())
-                return {Cell::Kind::Date, d.toString(QStringLiteral("dd/MM/yyyy")), stored};
+            const QByteArrayView b = r.bytes(c);
+            int y = 0, m = 0, d = 0;
+            if (b.size() == 10 && b[4] == '-' && b[7] == '-' && Digits(b, 0, 4, &y) && Digits(b, 5, 2, &m) &&
+                Digits(b, 8, 2, &d) && QDate::isValid(y, m, d)) {
+                cell.kind = Cell::Kind::Date;
+                cell.text = b;
+                char *p = cell.shownBuffer;
+                const char shown[10] = {b[8], b[9], '/', b[5], b[6], '/', b[0], b[1], b[2], b[3]};
+                std::memcpy(p, shown, 10);
+                cell.shown = QByteArrayView(p, 10);
+                return;
+            }
         }
         break;
     case FieldType::Text: break;
     }
-    return {Cell::Kind::Text, r.text(c), {}};
+    cell.kind = Cell::Kind::Text;
+    cell.text = r.bytes(c);
 }
 
 std::vector<Table> ReadTables(Database &db)
@@ -249,6 +309,12 @@ public:
         m_buffer += bytes;
         return *this;
     }
+    Output &operator<<(QByteArrayView bytes)
+    {
+        m_buffer.append(bytes);
+        return *this;
+    }
+    QByteArray &buffer() { return m_buffer; }
     Output &operator<<(const QString &text)
     {
         m_buffer += text.toUtf8();
@@ -393,24 +459,45 @@ QByteArray CellParagraphs(const QString &text)
     return out.toUtf8();
 }
 
+// Whether stored UTF-8 can go into a cell's paragraph as it is: nothing to escape, no character
+// XML refuses (controls; U+FFFE and U+FFFF begin EF BF), no blanks a spreadsheet would collapse.
+bool PlainXmlText(QByteArrayView b)
+{
+    if (b.isEmpty() || b.front() == ' ' || b.back() == ' ')
+        return false;
+    char previous = 0;
+    for (const char ch : b) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (u < 0x20 || ch == '&' || ch == '<' || ch == '>' || u == 0xEF || (ch == ' ' && previous == ' '))
+            return false;
+        previous = ch;
+    }
+    return true;
+}
+
 void OdsCell(Output &out, const Cell &cell)
 {
     switch (cell.kind) {
     case Cell::Kind::Empty: out << "<table:table-cell/>"; return;
     case Cell::Kind::Text:
-        out << "<table:table-cell office:value-type=\"string\">" << CellParagraphs(cell.text) << "</table:table-cell>";
+        out << "<table:table-cell office:value-type=\"string\">";
+        if (PlainXmlText(cell.text))
+            out << "<text:p>" << cell.text << "</text:p>";
+        else
+            out << CellParagraphs(QString::fromUtf8(cell.text));
+        out << "</table:table-cell>";
         return;
     case Cell::Kind::Number:
-        out << "<table:table-cell office:value-type=\"float\" office:value=\"" << cell.value.toLatin1() << "\"><text:p>"
-            << cell.text.toLatin1() << "</text:p></table:table-cell>";
+        out << "<table:table-cell office:value-type=\"float\" office:value=\"" << cell.text << "\"><text:p>"
+            << cell.text << "</text:p></table:table-cell>";
         return;
     case Cell::Kind::Money:
         out << "<table:table-cell table:style-name=\"ceMoney\" office:value-type=\"float\" office:value=\""
-            << cell.value.toLatin1() << "\"><text:p>" << cell.text.toLatin1() << "</text:p></table:table-cell>";
+            << cell.value << "\"><text:p>" << cell.shown << "</text:p></table:table-cell>";
         return;
     case Cell::Kind::Date:
         out << "<table:table-cell table:style-name=\"ceDate\" office:value-type=\"date\" office:date-value=\""
-            << cell.value.toLatin1() << "\"><text:p>" << cell.text.toLatin1() << "</text:p></table:table-cell>";
+            << cell.text << "\"><text:p>" << cell.shown << "</text:p></table:table-cell>";
         return;
     }
 }
@@ -431,10 +518,13 @@ bool WriteContent(Database &db, const std::vector<Table> &tables, QFile &f, Step
         out << "</table:table-row>";
         RowStream r(db, SelectAll(t));
         const int n = int(t.columns.size());
+        Cell cell;
         while (r.next()) {
             out << "<table:table-row>";
-            for (int c = 0; c < n; ++c)
-                OdsCell(out, ReadCell(r, c, t.columns[size_t(c)].type));
+            for (int c = 0; c < n; ++c) {
+                ReadCell(r, c, t.columns[size_t(c)].type, cell);
+                OdsCell(out, cell);
+            }
             out << "</table:table-row>";
             if (!out.spill()) {
                 *error = FileFailureReason(f, out.systemError());
@@ -522,22 +612,24 @@ bool WritePackage(const QString &path, const QString &contentPath, ZipWatch &wat
 
 const QByteArray kByteOrderMark = "\xEF\xBB\xBF";
 
-QByteArray CsvCell(const Cell &cell)
+void CsvCell(QByteArray &out, const Cell &cell)
 {
     switch (cell.kind) {
-    case Cell::Kind::Empty: return CsvWriter::Field(QVariant());
+    case Cell::Kind::Empty: out += "\"\""; return;
     case Cell::Kind::Text:
         // A text a spreadsheet would run as a formula is written after a quote mark, which it shows
         // as text; the ' is the usual sign of such a cell.
         if (!cell.text.isEmpty() &&
-            (cell.text[0] == u'=' || cell.text[0] == u'+' || cell.text[0] == u'-' || cell.text[0] == u'@'))
-            return CsvWriter::Field(QString(u'\'' + cell.text));
-        return CsvWriter::Field(cell.text);
+            (cell.text[0] == '=' || cell.text[0] == '+' || cell.text[0] == '-' || cell.text[0] == '@')) {
+            CsvWriter::AppendField(out, QByteArray("'").append(cell.text));
+            return;
+        }
+        CsvWriter::AppendField(out, cell.text);
+        return;
     case Cell::Kind::Number:
-    case Cell::Kind::Money: return CsvWriter::Field(cell.text);
-    case Cell::Kind::Date: return CsvWriter::Field(cell.value);
+    case Cell::Kind::Date: CsvWriter::AppendField(out, cell.text); return;
+    case Cell::Kind::Money: CsvWriter::AppendField(out, cell.shown); return;
     }
-    return CsvWriter::Field(QVariant());
 }
 
 } // namespace
@@ -653,9 +745,13 @@ RegisterExport WriteRegisterCsv(Database &db, const QString &folder, const Expor
         for (int c = 0; c < n; ++c)
             out << CsvWriter::Field(t.columns[size_t(c)].name) << (c + 1 < n ? "," : "\r\n");
         RowStream r(db, SelectAll(t));
+        Cell cell;
         while (r.next()) {
-            for (int c = 0; c < n; ++c)
-                out << CsvCell(ReadCell(r, c, t.columns[size_t(c)].type)) << (c + 1 < n ? "," : "\r\n");
+            for (int c = 0; c < n; ++c) {
+                ReadCell(r, c, t.columns[size_t(c)].type, cell);
+                CsvCell(out.buffer(), cell);
+                out.buffer() += c + 1 < n ? QByteArrayView(",") : QByteArrayView("\r\n");
+            }
             if (!out.spill())
                 return Failed(FileFailureReason(*f, out.systemError()));
             if (!steps.step())

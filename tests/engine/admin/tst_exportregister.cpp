@@ -46,6 +46,9 @@ void FillRegister(TestSession &t)
                    .claimedOn = QDate(2005, 1, 15),
                    .reference = QStringLiteral("-5 chq")});
     t.addDonation({.number = 3, .donor = 3, .date = QDate(2005, 2, 1), .amount = "0.05"});
+    // A refund, and an amount beyond whole pence.
+    t.addDonation({.number = 4, .donor = 3, .date = QDate(2005, 2, 2), .amount = "-5"});
+    t.addDonation({.number = 5, .donor = 3, .date = QDate(2005, 2, 3), .amount = "0.1234"});
     t.addSmallDonation(1, QStringLiteral("Collection, £ box"), QDate(2004, 6, 1), QDate(2004, 6, 30), "20.10");
     t.s.Db.exec(QStringLiteral("INSERT INTO [Claims] ([Claim Number], [Made On], [Date From], [Date To], [Form], "
                                "[Donations], [Total Amount], [Total Tax], [State]) VALUES (1, '2005-01-15', "
@@ -54,9 +57,9 @@ void FillRegister(TestSession &t)
 
 // Every table of the register as its cells should read back: a heading row, then each row by the
 // type of its column. `dates` turns a stored yyyy-mm-dd into what is expected; `guard` marks a
-// text a spreadsheet would take for a formula.
+// text a spreadsheet would take for a formula; `exact` keeps money beyond whole pence whole.
 using DateShown = std::function<QString(const QString &)>;
-QList<QStringList> ExpectedCells(Database &db, const QString &table, const DateShown &dates, bool guard)
+QList<QStringList> ExpectedCells(Database &db, const QString &table, const DateShown &dates, bool guard, bool exact)
 {
     const std::vector<FieldInfo> fields = db.fields(table);
     QList<QStringList> rows;
@@ -76,7 +79,12 @@ QList<QStringList> ExpectedCells(Database &db, const QString &table, const DateS
             }
             switch (fields[size_t(c)].type) {
             case FieldType::YesNo: row << (v.toInt() != 0 ? QStringLiteral("Yes") : QStringLiteral("No")); break;
-            case FieldType::Currency: row << QString::asprintf("%.2f", double(v.toLongLong()) / 10000.0); break;
+            case FieldType::Currency:
+                if (exact && v.toLongLong() % 100 != 0)
+                    row << QString::number(double(v.toLongLong()) / 10000.0, 'f', 4);
+                else
+                    row << QString::asprintf("%.2f", double(v.toLongLong()) / 10000.0);
+                break;
             case FieldType::Date: row << dates(v.toString()); break;
             case FieldType::Text: {
                 const QString text = v.toString();
@@ -202,13 +210,15 @@ void TestExportRegister::odsReadBackByLibreOffice()
         QList<QStringList> cells = sheets.value(table);
         Pad(cells);
         // Cells as shown: dates dd/mm/yyyy, money with two decimals.
-        QCOMPARE(cells, ExpectedCells(t.s.Db, table, Dmy, false));
+        QCOMPARE(cells, ExpectedCells(t.s.Db, table, Dmy, false, false));
     }
     // Spot checks of what a person sees.
     const QList<QStringList> donations = sheets.value(QStringLiteral("Donations"));
     QCOMPARE(donations.at(1).at(2), QStringLiteral("06/05/2004"));
     QCOMPARE(donations.at(1).at(6), QStringLiteral("1234.50"));
     QCOMPARE(donations.at(3).at(6), QStringLiteral("0.05"));
+    QCOMPARE(donations.at(4).at(6), QStringLiteral("-5.00"));
+    QCOMPARE(donations.at(5).at(6), QStringLiteral("0.12"));
     const QList<QStringList> donors = sheets.value(QStringLiteral("Donors"));
     QCOMPARE(donors.at(2).at(2), QStringLiteral("=1+1"));
     QCOMPARE(donors.at(1).at(6), QStringLiteral("Flat  2"));
@@ -255,12 +265,15 @@ void TestExportRegister::csvFolderReadBack()
         QVERIFY(!bytes.contains("\"\n") || bytes.contains("\r\n"));
         const QList<QStringList> rows = ParseQuotedRows(QString::fromUtf8(bytes.mid(3)), u',');
         QCOMPARE(rows, ExpectedCells(
-                           t.s.Db, table, [](const QString &iso) { return iso; }, true));
+                           t.s.Db, table, [](const QString &iso) { return iso; }, true, true));
     }
     const QByteArray donors = ReadFile(QDir(folder).filePath(QStringLiteral("Donors.csv")));
     QVERIFY(donors.contains("\"Anne \"\"Nan\"\"\""));
     QVERIFY(donors.contains("\"'=1+1\",\"'+44 Tom\""));
     QVERIFY(donors.contains("\"12, High St\""));
+    const QByteArray donations = ReadFile(QDir(folder).filePath(QStringLiteral("Donations.csv")));
+    QVERIFY(donations.contains("\"-5.00\""));
+    QVERIFY(donations.contains("\"0.1234\""));
     // A spreadsheet reads the guarded cells as text, never as formulas.
     const QList<QStringList> cells = CellsAsLibreOfficeReadsThem(QDir(folder).filePath(QStringLiteral("Donors.csv")));
     QVERIFY(cells.size() > 2);
