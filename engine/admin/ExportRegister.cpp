@@ -459,8 +459,9 @@ QByteArray CellParagraphs(const QString &text)
     return out.toUtf8();
 }
 
-// Whether stored UTF-8 can go into a cell's paragraph as it is: nothing to escape, no character
-// XML refuses (controls; U+FFFE and U+FFFF begin EF BF), no blanks a spreadsheet would collapse.
+// Whether a stored text can go into a cell's paragraph byte for byte: plain ASCII (anything else is
+// checked on the way through a QString, so a damaged byte cannot spoil the file), nothing to
+// escape, no control character XML refuses, no blanks a spreadsheet would collapse.
 bool PlainXmlText(QByteArrayView b)
 {
     if (b.isEmpty() || b.front() == ' ' || b.back() == ' ')
@@ -468,7 +469,7 @@ bool PlainXmlText(QByteArrayView b)
     char previous = 0;
     for (const char ch : b) {
         const auto u = static_cast<unsigned char>(ch);
-        if (u < 0x20 || ch == '&' || ch == '<' || ch == '>' || u == 0xEF || (ch == ' ' && previous == ' '))
+        if (u < 0x20 || u >= 0x80 || ch == '&' || ch == '<' || ch == '>' || (ch == ' ' && previous == ' '))
             return false;
         previous = ch;
     }

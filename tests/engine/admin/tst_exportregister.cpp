@@ -35,6 +35,9 @@ void FillRegister(TestSession &t)
                 {QStringLiteral("12, High St"), QStringLiteral("Flat  2"), QStringLiteral("Dear Anne, £5 fan")});
     t.s.Db.exec(QStringLiteral("UPDATE [Donors] SET [Salutation] = ? WHERE [Donor Number] = 2"),
                 {QStringLiteral("@home -ish")});
+    // A damaged byte in a stored text (written by some other program): still a readable file.
+    t.s.Db.exec(
+        QStringLiteral("UPDATE [Donors] SET [Town or County] = CAST(X'4162FF63' AS TEXT) WHERE [Donor Number] = 3"));
     t.setRate(2005, 22);
     t.addDonation({.number = 1, .donor = 1, .date = QDate(2004, 5, 6), .amount = "1234.50", .tax = "348.19"});
     t.addDonation({.number = 2,
