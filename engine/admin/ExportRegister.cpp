@@ -241,15 +241,16 @@ public:
         }
         return f;
     }
-    // Writes the rest of `f` out and closes it; false with error() set when that fails.
-    bool finish(QFile &f)
+    // Writes the rest of `f` out and closes it, on disk when `sync` (a file to be put in place: a
+    // crash after the rename must not leave it empty); false with error() set when that fails.
+    bool finish(QFile &f, bool sync = true)
     {
         errno = 0;
         if (!f.flush()) {
             m_error = FileFailureReason(f, errno);
             return false;
         }
-        if (::fsync(f.handle()) != 0) {
+        if (sync && ::fsync(f.handle()) != 0) {
             m_error = QString::fromLocal8Bit(std::strerror(errno));
             return false;
         }
@@ -683,7 +684,7 @@ RegisterExport WriteRegisterOds(Database &db, const QString &path, const ExportP
         QString why;
         if (!WriteContent(db, tables, *content, steps, &why))
             return steps.stopped() ? Stopped() : Failed(why);
-        if (!staging.finish(*content))
+        if (!staging.finish(*content, false))
             return Failed(staging.error());
     }
     QString packagePath;
