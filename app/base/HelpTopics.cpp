@@ -48,6 +48,7 @@ const QHash<QString, QString> &TopicTable()
         {QStringLiteral("main_window"), QStringLiteral("main_window.html")},
         {QStringLiteral("admin/options"), QStringLiteral("options.html")},
         {QStringLiteral("admin/update_database"), QStringLiteral("update_database.html")},
+        {QStringLiteral("admin/export_register"), QStringLiteral("export_register.html")},
         {QStringLiteral("donors/find_donor"), QStringLiteral("find_donor.html")},
         {QStringLiteral("admin/tax_rates"), QStringLiteral("tax_rates.html")},
         {QStringLiteral("admin/tax_status"), QStringLiteral("tax_status.html")},

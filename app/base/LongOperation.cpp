@@ -13,10 +13,12 @@ LongOperation::LongOperation(Session &s, QWidget *parent)
     m_s.prompter = this;
     m_s.progress = this;
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    m_started.start();
 }
 
 LongOperation::~LongOperation()
 {
+    delete m_bar;
     delete m_window;
     QApplication::restoreOverrideCursor();
     m_s.prompter = m_innerPrompter;
@@ -25,15 +27,60 @@ LongOperation::~LongOperation()
 
 Prompter::Answer LongOperation::ask(const QString &text, Buttons buttons, Icon icon, const QString &title)
 {
+    Answer answer = Answer::Ok;
+    stepAside([&] { answer = m_innerPrompter->ask(text, buttons, icon, title); });
+    return answer;
+}
+
+void LongOperation::detailedMessage(const QString &text, const QString &details, Icon icon)
+{
+    stepAside([&] { m_innerPrompter->detailedMessage(text, details, icon); });
+}
+
+void LongOperation::stepAside(const std::function<void()> &show)
+{
     const bool shown = m_window && m_window->isVisible();
+    const bool barShown = m_bar && m_bar->isVisible();
     if (shown)
         m_window->hide();
+    if (barShown)
+        m_bar->hide();
     QApplication::restoreOverrideCursor();
-    const Answer answer = m_innerPrompter->ask(text, buttons, icon, title);
+    show();
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     if (shown)
         m_window->show();
-    return answer;
+    if (barShown)
+        m_bar->show();
+}
+
+bool LongOperation::advance(const QString &what, qint64 done, qint64 total)
+{
+    if (m_cancelled)
+        return false;
+    if (!m_bar) {
+        if (m_started.elapsed() < 500)
+            return true;
+        m_bar = new QProgressDialog(m_parent);
+        m_bar->setObjectName(QStringLiteral("dlgProgress"));
+        m_bar->setWindowTitle(Version::Title);
+        m_bar->setCancelButtonText(QStringLiteral("Cancel"));
+        m_bar->setRange(0, 1000);
+        m_bar->setMinimumDuration(0);
+        m_bar->setAutoReset(false);
+        m_bar->setAutoClose(false);
+        m_bar->setWindowModality(Qt::ApplicationModal);
+        m_bar->setMinimumWidth(360);
+        m_bar->setLabelText(what);
+        m_bar->show();
+    }
+    if (m_bar->labelText() != what)
+        m_bar->setLabelText(what);
+    m_bar->setValue(total > 0 ? int(qMin<qint64>(1000, done * 1000 / total)) : 0);
+    // Let the bar paint and its Cancel be pressed.
+    QApplication::processEvents();
+    m_cancelled = m_bar->wasCanceled();
+    return !m_cancelled;
 }
 
 void LongOperation::stage(const QString &what)

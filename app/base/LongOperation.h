@@ -1,7 +1,9 @@
 #pragma once
 #include "engine/core/Prompter.h"
 #include "engine/core/Seams.h"
+#include <QElapsedTimer>
 #include <QPointer>
+#include <functional>
 
 class QProgressDialog;
 class QWidget;
@@ -23,15 +25,25 @@ public:
     LongOperation(const LongOperation &) = delete;
     LongOperation &operator=(const LongOperation &) = delete;
 
+    // For an operation that can be stopped and knows how far it has got (`done` of `total`):
+    // once it has run half a second, a bar with Cancel. False once the user has pressed Cancel.
+    bool advance(const QString &what, qint64 done, qint64 total);
+
 private:
     Answer ask(const QString &text, Buttons buttons, Icon icon, const QString &title) override;
+    void detailedMessage(const QString &text, const QString &details, Icon icon) override;
     void stage(const QString &what) override;
+    // Hides the windows and the busy cursor while a message is on screen.
+    void stepAside(const std::function<void()> &show);
 
     Session &m_s;
     QWidget *m_parent;
     Prompter *m_innerPrompter;
     ProgressReporter *m_innerProgress;
     QPointer<QProgressDialog> m_window;
+    QPointer<QProgressDialog> m_bar;
+    QElapsedTimer m_started;
+    bool m_cancelled = false;
 };
 
 } // namespace quill

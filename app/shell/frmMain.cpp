@@ -2,6 +2,7 @@
 #include "app/admin/frmAbout.h"
 #include "app/admin/frmBackRest.h"
 #include "app/admin/frmFunds.h"
+#include "app/admin/ExportRegisterCommand.h"
 #include "app/admin/UpdateCommand.h"
 #include "app/base/Activation.h"
 #include "app/base/Controls.h"
@@ -105,6 +106,8 @@ const std::vector<frmMain::MenuCommand> &frmMain::commands()
         {admin, "mnuAdministration", "mnuUpdateDatabase", QStringLiteral("&Update / Compress database"),
          &frmMain::updateDatabaseClicked},
         {admin, "mnuAdministration", "mnuBackRest", QStringLiteral("&Backup/Restore"), &frmMain::backRestClicked},
+        {admin, "mnuAdministration", "mnuExportRegister", QStringLiteral("E&xport register..."),
+         &frmMain::exportRegisterClicked},
         {admin, "mnuAdministration", "mnuUnReconcile", QStringLiteral("U&nReconcile"), &frmMain::unReconcileClicked},
         {admin, "mnuAdministration", "mnuCleanUpTax", QStringLiteral("Cl&ean Up Tax"), &frmMain::cleanUpTaxClicked},
         {admin, "mnuAdministration", "mnuOptions", QStringLiteral("&Options"), &frmMain::optionsClicked},
@@ -512,6 +515,11 @@ void frmMain::updateDatabaseClicked()
 void frmMain::backRestClicked()
 {
     OpenChildWindow(this, [this] { ShowBackRest(m_s, this); });
+}
+
+void frmMain::exportRegisterClicked()
+{
+    RunExportRegister(m_s, this);
 }
 
 void frmMain::optionsClicked()

@@ -77,6 +77,7 @@ private:
     void cleanUpTaxClicked();
     void updateDatabaseClicked();
     void backRestClicked();
+    void exportRegisterClicked();
     void optionsClicked();
     void helpContentsClicked();
     void aboutClicked();

@@ -17,6 +17,21 @@ QByteArray CsvWriter::Field(const QVariant &value)
     return '"' + t.toUtf8() + '"';
 }
 
+void CsvWriter::AppendField(QByteArray &out, QByteArrayView utf8)
+{
+    out += '"';
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] == '"') {
+            out.append(utf8.sliced(from, i + 1 - from));
+            out += '"';
+            from = i + 1;
+        }
+    }
+    out.append(utf8.sliced(from));
+    out += '"';
+}
+
 void CsvWriter::WriteCsvField(const QVariant &value, bool more)
 {
     QByteArray bytes = Field(value);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QVariant>
 
 class QIODevice;
@@ -15,6 +16,9 @@ public:
     void WriteCsvField(const QVariant &value, bool more);
     bool ok() const { return m_ok; }
     static QByteArray Field(const QVariant &value);
+    // A text already in UTF-8, as Field writes it, added to the end of `out` (for big files, where
+    // a QVariant and a QString a value cost too much).
+    static void AppendField(QByteArray &out, QByteArrayView utf8);
 
 private:
     QIODevice *m_device;

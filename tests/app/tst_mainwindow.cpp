@@ -119,8 +119,8 @@ void TestMainWindow::controlsAndMenus()
                  "mnuChangeDetails=&Change Charity Details,"
                  "mnuTaxStatus=&Set tax status,mnuFunds=&Funds,mnuTaxRate=Tax &Rate,mnuStatements=&Annual Statements,"
                  "mnuUpdateDatabase=&Update / Compress database,mnuBackRest=&Backup/Restore,"
-                 "mnuUnReconcile=U&nReconcile,mnuCleanUpTax=Cl&ean Up Tax,mnuOptions=&Options,"
-                 "mnuTopUpSettings=To&p-up settings...",
+                 "mnuExportRegister=E&xport register...,mnuUnReconcile=U&nReconcile,mnuCleanUpTax=Cl&ean Up "
+                 "Tax,mnuOptions=&Options,mnuTopUpSettings=To&p-up settings...",
                  "mnuHelp:mnuHelpContents=&Contents and Index,mnuAbout=&About Quillmere",
              }));
     // The pop-up menu of the list is not in the menu bar.
