@@ -85,6 +85,7 @@ private slots:
     void previewSaysWhatEachRowBecomes();
     void importIsOneRecordWithTaxRepeatsAndUndo();
     void mappingIsFoundByItsHeadings();
+    void failingRowsAreSavedToCorrect();
     void killedDuringImport_data();
     void killedDuringImport();
 };
@@ -217,6 +218,30 @@ void TestImport::mappingIsFoundByItsHeadings()
     QCOMPARE(found->columns, kBank.columns);
     QVERIFY(!MappingForHeadings(t.s.Db, {"Date", "Amount"}));
     QCOMPARE(ImportMappingNames(t.s.Db), QStringList{"Village Bank"});
+}
+
+void TestImport::failingRowsAreSavedToCorrect()
+{
+    TestSession t(kToday);
+    SetUp(t);
+    const ImportTable table = Statement({
+        {"01/12/2026", "SMITH A SO", "", "25.00"},
+        {"31/02/2026", "SMITH A SO", "", "12.00"},
+        {"02/12/2026", "SMITH A SO", "", "ten, or so"},
+    });
+    const ImportPreview p = PreviewImport(t.s.Db, table, kBank, {}, kToday, "General");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("to correct.csv");
+    WriteFailingRows(p, table, path);
+    // Read back as any file to import: the table's own columns and the problem, the failing rows only.
+    ImportFileError error;
+    const std::optional<ImportTable> back = ReadImportFile(path, 0, &error);
+    QVERIFY2(back, qPrintable(error.text));
+    QCOMPARE(back->headings, (QStringList{"Date", "Description", "Paid out", "Paid in", "Problem"}));
+    QCOMPARE(back->rows.size(), size_t(2));
+    QCOMPARE(back->rows[0], (QStringList{"31/02/2026", "SMITH A SO", "", "12.00", "\"31/02/2026\" is not a date"}));
+    QCOMPARE(back->rows[1],
+             (QStringList{"02/12/2026", "SMITH A SO", "", "ten, or so", "\"ten, or so\" is not an amount"}));
 }
 
 void TestImport::killedDuringImport_data()
