@@ -239,7 +239,7 @@ ImportPreview PreviewImport(Database &db, const ImportTable &table, const Import
     for (size_t i = 0; i < table.rows.size(); ++i) {
         const QStringList &cells = table.rows[i];
         ImportRow r;
-        r.line = table.headingRow + 2 + int(i) + 0; // the heading's line is headingRow + 1
+        r.line = table.headingRow + 2 + int(i); // the headings stand on line headingRow + 1
         QString number, date, amount, credit, debit;
         for (size_t c = 0; c < mapping.columns.size() && c < size_t(cells.size()); ++c) {
             const QString v = cells[qsizetype(c)].trimmed();
@@ -426,8 +426,8 @@ ImportDone RunImport(Database &db, const ImportPreview &preview, const QDateTime
             db.run(donor, {who, text(r.title), r.surname, text(r.firstNames), text(r.address1), text(r.address2),
                            text(r.address3), text(r.town), text(r.postcode), YesNo(declared),
                            declared ? DateToDb(r.declarationFrom) : QVariant(),
-                           declared ? DateToDb(r.declarationFrom) : QVariant(),
-                           DateToDb(declared ? QDate(9999, 12, 31) : QDate(1899, 12, 30)), text(r.bankReference)});
+                           declared ? DateToDb(r.declarationFrom) : QVariant(), DateToDb(OpenEndedDate()),
+                           text(r.bankReference)});
             db.run(link, {done.number, QStringLiteral("Donors"), who});
             ++done.donors;
         }

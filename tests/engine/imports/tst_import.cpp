@@ -182,6 +182,16 @@ void TestImport::importIsOneRecordWithTaxRepeatsAndUndo()
     QCOMPARE(records[0].source, QStringLiteral("Village Bank"));
     QCOMPARE(records[0].donations, 2);
     QCOMPARE(records[0].sha256.size(), 64);
+    // A new donor with a declaration, as the donor form stores one: open-ended, and taxed.
+    ImportPreview donor = PreviewImport(t.s.Db,
+                                        DonorList({{"", "Dr", "Eve", "Evans", "1 High St", "CD3 4EF", "01/01/2026",
+                                                    "2026-11-01", "8.00"}}),
+                                        kList, {}, kToday, "General");
+    RunImport(t.s.Db, donor, QDateTime(kToday, QTime(11, 0)));
+    QCOMPARE(t.s.Db.scalar("SELECT [Declaration To] FROM [Donors] WHERE [Surname] = 'Evans'").toString(),
+             DateToDb(OpenEndedDate()).toString());
+    QCOMPARE(t.s.Db.scalar("SELECT [Tax Recoverable] FROM [Donations] WHERE [Amount] = 80000").toLongLong(), 20000);
+    UndoImport(t.s.Db, LoadImports(t.s.Db).back().number);
     QCOMPARE(t.s.Db
                  .scalar("SELECT group_concat([Donor Number] || ':' || [Amount] || ':' || [Tax Recoverable]) FROM "
                          "(SELECT * FROM [Donations] ORDER BY [Donation Number])")
