@@ -1,4 +1,5 @@
 #include "engine/admin/ExportRegister.h"
+#include "engine/core/OdsPackage.h"
 #include "engine/claims/ClaimSpreadsheet.h"
 #include "engine/core/CsvWriter.h"
 #include "engine/core/Database.h"
@@ -391,18 +392,6 @@ const char kStyles[] = "<office:styles><style:default-style style:family=\"table
                        "style:font-name=\"Arial\" fo:font-size=\"10pt\"/></style:default-style>"
                        "<style:style style:name=\"Default\" style:family=\"table-cell\"/></office:styles>";
 
-const QByteArray kMimeType = "application/vnd.oasis.opendocument.spreadsheet";
-
-const QByteArray kManifest =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
-    "manifest:version=\"1.2\">"
-    "<manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.2\" "
-    "manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\"/>"
-    "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
-    "<manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>"
-    "</manifest:manifest>";
-
 QString AttributeText(const QString &text)
 {
     QString t = SpreadsheetCellText(text);
@@ -587,8 +576,8 @@ bool WritePackage(const QString &path, const QString &contentPath, ZipWatch &wat
         const QByteArray *bytes; // nullptr: content.xml, from its file
         bool stored;
     };
-    const Entry entries[] = {{"mimetype", &kMimeType, true},
-                             {"META-INF/manifest.xml", &kManifest, false},
+    const Entry entries[] = {{"mimetype", &kOdsMimeType, true},
+                             {"META-INF/manifest.xml", &kOdsManifest, false},
                              {"content.xml", nullptr, false},
                              {"styles.xml", &styles, false}};
     for (const Entry &e : entries) {

@@ -1,4 +1,5 @@
 #include "engine/claims/ClaimOds.h"
+#include "engine/core/OdsPackage.h"
 #include "engine/claims/ClaimSpreadsheet.h"
 #include "engine/core/Dates.h"
 #include "engine/core/Format.h"
@@ -78,18 +79,6 @@ const QString kStylesXml =
                    "fo:margin=\"1cm\" style:scale-to-X=\"1\" style:scale-to-Y=\"0\"/></style:page-layout>"
                    "</office:automatic-styles><office:master-styles><style:master-page style:name=\"Default\" "
                    "style:page-layout-name=\"pm1\"/></office:master-styles></office:document-styles>");
-
-const QByteArray kManifest =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
-    "manifest:version=\"1.2\">"
-    "<manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.2\" "
-    "manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\"/>"
-    "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
-    "<manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>"
-    "</manifest:manifest>";
-
-const QByteArray kMimeType = "application/vnd.oasis.opendocument.spreadsheet";
 
 // Cells of a row, written left to right from column A.
 class RowWriter {
@@ -317,8 +306,8 @@ QByteArray SchedulePackage(const std::vector<ScheduleRow> &rows, QString *error)
     };
     // The mimetype first and uncompressed, so a reader can tell the kind of file from its first
     // bytes; then the manifest and the parts it lists.
-    const Entry entries[] = {{"mimetype", &kMimeType, true},
-                             {"META-INF/manifest.xml", &kManifest, false},
+    const Entry entries[] = {{"mimetype", &kOdsMimeType, true},
+                             {"META-INF/manifest.xml", &kOdsManifest, false},
                              {"content.xml", &content, false},
                              {"styles.xml", &styles, false}};
     bool ok = true;
