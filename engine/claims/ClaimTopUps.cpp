@@ -206,13 +206,6 @@ ClaimTopUpYear WorkOutYear(Work &w, int year)
         collected[PlaceOf(w.setting, q.value(0).toInt())] +=
             Total(q.value(1), QStringLiteral("Collections"), QStringLiteral("Amount"));
 
-    QVariantList takenBinds = FreeBinds();
-    takenBinds << DateToDb(w.start) << DateToDb(w.end) << year;
-    y.taken = Total(w.db.scalar(QStringLiteral("SELECT sum([Amount]) FROM [Collections] WHERE ") + kFree +
-                                    QStringLiteral("AND [Date] BETWEEN ? AND ? AND [Tax Year] = ?"),
-                                takenBinds),
-                    QStringLiteral("Collections"), QStringLiteral("Amount"));
-
     QSqlQuery e =
         w.db.exec(QStringLiteral(
                       "SELECT t.[Building Number], sum(t.[Claimed]) FROM [Claim Top-ups] t JOIN [Claims] c ON "

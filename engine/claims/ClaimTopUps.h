@@ -39,7 +39,6 @@ struct ClaimTopUpYear {
     // The Gift Aid donations claimed in the year, this claim's included; when the donations
     // claimed before are ten times what was collected (the matching rule cannot bind), only those.
     Money giftAid;
-    Money taken;                              // the collections this claim takes (dated between its boxes)
     TopUpAllowance allowance;                 // what may be claimed for the whole year
     std::vector<TopUpPlace> places;           // outside the buildings first, then the buildings in order
     Money collected, earlier, claimed, topUp; // the places' sums
